@@ -1,0 +1,49 @@
+#!/bin/sh
+# Installs what is missing on a Debian 12 machine, builds Torquill and then either starts it
+# ("run") or runs every test ("test").
+#   scripts/setup.sh run     build and start the program (virtual controller connected)
+#   scripts/setup.sh test    build and run all tests, including the fuzz targets
+set -eu
+
+mode=${1:-run}
+[ $# -gt 0 ] && shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages="build-essential cmake ninja-build pkg-config git qt6-base-dev \
+libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev \
+clang libclang-rt-14-dev"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+fi
+
+build="$root/build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$jobs"
+
+case "$mode" in
+run)
+    exec "$build/bin/torquill" "$@"
+    ;;
+test)
+    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # The parsers of outside input under libFuzzer, with address and undefined-behaviour checks.
+    fuzz="$root/build-fuzz"
+    CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON
+    cmake --build "$fuzz" -j "$jobs"
+    ctest --test-dir "$fuzz" --output-on-failure -j "$jobs"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
