@@ -20,8 +20,8 @@ std::optional<CliArgs> CliArgs::parse(const std::vector<std::string>& args, cons
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        const bool takesValue = spec.valueOptions.count(name) != 0 || name == "--app-dir" ||
-                                name == "--settings";
+        const bool takesValue =
+            spec.valueOptions.count(name) != 0 || name == "--app-dir" || name == "--settings";
         if (takesValue) {
             if (inlineValue) {
                 result.options_[name] = *inlineValue;
@@ -41,7 +41,9 @@ std::optional<CliArgs> CliArgs::parse(const std::vector<std::string>& args, cons
     return result;
 }
 
-bool CliArgs::has(const std::string& option) const { return options_.count(option) != 0; }
+bool CliArgs::has(const std::string& option) const {
+    return options_.count(option) != 0;
+}
 
 std::string CliArgs::value(const std::string& option, const std::string& fallback) const {
     const auto it = options_.find(option);

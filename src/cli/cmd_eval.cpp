@@ -1,5 +1,51 @@
 #include "clicontext.h"
 #include "commands.h"
+#include "json.h"
 
-int cmdEval(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+#include "formula/formulaparser.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string formatValue(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+} // namespace
+
+// eval FORMULA [--x VALUE] [--simplify] [--json]
+int cmdEval(CliContext& ctx) {
+    const auto& positionals = ctx.args.positionals();
+    if (positionals.size() != 1)
+        return ctx.fail("eval needs exactly one FORMULA");
+    double x = 0.0;
+    if (ctx.args.has("--x")) {
+        const std::string text = ctx.args.value("--x");
+        char* end = nullptr;
+        x = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0')
+            return ctx.fail("--x needs a number, not \"" + text + "\"");
+    }
+    CFormulaParser parser(&ctx.notifier);
+    int errorPosition = 0;
+    std::string errorText;
+    const double value =
+        parser.Evaluate(positionals[0], x, errorPosition, errorText, ctx.args.has("--simplify"));
+
+    if (ctx.args.has("--json")) {
+        ctx.out << "{\"value\":" << jsonString(formatValue(value))
+                << ",\"errorPosition\":" << errorPosition
+                << ",\"errorText\":" << jsonString(errorText) << "}\n";
+        return 0;
+    }
+    ctx.out << formatValue(value) << "\n";
+    if (errorText.empty())
+        return 0;
+    const auto start = errorText.find_first_not_of(' ');
+    ctx.err << "torquill-cli: " << errorText.substr(start == std::string::npos ? 0 : start) << "\n";
+    return errorPosition != 0 ? 1 : 0;
+}

@@ -11,7 +11,8 @@ TEST(CliArgs, OptionsAnywhereAndDoubleDashEndsThem) {
     EXPECT_EQ(args->value("--x"), "2");
     EXPECT_FALSE(args->has("--json"));
 
-    args = CliArgs::parse({"1+2", "--json", "--app-dir=/tmp/a", "--settings", "s.ini"}, spec, error);
+    args =
+        CliArgs::parse({"1+2", "--json", "--app-dir=/tmp/a", "--settings", "s.ini"}, spec, error);
     ASSERT_TRUE(args) << error;
     EXPECT_TRUE(args->has("--json"));
     EXPECT_EQ(args->value("--app-dir"), "/tmp/a");
