@@ -135,7 +135,7 @@ std::size_t matchingParen(const std::string& s, std::size_t open) {
 
 // Removes inner pairs of doubled parentheses "((...))" where both pairs close together.
 void reduceDoubledParens(std::string& s) {
-    bool changed = true;
+    bool changed = s.find("((") != std::string::npos;
     while (changed) {
         changed = false;
         std::vector<std::size_t> match(s.size(), std::string::npos);
@@ -213,10 +213,12 @@ std::string CFormulaParser::Simplify(std::string_view formula) {
     replaceAll(s, "+(x)*", "+x*");
     replaceAll(s, "-(x)*", "-x*");
     replaceAll(s, "*(x)*", "*x*");
-    for (const char* f : {"sin", "cos", "cot", "tan", "exp", "log", "ln"}) {
-        const std::string inner = std::string(f) + "(x)";
-        replaceAll(s, "(" + inner + ")", inner);
-    }
+    static constexpr std::string_view WrappedCalls[][2] = {
+        {"(sin(x))", "sin(x)"}, {"(cos(x))", "cos(x)"}, {"(cot(x))", "cot(x)"},
+        {"(tan(x))", "tan(x)"}, {"(exp(x))", "exp(x)"}, {"(log(x))", "log(x)"},
+        {"(ln(x))", "ln(x)"}};
+    for (const auto& call : WrappedCalls)
+        replaceAll(s, call[0], call[1]);
     while (s.size() >= 2 && s.front() == '(' && matchingParen(s, 0) == s.size() - 1)
         s = s.substr(1, s.size() - 2);
     const std::size_t lead = s.find_first_not_of("+ ");
