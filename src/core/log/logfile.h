@@ -1,0 +1,39 @@
+#pragma once
+
+#include "log/logformat.h"
+
+#include <cstdint>
+#include <string>
+
+// A data log opened for reading. Records are read one at a time at their offsets, so a log
+// of any size opens at once and reading uses constant memory.
+class LogFile {
+public:
+    LogFile() = default;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile();
+
+    // Opens and checks a log: the magic, the reserved block and at least one whole record
+    // must be there. Any previously open log is closed first. False leaves it closed.
+    bool open(const std::string& path);
+    void close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    std::uint64_t recordCount() const { return count_; }
+    // Timestamp of the first record.
+    std::uint32_t timeBase() const { return timeBase_; }
+
+    // Reads record `index`; false past the last whole record or on a read error.
+    bool readRecord(std::uint64_t index, LogFormat::Record& record) const;
+
+    // Reads the header and the reserved block as they stand in the file.
+    bool readPreamble(std::uint8_t* preamble) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t count_ = 0;
+    std::uint32_t timeBase_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "log/logfilter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace LogFilter {
+
+namespace {
+
+constexpr std::uint64_t MaxWindow = 100;
+
+// Little-endian value of `width` bytes at `offset`; bytes beyond the record read as 0.
+std::uint32_t bytesAt(const LogFormat::Record& r, std::size_t offset, std::size_t width) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        if (offset + i < r.size())
+            v |= static_cast<std::uint32_t>(r[offset + i]) << (8 * i);
+    return v;
+}
+
+bool slotFails(const Slot& s, const LogFormat::Record& r) {
+    static constexpr std::size_t Widths[] = {1, 2, 4, 1, 2, 4};
+    const std::size_t width = Widths[s.type % 6];
+    const std::uint32_t raw = bytesAt(r, s.offset, width);
+    bool below = false;
+    bool above = false;
+    if (s.type >= S8) {
+        const int shift = static_cast<int>(32 - 8 * width);
+        const auto value = static_cast<std::int32_t>(raw << shift) >> shift;
+        below = value < s.lower;
+        above = value > s.upper;
+    } else {
+        below = raw < static_cast<std::uint32_t>(s.lower);
+        above = raw > static_cast<std::uint32_t>(s.upper);
+    }
+    return ((s.tests & LowerBound) && below) || ((s.tests & UpperBound) && above) ||
+           ((s.tests & BitTest) && (raw & s.mask) == 0);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the preamble, the first record and the windows around passing records.
+bool copyFiltered(const LogFile& source, int out, const Slots& slots) {
+    std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
+    LogFormat::Record record;
+    if (!source.readPreamble(preamble.data()) ||
+        !LogFormat::hasMagic(preamble.data(), preamble.size()) ||
+        !writeAll(out, preamble.data(), preamble.size()) || !source.readRecord(0, record) ||
+        !writeAll(out, record.data(), record.size()))
+        return false;
+    std::uint64_t after = 0;   // records still to copy behind the last passing one
+    std::uint64_t skipped = 0; // records not copied since the last copied one
+    for (std::uint64_t i = 1; i < source.recordCount(); ++i) {
+        if (!source.readRecord(i, record))
+            return false;
+        if (!passes(slots, record)) {
+            after -= after > 0 ? 1 : 0;
+        } else if (after == 0) {
+            // Resume up to 99 records before this one; they are tested again in order.
+            const std::uint64_t back = std::min(skipped, MaxWindow);
+            i -= back > 0 ? back - 1 : 0;
+            if (!source.readRecord(i, record))
+                return false;
+            after = MaxWindow;
+            skipped = 0;
+        } else {
+            after = MaxWindow;
+            skipped = 0;
+        }
+        if (after > 0) {
+            if (!writeAll(out, record.data(), record.size()))
+                return false;
+        } else {
+            ++skipped;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Slots slotsFor(const Options& o) {
+    Slots slots{};
+    const std::uint32_t shiftMask = (o.upshifts ? 1u : 0u) | (o.downshifts ? 2u : 0u);
+    slots[0] = {0, 0, shiftMask, 4, static_cast<std::uint16_t>(shiftMask ? BitTest : 0), U16};
+    slots[1] = {0, 0, 0xFE, 37, static_cast<std::uint16_t>(o.tcc ? BitTest : 0), U8};
+    slots[2] = {o.minGear - 1, o.maxGear - 1, 0, 35, LowerBound | UpperBound, S8};
+    slots[3] = {
+        2 * o.minTps, o.maxTps == 100 ? 255 : 2 * o.maxTps, 0, 41, LowerBound | UpperBound, U8};
+    slots[5] = {0, 0, 0xFFFFFFFFu, 64, static_cast<std::uint16_t>(o.faults ? BitTest : 0), U32};
+    return slots;
+}
+
+bool passes(const Slots& slots, const LogFormat::Record& record) {
+    return std::none_of(slots.begin(), slots.end(), [&](const Slot& s) {
+        return s.tests != 0 && s.offset <= 255 && slotFails(s, record);
+    });
+}
+
+bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots) {
+    if (!source.isOpen())
+        return false;
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    const bool copied = copyFiltered(source, out, slots);
+    const bool closed = ::close(out) == 0;
+    if (copied && closed)
+        return true;
+    ::unlink(target.c_str());
+    return false;
+}
+
+std::string createTemporaryLogPath() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "~QMDLogXXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return pattern;
+}
+
+} // namespace LogFilter
