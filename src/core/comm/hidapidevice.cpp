@@ -1,0 +1,65 @@
+#include "comm/hiddevice.h"
+
+#include <hidapi/hidapi.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The controller's reports carry 64 bytes after the report id.
+constexpr std::size_t ReportBytes = 65;
+
+class HidapiDevice : public HidDevice {
+public:
+    explicit HidapiDevice(hid_device* handle) : handle_(handle) {}
+    ~HidapiDevice() override { hid_close(handle_); }
+    HidapiDevice(const HidapiDevice&) = delete;
+    HidapiDevice& operator=(const HidapiDevice&) = delete;
+
+    std::size_t inputReportLength() const override { return ReportBytes; }
+    std::size_t outputReportLength() const override { return ReportBytes; }
+
+    int readReport(std::uint8_t* report, std::size_t size, int timeoutMs) override {
+        if (size < 2)
+            return -1;
+        // The interface has no numbered reports, so hidapi hands over the payload alone.
+        report[0] = 0;
+        const int n = hid_read_timeout(handle_, report + 1, size - 1, timeoutMs);
+        if (n < 0)
+            return -1;
+        return n == 0 ? 0 : n + 1;
+    }
+
+    int writeReport(const std::uint8_t* report, std::size_t size) override {
+        const int n = hid_write(handle_, report, size);
+        return n < 0 ? -1 : n;
+    }
+
+private:
+    hid_device* handle_;
+};
+
+std::unique_ptr<HidDevice> findControllerDevice() {
+    static std::once_flag initOnce;
+    static bool initialised = false;
+    std::call_once(initOnce, [] { initialised = hid_init() == 0; });
+    if (!initialised)
+        return nullptr;
+    hid_device_info* list = hid_enumerate(ControllerVendorId, ControllerProductId);
+    std::unique_ptr<HidDevice> device;
+    for (hid_device_info* info = list; info != nullptr && !device; info = info->next) {
+        if (info->vendor_id != ControllerVendorId || info->product_id != ControllerProductId)
+            continue;
+        if (hid_device* handle = hid_open_path(info->path))
+            device = std::make_unique<HidapiDevice>(handle);
+    }
+    hid_free_enumeration(list);
+    return device;
+}
+
+} // namespace
+
+HidDeviceFinder hidapiDeviceFinder() {
+    return findControllerDevice;
+}

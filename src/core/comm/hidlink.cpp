@@ -1,0 +1,147 @@
+#include "comm/hidlink.h"
+
+#include <algorithm>
+#include <cstring>
+
+HidLink::HidLink(HidDeviceFinder finder) : finder_(std::move(finder)) {}
+
+int HidLink::Open(std::string& errorText, int) {
+    errorText.clear();
+    rxLength_ = rxPosition_ = 0;
+    if (!finder_)
+        return 0;
+    device_ = finder_();
+    if (device_ &&
+        (device_->inputReportLength() < 2 || device_->inputReportLength() > MaxHidReportBytes ||
+         device_->outputReportLength() < 2 || device_->outputReportLength() > MaxHidReportBytes))
+        device_.reset(); // reports that do not fit the buffers are not supported
+    return device_ ? 1 : 0;
+}
+
+void HidLink::Close() {
+    device_.reset();
+}
+
+int HidLink::Purge() {
+    rxLength_ = rxPosition_ = 0;
+    return 1;
+}
+
+std::size_t HidLink::payloadCapacity() const {
+    return device_ ? device_->inputReportLength() - 1 : 0;
+}
+
+bool HidLink::readReport() {
+    rx_[0] = 0;
+    if (!device_)
+        return false;
+    const std::size_t length = device_->inputReportLength();
+    const int n = device_->readReport(rx_.data(), length, ReportTimeoutMs);
+    if (n < 0 || (n > 0 && rx_[0] != 0)) {
+        Close();
+        return false;
+    }
+    if (n > 0 && static_cast<std::size_t>(n) < length) // a short report: the rest is empty
+        std::fill(rx_.begin() + n, rx_.begin() + static_cast<std::ptrdiff_t>(length), 0);
+    rx_[length] = 0;
+    return true;
+}
+
+void HidLink::copyPayload(char* to, std::size_t from, int n, bool binary) {
+    std::uint8_t* payload = rx_.data() + 1 + from;
+    if (binary) {
+        std::memcpy(to, payload, static_cast<std::size_t>(n));
+        std::memset(payload, 0, static_cast<std::size_t>(n));
+        return;
+    }
+    // A text copy stops at a zero byte and fills the rest with zeros.
+    int i = 0;
+    for (; i < n && payload[i] != 0; ++i)
+        to[i] = static_cast<char>(payload[i]);
+    for (; i < n; ++i)
+        to[i] = '\0';
+}
+
+bool HidLink::hidRead(char* buffer, int count, bool binary, int& counter) {
+    counter = 0;
+    // The rest of the held report first.
+    const int k = std::min(rxLength_ - rxPosition_, count);
+    if (k > 0) {
+        copyPayload(buffer, static_cast<std::size_t>(rxPosition_), k, binary);
+        if (count > 1 && k < count)
+            buffer[k] = '\0';
+        rxPosition_ += k;
+        counter += k;
+        if (k == count)
+            return true;
+    }
+    // Then one new report; a time-out leaves an empty payload.
+    rx_[1] = 0;
+    rxLength_ = rxPosition_ = 0;
+    const bool usable = readReport();
+    const std::size_t capacity = payloadCapacity();
+    int length = 0;
+    if (usable) {
+        if (binary && static_cast<std::size_t>(count) <= capacity && rx_[count] != 0)
+            length = count; // rx_[count] is payload byte count - 1
+        else
+            length =
+                static_cast<int>(strnlen(reinterpret_cast<const char*>(rx_.data() + 1), capacity));
+    }
+    const int m = std::min(count - std::max(k, 0), length);
+    rxLength_ = length;
+    rxPosition_ = std::max(m, 0);
+    if (m > 0) {
+        copyPayload(buffer + counter, 0, m, binary);
+        counter += m;
+        if (count > 1 && counter < count)
+            buffer[counter] = '\0';
+    }
+    return usable;
+}
+
+bool HidLink::hidWrite(const char* data, int count, int& counter) {
+    counter = 0;
+    if (!device_)
+        return false;
+    const std::size_t length = device_->outputReportLength();
+    tx_.fill(0);
+    // Report id 0, the bytes as a text (a zero byte ends them), then a terminating zero.
+    const std::size_t room = length - 2;
+    const std::size_t n = std::min(static_cast<std::size_t>(count), room);
+    for (std::size_t i = 0; i < n && data[i] != '\0'; ++i)
+        tx_[1 + i] = static_cast<std::uint8_t>(data[i]);
+    const int written = device_->writeReport(tx_.data(), length);
+    if (written < 0) {
+        Close();
+        return false;
+    }
+    counter = written;
+    return true;
+}
+
+int HidLink::Read(char* buffer, int count, bool binary) {
+    if (!device_ || buffer == nullptr || count <= 0)
+        return 0;
+    int counter = 0;
+    hidRead(buffer, count, binary, counter);
+    return std::clamp(counter, 0, count);
+}
+
+int HidLink::ReadChar(char* buffer) {
+    return Read(buffer, 1, false);
+}
+
+int HidLink::Write(const char* data, int count) {
+    count = effectiveWriteCount(data, count);
+    if (!device_ || count <= 0)
+        return 0;
+    int counter = 0;
+    if (!hidWrite(data, count, counter))
+        return 0;
+    return std::clamp(counter, 0, count);
+}
+
+int HidLink::WriteChar(char c) {
+    return Write(&c, 1);
+}

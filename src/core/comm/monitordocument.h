@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the controller monitor needs from the calibration document it serves. The document
+// attaches itself after creating the monitor; without one the monitor shows nothing.
+class MonitorDocument {
+public:
+    virtual ~MonitorDocument() = default;
+
+    // The controller's display name (`ProdName`), shown in the connected status text.
+    virtual std::string ProdName() const = 0;
+    // Shows a text in the status bar of the document's frame (connection state, progress).
+    virtual void ShowStatusText(const std::string& text) = 0;
+    // Asks the controller who it is, reloads the definition if needed and, on success, marks
+    // the monitor connected. False when no controller answered. Used by the reconnection of
+    // the sampling timer.
+    virtual bool IdentifyController() = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One serial port present on this machine.
+struct SerialPortInfo {
+    std::string path;        // the device path, e.g. /dev/ttyUSB0
+    std::string description; // USB product and maker names where the device has them, else empty
+};
+
+// The serial ports present, in natural order of their names, read from the tty class in sysfs
+// (`classRoot`, normally /sys/class/tty) and device paths under `devRoot` (normally /dev).
+// A tty counts as a port when it has a device behind it that is not a bare platform device
+// (the unused legacy UARTs that every PC kernel registers).
+std::vector<SerialPortInfo> EnumerateSerialPorts(const std::string& classRoot = "/sys/class/tty",
+                                                 const std::string& devRoot = "/dev");

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "comm/bytelink.h"
+
+#include <string>
+
+// Read and write time-outs of the serial link, in milliseconds.
+struct SerialTimeouts {
+    int readInterval = 50;    // longest gap between two received bytes
+    int readTotalPerByte = 5; // total read time-out: constant + per byte x count
+    int readTotalConstant = 100;
+    int writeTotalPerByte = 50; // total write time-out: constant + per byte x count
+    int writeTotalConstant = 10;
+
+    int readTotal(int count) const { return readTotalConstant + readTotalPerByte * count; }
+    int writeTotal(int count) const { return writeTotalConstant + writeTotalPerByte * count; }
+};
+
+// A serial device (a tty: /dev/ttyUSB0, /dev/ttyS0, a pty, ...) as the controller link:
+// raw 8N1 at the given baud rate, no flow control, modem lines ignored (CLOCAL), DTR and RTS
+// off, received NUL bytes dropped. The device is opened exclusively.
+//
+// A read returns as soon as `count` bytes have arrived, after 50 ms without a new byte, or
+// after 100 + 5 x count ms in total. A write returns when the bytes have left the driver.
+class SerialLink : public ByteLink {
+public:
+    explicit SerialLink(std::string path);
+    ~SerialLink() override;
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    int Open(std::string& errorText, int baud) override;
+    void Close() override;
+    int Purge() override;
+    int Read(char* buffer, int count, bool binary) override;
+    int ReadChar(char* buffer) override;
+    int Write(const char* data, int count) override;
+    int WriteChar(char c) override;
+    int IsUsbDirect() const override { return 0; }
+    bool IsOpen() const override { return fd_ >= 0; }
+
+private:
+    bool configure(int baud, std::string& errorText);
+
+    std::string path_;
+    int fd_ = -1;
+    bool hungUp_ = false; // the device reported a hang-up: reads return at once
+    SerialTimeouts timeouts_;
+};
+
+// The texts of a failed open, with the port's path where the design names the port number.
+namespace SerialErrors {
+std::string openFailed(const std::string& path, int error);
+std::string getStateFailed(const std::string& path, int error);
+std::string setStateFailed(const std::string& path, int error);
+} // namespace SerialErrors

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "comm/bytelink.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class MonitorDocument;
+class Notifier;
+class TimerService;
+
+// The four numbers a controller reports about itself.
+struct ControllerIdentity {
+    std::uint16_t productMajor = 0;
+    std::uint16_t productMinor = 0;
+    std::uint16_t firmwareMajor = 0;
+    std::uint16_t firmwareMinor = 0;
+};
+
+// The PC side of the controller's monitor: byte and block access to the controller's RAM and
+// NVM, flash buffer commands, identity, live stream control, and the connection state that
+// the rest of the program shows and acts on. All traffic goes through one owned ByteLink.
+//
+// Command operations return 1 on success and 0 on failure (unless stated otherwise) and
+// append their explanation to `errorText`. Hex texts are upper case.
+//
+// Threads: everything runs on the main thread except the stream reader (the live-data
+// engine), which reads the link while a stream runs; operations that send commands while a
+// stream may run stop it and wait for the reader first. The live frame buffer is the only
+// state both threads touch; it is guarded by live_frame_mutex().
+class CXCU_Monitor {
+public:
+    static constexpr int NoValue = -1000; // "no value sent" / "no value read"
+    static constexpr int LiveFrameBufferBytes = 256;
+    static constexpr int LiveFrameBytes = 64;
+    static constexpr int ReconnectPeriodMs = 1000;
+
+    static constexpr const char* UndefinedNvmModeText =
+        "Undefined NVM Addressing Mode Set in Monitor Module";
+    static constexpr const char* UndefinedRamModeText =
+        "Undefined RAM Addressing Mode Set in Monitor Module";
+    static constexpr const char* DisconnectedText = "Controller Disconnected";
+
+    // Takes the link (opening it at 9600 baud unless it is open already). `timer` and
+    // `notifier` may be null. Starts in the not-connected state with the reconnection timer.
+    explicit CXCU_Monitor(std::unique_ptr<ByteLink> link, TimerService* timer = nullptr,
+                          Notifier* notifier = nullptr);
+    virtual ~CXCU_Monitor();
+    CXCU_Monitor(const CXCU_Monitor&) = delete;
+    CXCU_Monitor& operator=(const CXCU_Monitor&) = delete;
+
+    void attach_document(MonitorDocument* document) { document_ = document; }
+    ByteLink& link() { return *link_; }
+
+    // --- character commands -------------------------------------------------------------
+    int send_char(char c, std::string& errorText);
+    int send_cmd(char letter, const std::string& addressText, std::string& reply,
+                 std::string& errorText);
+    int send_data(bool confirm, const std::string& valueText, std::string& errorText);
+    int read_wrt_cmd(char letter, const std::string& addressText, std::string& valueText,
+                     std::string& errorText);
+    int test_and_write_NVM(char letter, const std::string& addressText, std::string& valueText,
+                           std::string& errorText);
+    int read_NVM(char letter, int address, std::uint16_t& value, std::string& errorText);
+    // value NoValue: a plain read; anything else is clamped to 0..255 and written.
+    int ram_cmd(char letter, int address, int value, std::string& errorText);
+    int ram_cmd_value(char letter, int address, int& value, std::string& errorText);
+    int nvm_cmd(char letter, int address, int value, std::string& errorText);
+    int eeprom_write_enable();
+    int eeprom_write_disable();
+
+    // 0 when no valid controller answered; else 1 plus the change bits (0x40/0x80 product
+    // major grew/shrank, 0x10/0x20 product minor, 4/8 a firmware number). Each argument, when
+    // given, holds the caller's value on entry and the controller's on return.
+    int read_identity(std::uint16_t* productMajor, std::uint16_t* productMinor,
+                      std::uint16_t* firmwareMajor, std::uint16_t* firmwareMinor);
+    const ControllerIdentity& identity() const { return identity_; }
+
+    // --- flash and block commands ---------------------------------------------------------
+    int flash_to_buffer(int block, int count, std::string& errorText); // 0 ok, 1 failed
+    int buffer_to_flash(int block, int count, std::string& errorText); // 0 ok, 1 or 0xFF
+    // 0, or 0x1000 / 0x2000 / 0xF000. Stores destination[first .. first + n]; a destination
+    // too small for that range is refused (0x1000) before anything is sent.
+    int block_read(std::span<std::uint8_t> destination, int first, int ramAddress, int count,
+                   std::string& progressText);
+    // 0, or 1 (wrong echo, no final 'c') / 0xFF (time-out, too many bytes, source too small).
+    int block_write(std::span<const std::uint8_t> source, int first, int ramAddress, int count,
+                    int nvmType, std::string& progressText);
+
+    // --- live stream ------------------------------------------------------------------------
+    int start_stream(int rate, int mode);
+    void stop_stream();
+    void wait_stream_end();
+    // The live-data engine installs the reader body: one call reads one frame and returns
+    // false when the stream has ended. start_stream runs it on a worker thread.
+    void set_stream_reader(std::function<bool()> readFrame);
+    bool stream_reader_running() const;
+    bool stream_stop_requested() const { return readerStop_.load(); }
+    void set_stream_parameters(int rate, int mode);
+    int stream_rate() const { return streamRate_; }
+    int stream_mode() const { return streamMode_; }
+
+    // --- RAM names and live values ------------------------------------------------------------
+    static int ram_address_of(std::string_view name); // 0: not found
+    int read_ram_by_name(std::string_view name);      // low 16 bits; 0xFC18 after a failure
+    // A live value by name: from `record` (a log record) when given, else from the live
+    // frame buffer. 0 when the value does not lie inside the bytes.
+    std::int32_t frame_value(std::string_view name, bool isSigned,
+                             std::span<const std::uint8_t> record = {}) const;
+    // Stores a received 64-byte frame at the place of its type (byte 63: 30, 45, 60, 75).
+    bool store_live_frame(std::span<const std::uint8_t> frame);
+    std::array<std::uint8_t, LiveFrameBufferBytes> live_frames() const;
+    std::recursive_mutex& live_frame_mutex() const { return liveMutex_; }
+    std::uint8_t* live_frame_buffer_unlocked() { return liveFrames_.data(); }
+
+    // --- link and connection -------------------------------------------------------------------
+    int purge();
+    int reopen(std::string& errorText, int baud);
+    void set_connected(int state, bool notify);
+    int connected() const { return connected_; }
+    std::string connected_status_text() const;
+    void set_nvm_type(int type);
+    int nvm_type() const { return nvmType_; }
+    void set_addressing_modes(int lMode, int eiMode, int ramMode);
+    int ram_addressing_mode() const { return ramMode_; }
+
+    // --- sampling timer and gate ---------------------------------------------------------------
+    void open_sampling_gate() { gateOpen_ = true; }
+    void close_sampling_gate() { gateOpen_ = false; }
+    bool sampling_gate_open() const { return gateOpen_; }
+    // The timer callback: one tick unless the gate is closed or a tick is running.
+    void on_sampling_timer();
+    void set_notify_on_stream_loss(bool notify) { notifyOnStreamLoss_ = notify; }
+    bool notify_on_stream_loss() const { return notifyOnStreamLoss_; }
+    int dashboard_update_period() const { return dashboardUpdatePeriod_; }
+    void set_dashboard_update_period(int ms) { dashboardUpdatePeriod_ = ms; }
+    // Data items shown on the dashboard or logged (kept by the live-data engine).
+    void set_active_item_counts(int shown, int logged);
+
+protected:
+    virtual void sampling_tick();
+    bool has_active_items() const { return shownItems_ > 0 || loggedItems_ > 0; }
+    void restart_timer(int periodMs);
+    int modeForLetter(char letter) const;
+    // One escaped byte of a block: 0..0xFF, 0x1000 nothing arrived, 0x2000 bad escape.
+    int read_escaped_byte();
+    void showProgress(std::string& progressText, int index);
+
+    std::unique_ptr<ByteLink> link_;
+    TimerService* timer_ = nullptr;
+    Notifier* notifier_ = nullptr;
+    MonitorDocument* document_ = nullptr;
+
+    int connected_ = 1;
+    int nvmType_ = 0;
+    int lMode_ = 1;
+    int eiMode_ = 0;
+    int ramMode_ = 0;
+    ControllerIdentity identity_;
+
+    int streamRate_ = 0;
+    int streamMode_ = 0;
+    int dashboardUpdatePeriod_ = 200;
+    int shownItems_ = 0;
+    int loggedItems_ = 0;
+    bool notifyOnStreamLoss_ = true;
+    std::atomic<bool> gateOpen_{false};
+    bool tickRunning_ = false;
+    int missedFrames_ = 0;
+
+    std::function<bool()> streamReader_;
+    std::thread reader_;
+    std::atomic<bool> readerDone_{true};
+    std::atomic<bool> readerStop_{false};
+
+    mutable std::recursive_mutex liveMutex_;
+    std::array<std::uint8_t, LiveFrameBufferBytes> liveFrames_{};
+};
