@@ -1,5 +1,83 @@
+#include "app/apppaths.h"
+#include "app/inifile.h"
 #include "clicontext.h"
 #include "commands.h"
+#include "definition/definitiontext.h"
+#include "definition/variabletable.h"
 
-int cmdDefListing(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+#include <vector>
 
+namespace {
+
+// Keeps the messages of a parse until it is known whether the command fails.
+class HeldMessages : public Notifier {
+public:
+    struct Held {
+        std::string text;
+        std::string caption;
+        MessageIcon icon;
+    };
+    MessageResult message(const std::string& text, const std::string& caption, MessageIcon icon,
+                          MessageButtons) override {
+        held.push_back({text, caption, icon});
+        return MessageResult::Ok;
+    }
+    void status(const std::string&) override {}
+
+    std::vector<Held> held;
+};
+
+} // namespace
+
+// def listing [--def FILE.def]: the variable listing of a definition, read as a new
+// calibration reads it (full rebuild). Without --def: generic.init of the product directory
+// that the settings' HardwareProfile names.
+int cmdDefListing(CliContext& ctx) {
+    if (!ctx.args.positionals().empty())
+        return ctx.fail("def listing takes no arguments besides --def FILE.def");
+    std::string path;
+    std::string productDirectory;
+    std::string fileName;
+    if (ctx.args.has("--def")) {
+        path = ctx.args.value("--def");
+        productDirectory = AppPaths::directoryOf(path);
+        if (productDirectory.empty())
+            productDirectory = ".";
+        fileName = AppPaths::baseName(path);
+    } else {
+        const IniFile settings(ctx.settingsFile);
+        productDirectory = AppPaths::productDirectory(
+            ctx.appDir, settings.getInt("HardwareProfile", "DeviceType", 4),
+            settings.getInt("HardwareProfile", "FirmwareVersion", 5));
+        fileName = "generic.init";
+        path = productDirectory + "/" + fileName;
+    }
+
+    DefinitionText definition;
+    if (!definition.LoadDefinitionText(path))
+        return ctx.fail("cannot read definition file " + path);
+    ApplicationIdentity identity;
+    definition.ReadApplicationID(identity);
+
+    HeldMessages messages;
+    TableStore tables;
+    VariableTable variables(tables, &messages);
+    DeclarationsResult result = DeclarationsResult::Parsed;
+    variables.ParseDeclarations(definition, 1, &result);
+    switch (result) {
+    case DeclarationsResult::NoSection:
+        return ctx.fail(path + " has no [Declarations] section");
+    case DeclarationsResult::MissingLayoutKey:
+        return ctx.fail(path + ": [Declarations] lacks a required $ key or its number");
+    case DeclarationsResult::TooManyVariables: {
+        const auto& m = messages.held.back();
+        return ctx.fail(path + ": " + m.caption + ": " + m.text);
+    }
+    case DeclarationsResult::Parsed:
+        break;
+    }
+    for (const auto& m : messages.held)
+        ctx.notifier.message(m.text, m.caption, m.icon);
+    variables.WriteVariableListing(ctx.out, "", productDirectory, fileName);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The identity of the loaded definition: the [ApplicationID] values and the definition file
+// name. The members are declared in the order in which calibration files store the fifteen
+// identity strings; the reserved ones are carried through unchanged.
+struct ApplicationIdentity {
+    std::string logicalName;
+    std::string schema;
+    std::string transmissionType; // "None": no real definition is loaded
+    std::string subType;
+    std::string reserved4;
+    std::string definitionFileName;
+    std::string description;
+    std::string reserved7;
+    std::string prodId;
+    std::string prodName;
+    std::string minFwVer;
+    std::string maxFwVer;
+    std::string minHwVer;
+    std::string reserved13;
+    std::string reserved14;
+};

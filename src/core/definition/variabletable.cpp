@@ -1,0 +1,117 @@
+#include "definition/variabletable.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* UnresolvedInteger =
+    "Definition file error:\n\nCould not resolve integer variable listed above. Please contact "
+    "us for assistance.";
+constexpr const char* UnresolvedFloat =
+    "Definition file error:\n\nCould not resolve floating point variable listed above. Please "
+    "contact us for assistance.";
+constexpr const char* UnresolvedTable =
+    "Definition file error:\n\nCould not resolve table index listed above. Please contact us "
+    "for assistance.";
+constexpr const char* UnresolvedString =
+    "Definition file error:\n\nCould not resolve string index listed above. Please contact us "
+    "for assistance.";
+
+} // namespace
+
+VariableTable::VariableTable(TableStore& tables, Notifier* notifier)
+    : tables_(tables), notifier_(notifier), rows_(MaxVariables) {
+    storeFormulas_.reserve(MaxFormulas);
+    loadFormulas_.reserve(MaxFormulas);
+}
+
+void VariableTable::setVariableCount(std::size_t count) {
+    variableCount_ = std::min(count, MaxVariables);
+}
+
+void VariableTable::ClearVariables(int level) {
+    storeFormulas_.clear();
+    loadFormulas_.clear();
+    for (VariableEntry& row : rows_) {
+        row.address = NoAddress;
+        row.count = 0;
+        if (level >= 1) {
+            row.name.clear();
+            row.value = 0;
+            row.kind = VariableKind::I8;
+        }
+    }
+    if (level >= 2) {
+        layout_.totalBlockSize = 0;
+        layout_.dynamicBlockSize = 0;
+        layout_.numDynamicTableCells = 0;
+        layout_.numDynamicTableEntries = 0;
+        layout_.dynamicBlockStart = 0;
+        layout_.staticBlockSize = 0;
+        layout_.staticBlockStart = 0;
+        variableCount_ = 0;
+    }
+}
+
+void VariableTable::notify(const std::string& text, const std::string& caption,
+                           MessageIcon icon) const {
+    if (notifier_ != nullptr)
+        notifier_->message(text, caption, icon);
+}
+
+void VariableTable::unresolved(const char* text, std::string_view name) const {
+    notify(text, std::string(name), MessageIcon::Warning);
+}
+
+IntegerRef VariableTable::ResolveInteger(std::string_view name, std::uint16_t* address) {
+    for (std::size_t i = 0; i < variableCount_; ++i) {
+        VariableEntry& row = rows_[i];
+        if (isIntegerKind(row.kind) && row.name == name) {
+            if (address != nullptr)
+                *address = row.address;
+            return IntegerRef(&row.value);
+        }
+    }
+    if (name == "NumNVMTables")
+        return IntegerRef(numNvmTables_);
+    unresolved(UnresolvedInteger, name);
+    return {};
+}
+
+FloatRef VariableTable::ResolveFloat(std::string_view name) {
+    for (std::size_t i = 0; i < variableCount_; ++i) {
+        VariableEntry& row = rows_[i];
+        if (row.kind == VariableKind::F32 && row.name == name)
+            return FloatRef(&row);
+    }
+    unresolved(UnresolvedFloat, name);
+    return {};
+}
+
+int VariableTable::ResolveTable(std::string_view name) {
+    for (std::size_t i = 0; i < variableCount_; ++i) {
+        const VariableEntry& row = rows_[i];
+        if (isTableKind(row.kind) && row.name == name) {
+            // A table index outside the store (0xFFFF for a table the current definition does
+            // not declare) must never reach a caller that indexes the store.
+            if (!TableStore::validTable(row.address))
+                break;
+            return row.address;
+        }
+    }
+    unresolved(UnresolvedTable, name);
+    return -1;
+}
+
+int VariableTable::ResolveString(std::string_view name) {
+    for (std::size_t i = 0; i < variableCount_; ++i) {
+        const VariableEntry& row = rows_[i];
+        if (row.kind == VariableKind::Str && row.name == name) {
+            if (i + 1 >= MaxVariables)
+                break;
+            return static_cast<int>(i + 1);
+        }
+    }
+    unresolved(UnresolvedString, name);
+    return -1;
+}
