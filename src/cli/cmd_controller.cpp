@@ -1,13 +1,67 @@
 #include "clicontext.h"
+#include "comm/seriallink.h"
+#include "comm/xcu_monitor.h"
 #include "commands.h"
 
-int cmdControllerIdentify(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+#include <cstdint>
+#include <memory>
+#include <string>
 
-int cmdControllerRead(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+namespace {
 
-int cmdControllerWrite(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+// A message for one line of stderr: each run of line breaks becomes one blank.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
+            ++i;
+        line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
 
-int cmdControllerLog(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+} // namespace
 
-int cmdControllerReport(CliContext& ctx) { return ctx.fail("this command is not built yet"); }
+// Asks the controller on the serial device PATH for its identity and prints it.
+int cmdControllerIdentify(CliContext& ctx) {
+    if (ctx.args.value("--port").empty())
+        return ctx.fail("controller identify needs --port PATH");
+    if (!ctx.args.positionals().empty())
+        return ctx.fail("controller identify takes no arguments");
+    const std::string path = ctx.args.value("--port");
+    auto link = std::make_unique<SerialLink>(path);
+    std::string errorText;
+    if (!link->Open(errorText, 9600))
+        return ctx.fail(oneLine(errorText));
+    CXCU_Monitor monitor(std::move(link), nullptr, &ctx.notifier);
+    std::uint16_t productMajor = 0, productMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
+    if (monitor.read_identity(&productMajor, &productMinor, &firmwareMajor, &firmwareMinor) == 0) {
+        const std::string detail = oneLine(monitor.last_identity_error());
+        return ctx.fail(detail.empty() ? "no controller answered on " + path : detail);
+    }
+    ctx.out << "Product Version: " << productMajor << "." << productMinor << "\n"
+            << "Firmware Revision: " << firmwareMajor << "." << firmwareMinor << "\n";
+    return 0;
+}
 
+int cmdControllerRead(CliContext& ctx) {
+    return ctx.fail("this command is not built yet");
+}
+
+int cmdControllerWrite(CliContext& ctx) {
+    return ctx.fail("this command is not built yet");
+}
+
+int cmdControllerLog(CliContext& ctx) {
+    return ctx.fail("this command is not built yet");
+}
+
+int cmdControllerReport(CliContext& ctx) {
+    return ctx.fail("this command is not built yet");
+}

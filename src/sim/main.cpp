@@ -1,6 +1,145 @@
-#include <iostream>
+// torquill-sim: the virtual controller behind a pseudo-terminal.
+#include "ptyserver.h"
+#include "simprofile.h"
+#include "virtualcontroller.h"
 
-int main() {
-    std::cerr << "torquill-sim: the virtual controller is not built yet\n";
-    return 1;
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) {
+    stopRequested = true;
+}
+
+void usage(std::ostream& os) {
+    os << "Usage: torquill-sim --pty [--product pid4|pid6|pid205] [--product-major N]\n"
+          "         [--product-minor N] [--firmware-major N] [--firmware-minor N]\n"
+          "         [--nvm-type N] [--tables N] [--table-image N:FILE] [--fault SPEC] [--pace]\n"
+          "Prints the terminal's path on the first line, then serves until it is stopped.\n"
+          "SPEC: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], KIND drop|echo|corrupt|noc|badsum|stall|\n"
+          "unplug|verify, PHASE any|head|reply|value|confirm|data|trailer.\n";
+}
+
+bool toInt(const std::string& text, int low, int high, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || v < low || v > high)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int fail(const std::string& text) {
+    std::cerr << "torquill-sim: " << text << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    SimProfile profile = SimProfile::pid4();
+    bool pty = false, pace = false;
+    std::vector<SimFault> faults;
+    std::vector<std::pair<int, std::string>> images;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        int* target = nullptr;
+        int low = 0, high = 255;
+        if (a == "--pty") {
+            pty = true;
+            continue;
+        }
+        if (a == "--pace") {
+            pace = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        }
+        if (!value(v))
+            return fail("option " + a + " needs a value (see --help)");
+        if (a == "--product") {
+            const auto chosen = SimProfile::byName(v);
+            if (!chosen)
+                return fail("unknown product \"" + v + "\"");
+            profile = *chosen;
+            continue;
+        }
+        if (a == "--fault") {
+            SimFault fault;
+            if (!parseSimFault(v, fault))
+                return fail("bad fault \"" + v + "\"");
+            faults.push_back(fault);
+            continue;
+        }
+        if (a == "--table-image") {
+            const auto colon = v.find(':');
+            int table = 0;
+            if (colon == std::string::npos || !toInt(v.substr(0, colon), 1, 16, table))
+                return fail("--table-image wants N:FILE with N from 1");
+            images.emplace_back(table - 1, v.substr(colon + 1));
+            continue;
+        }
+        if (a == "--product-major")
+            target = &profile.productMajor;
+        else if (a == "--product-minor")
+            target = &profile.productMinor;
+        else if (a == "--firmware-major")
+            target = &profile.firmwareMajor;
+        else if (a == "--firmware-minor")
+            target = &profile.firmwareMinor;
+        else if (a == "--nvm-type")
+            target = &profile.nvmType, high = 0xFFFF;
+        else if (a == "--tables")
+            target = &profile.tableCount, low = 1, high = 4;
+        else
+            return fail("unknown option " + a + " (see --help)");
+        if (!toInt(v, low, high, *target))
+            return fail("bad value \"" + v + "\" for " + a);
+    }
+    if (!pty) {
+        usage(std::cerr);
+        return 2;
+    }
+    auto controller = std::make_shared<VirtualController>(profile);
+    for (const auto& [table, path] : images) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        if (!in.good() && !in.eof())
+            return fail("cannot read " + path);
+        if (!controller->setTable(table, bytes))
+            return fail("image " + path + " does not fit table " + std::to_string(table + 1));
+    }
+    for (const SimFault& fault : faults)
+        controller->arm(fault);
+    if (pace)
+        controller->setByteTime(VirtualController::PacedByteTime);
+    PtyServer server(controller);
+    std::string error;
+    if (!server.open(error))
+        return fail(error);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::cout << server.slavePath() << std::endl;
+    server.serve(stopRequested);
+    return 0;
 }

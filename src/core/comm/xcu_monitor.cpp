@@ -280,21 +280,25 @@ int CXCU_Monitor::read_identity(std::uint16_t* productMajor, std::uint16_t* prod
     auto digit = [](const std::string& text, std::size_t i) -> unsigned {
         return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
     };
+    identityError_.clear();
+    auto refuse = [this](const std::string& why) {
+        identityError_ = why;
+        set_connected(0, true);
+        return 0;
+    };
+    auto unrecognized = [&] {
+        return "Controller identity not recognized: v = '" + pv + "', w = '" + fw + "'.";
+    };
     if (!read_wrt_cmd('w', "00", fw, errorText)) {
         fw = "10"; // a controller that does not answer 'w' has firmware revision 1.0
     } else if (digit(fw, 0) < '1' || digit(fw, 1) < '0') {
-        set_connected(0, true);
-        return 0;
+        return refuse(unrecognized());
     }
     purge();
-    if (!read_wrt_cmd('v', "00", pv, errorText)) {
-        set_connected(0, true);
-        return 0;
-    }
-    if (digit(pv, 0) < '1' || digit(pv, 1) < '0' || (digit(pv, 0) > '1' && fw == "10")) {
-        set_connected(0, true);
-        return 0;
-    }
+    if (!read_wrt_cmd('v', "00", pv, errorText))
+        return refuse(errorText);
+    if (digit(pv, 0) < '1' || digit(pv, 1) < '0' || (digit(pv, 0) > '1' && fw == "10"))
+        return refuse(unrecognized());
     identity_ = {static_cast<std::uint16_t>(digit(pv, 0) - 0x30),
                  static_cast<std::uint16_t>(digit(pv, 1) - 0x30),
                  static_cast<std::uint16_t>(digit(fw, 0) - 0x30),

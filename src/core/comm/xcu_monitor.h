@@ -83,6 +83,8 @@ public:
     int read_identity(std::uint16_t* productMajor, std::uint16_t* productMinor,
                       std::uint16_t* firmwareMajor, std::uint16_t* firmwareMinor);
     const ControllerIdentity& identity() const { return identity_; }
+    // Why the last read_identity found no controller (empty after a success).
+    const std::string& last_identity_error() const { return identityError_; }
 
     // --- flash and block commands ---------------------------------------------------------
     int flash_to_buffer(int block, int count, std::string& errorText); // 0 ok, 1 failed
@@ -165,6 +167,7 @@ protected:
     int eiMode_ = 0;
     int ramMode_ = 0;
     ControllerIdentity identity_;
+    std::string identityError_;
 
     int streamRate_ = 0;
     int streamMode_ = 0;

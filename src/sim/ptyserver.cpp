@@ -1,0 +1,118 @@
+#include "ptyserver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = VirtualController::Clock;
+constexpr std::size_t MaxPending = 64 * 1024;
+
+void makeRaw(int fd) {
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return;
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    ::tcsetattr(fd, TCSANOW, &tio);
+}
+
+} // namespace
+
+PtyServer::PtyServer(std::shared_ptr<VirtualController> controller)
+    : controller_(std::move(controller)) {}
+
+PtyServer::~PtyServer() {
+    stopThread();
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+bool PtyServer::open(std::string& error) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0) {
+        error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    slavePath_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return false;
+    }
+    makeRaw(slave_);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void PtyServer::writeOut(const std::uint8_t* bytes, std::size_t n) {
+    if (pending_.size() + n <= MaxPending)
+        pending_.append(reinterpret_cast<const char*>(bytes), n);
+    flushPending();
+}
+
+void PtyServer::flushPending() {
+    while (!pending_.empty()) {
+        const ssize_t n = ::write(master_, pending_.data(), pending_.size());
+        if (n <= 0)
+            return; // the terminal is full: try again on the next turn
+        pending_.erase(0, static_cast<std::size_t>(n));
+    }
+}
+
+void PtyServer::serve(const std::atomic<bool>& stop) {
+    std::uint8_t buffer[4096];
+    while (!stop.load()) {
+        const auto now = Clock::now();
+        const bool gone = controller_->unplugged(now);
+        if (!gone) {
+            controller_->advance(now);
+            const std::size_t n = controller_->take(buffer, sizeof buffer, now);
+            if (n > 0)
+                writeOut(buffer, n);
+        } else {
+            pending_.clear();
+        }
+        auto wait = std::chrono::nanoseconds(std::chrono::milliseconds(20));
+        if (const auto next = controller_->nextEvent())
+            wait = std::clamp<std::chrono::nanoseconds>(*next - Clock::now(),
+                                                        std::chrono::nanoseconds(0), wait);
+        if (!pending_.empty())
+            wait = std::min<std::chrono::nanoseconds>(wait, std::chrono::milliseconds(1));
+        const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
+                               static_cast<long>(wait.count() % 1000000000)};
+        pollfd p{master_, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+        if (ready > 0 && (p.revents & POLLIN) != 0) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0 && !controller_->unplugged(Clock::now()))
+                controller_->receive({buffer, static_cast<std::size_t>(n)}, Clock::now());
+        }
+    }
+}
+
+void PtyServer::startThread() {
+    stop_ = false;
+    thread_ = std::thread([this] { serve(stop_); });
+}
+
+void PtyServer::stopThread() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}

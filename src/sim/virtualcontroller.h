@@ -1,0 +1,136 @@
+#pragma once
+
+#include "drivingcycle.h"
+#include "simfault.h"
+#include "simprofile.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The controller's side of the monitor protocol, byte for byte: echoes, replies, 'c'
+// confirmations, EEPROM tables behind the page register, flash tables behind the RAM buffer
+// with 'r'/'b' blocks, escaped and summed 'd'/'u' blocks, identity, the live stream of
+// frames 30/45/60/75 from a driving cycle, and armed faults.
+//
+// It has no I/O of its own: a transport feeds it the PC's bytes with their arrival time and
+// takes the bytes that are due. With a byte time set (pacing), every byte in either direction
+// takes that long on the wire. All members are safe to call from several threads.
+class VirtualController {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto PacedByteTime = std::chrono::nanoseconds(1041667); // 9600 baud, 10 bits
+
+    explicit VirtualController(SimProfile profile, Clock::time_point powerUp = Clock::now());
+
+    const SimProfile& profile() const { return profile_; }
+    void setByteTime(Clock::duration byteTime);
+
+    // PC -> controller.
+    void receive(std::span<const std::uint8_t> bytes, Clock::time_point now);
+    // Runs the live stream up to `now`.
+    void advance(Clock::time_point now);
+    // Controller -> PC: up to `max` bytes that are due at `now`.
+    std::size_t take(std::uint8_t* out, std::size_t max, Clock::time_point now);
+    // When the next byte falls due (or a stream frame is next made); nothing when idle.
+    std::optional<Clock::time_point> nextEvent() const;
+
+    // Faults.
+    void arm(const SimFault& fault);
+    void clearFaults();
+    std::size_t armedFaults() const;
+    bool unplugged(Clock::time_point now);
+    void replug();
+
+    // Memories (tests and the command line load and inspect them).
+    std::uint8_t ram(int address) const;
+    void setRam(int address, std::uint8_t value);
+    std::vector<std::uint8_t> table(int table) const; // one NVM table's image bytes
+    bool setTable(int table, std::span<const std::uint8_t> image);
+    std::uint8_t flash(int address) const;
+    void setNvmWriteProtected(bool on);
+
+    bool streaming() const;
+    int closingCommands() const; // 't' commands seen
+    // Everything the PC sent and the controller answered since the last clear (capped).
+    std::string pcTranscript() const;
+    std::string controllerTranscript() const;
+    void clearTranscripts();
+
+private:
+    enum class State { Idle, Header, Value, BlockData };
+
+    struct Pending {
+        std::uint8_t byte;
+        Clock::time_point due;
+    };
+
+    void onByte(std::uint8_t byte, Clock::time_point at);
+    void startCommand(char letter, Clock::time_point at);
+    void headerComplete(Clock::time_point at);
+    void valueComplete(Clock::time_point at);
+    void blockByte(std::uint8_t byte, Clock::time_point at);
+    void emit(std::uint8_t byte, SimPhase phase, Clock::time_point at);
+    void emitHex2(int value, SimPhase phase, Clock::time_point at);
+    void emitEscaped(std::uint8_t value, SimPhase phase, Clock::time_point at);
+    void doUnplug(int ms, Clock::time_point at);
+    void resetParser();
+    int headerLength(char letter) const;
+    int ramDigits() const;
+
+    std::uint8_t readRam(int address) const;
+    void writeRam(int address, std::uint8_t value);
+    int eepromIndex(int address, bool linear) const;
+    void mirrorRunningTable();
+    bool flashRange(int block, int count, int& start, int& length) const;
+    void emitFrames(Clock::time_point now);
+    std::vector<std::uint8_t> buildFrame(int type, std::int64_t ms);
+    void refreshRam(std::int64_t ms);
+
+    mutable std::mutex mutex_;
+    SimProfile profile_;
+    DrivingCycle cycle_;
+    Clock::time_point powerUp_;
+    Clock::duration byteTime_{0};
+    Clock::time_point lastIn_{};
+    Clock::time_point lastOut_{};
+
+    std::vector<std::uint8_t> ram_;
+    std::vector<std::uint8_t> eeprom_;
+    std::vector<std::uint8_t> flash_;
+    bool writeProtected_ = false;
+    int closingCommands_ = 0;
+
+    // Command parser.
+    State state_ = State::Idle;
+    char letter_ = 0;
+    std::string header_;
+    std::string value_;
+    int phaseIndex_[7] = {};
+    // 'u' block being received.
+    std::vector<std::uint8_t> block_;
+    bool escapePending_ = false;
+    int blockExpected_ = 0;
+    int blockAddress_ = 0;
+    std::uint16_t blockSum_ = 0;
+    bool blockBad_ = false;
+
+    // Live stream.
+    bool streaming_ = false;
+    int streamRate_ = 10;
+    Clock::time_point next30_{}, next45_{}, next60_{}, next75_{};
+    std::uint32_t frameCounter_ = 0;
+
+    std::vector<SimFault> faults_;
+    bool flashVerifyFault_ = false;
+    bool unplugged_ = false;
+    std::optional<Clock::time_point> replugAt_;
+
+    std::deque<Pending> out_;
+    std::string pcLog_, controllerLog_;
+};
