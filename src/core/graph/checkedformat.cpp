@@ -48,12 +48,13 @@ bool parseConversion(std::string_view format, std::size_t pos, FormatArgType typ
                 return false;
         }
     }
-    // Length modifiers are dropped: the argument is passed with its own type.
+    // "h" and "hh" narrow an int as printf does; "l" does nothing for a double.
     int h = 0;
     int l = 0;
     while (i < format.size() && (format[i] == 'h' || format[i] == 'l')) {
         (format[i] == 'h' ? h : l)++;
-        ++i;
+        if (!take(format[i++]))
+            return false;
     }
     if (i >= format.size())
         return false;
