@@ -607,6 +607,8 @@ void VirtualController::blockByte(std::uint8_t byte, Clock::time_point at) {
 }
 
 void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_point at) {
+    if (unplugged_)
+        return; // nothing more leaves a controller that is gone
     const int index = phaseIndex_[static_cast<int>(phase)]++;
     bool drop = false;
     Clock::duration delay{0};
