@@ -23,9 +23,9 @@ public:
     std::string calls;
 };
 
-class Variables : public testing::Test {
+class DefinitionVariables : public testing::Test {
 protected:
-    Variables() { vars.setListener(&listener); }
+    DefinitionVariables() { vars.setListener(&listener); }
 
     bool parse(const std::string& body, int rebuild = 1, DeclarationsResult* result = nullptr) {
         EXPECT_TRUE(def.LoadDefinitionContent(Layout + body));
@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(Variables, AddressesKindsAndValueLists) {
+TEST_F(DefinitionVariables, AddressesKindsAndValueLists) {
     ASSERT_TRUE(parse("Gain F32 1:0x40 Def:1.5\n"
                       "A I16 1:AUTO Def:1200 // Fix:7\n"
                       "B I16 1:auto Def:0x10\n"
@@ -92,7 +92,7 @@ TEST_F(Variables, AddressesKindsAndValueLists) {
     EXPECT_EQ(listener.calls, "nvm 1/2;parsed;");
 }
 
-TEST_F(Variables, MergeKeepsEditedValuesRebuildRestoresDefaults) {
+TEST_F(DefinitionVariables, MergeKeepsEditedValuesRebuildRestoresDefaults) {
     const std::string body = "A I16 1:0x10 Def:1200 Fix:0x8000:0x8000\nB I8 1:AUTO Def:4\n";
     ASSERT_TRUE(parse(body));
     vars.ResolveInteger("A").set(77);
@@ -122,7 +122,7 @@ TEST_F(Variables, MergeKeepsEditedValuesRebuildRestoresDefaults) {
     EXPECT_EQ(vars.ResolveInteger("A").get(), 5u);
 }
 
-TEST_F(Variables, TablesTakeDescriptorsAndCellValues) {
+TEST_F(DefinitionVariables, TablesTakeDescriptorsAndCellValues) {
     tables.fillInitialValues();
     const TableStore before = tables;
     ASSERT_TRUE(parse("Shift T8 10:3 NVM:10:0x1C0:1 Def:10,20,30,40,50,60,70,80,90,100,110\n"
@@ -162,7 +162,7 @@ TEST_F(Variables, TablesTakeDescriptorsAndCellValues) {
     }
 }
 
-TEST_F(Variables, StringsAndPairsUseTwoRows) {
+TEST_F(DefinitionVariables, StringsAndPairsUseTwoRows) {
     ASSERT_TRUE(parse("Title STR 1:AUTO Def:Hello world\nPair I16 2:0x60\nAfter I8 1:AUTO\n"));
     ASSERT_EQ(vars.variableCount(), 5u);
     EXPECT_EQ(vars.row(0).kind, VariableKind::Str);
@@ -177,7 +177,7 @@ TEST_F(Variables, StringsAndPairsUseTwoRows) {
     EXPECT_EQ(vars.row(1).name, "Bye");
 }
 
-TEST_F(Variables, ResolversReportUnresolvedNames) {
+TEST_F(DefinitionVariables, ResolversReportUnresolvedNames) {
     std::uint16_t identificationValue = 0;
     vars.bindNumNvmTables(&identificationValue);
     ASSERT_TRUE(parse("A I16 1:0x30 Def:1\nS S16 1:0x32\nT STR 1:0 Def:x\n"));
@@ -215,7 +215,7 @@ TEST_F(Variables, ResolversReportUnresolvedNames) {
     }
 }
 
-TEST_F(Variables, LayoutKeys) {
+TEST_F(DefinitionVariables, LayoutKeys) {
     ASSERT_TRUE(parse("A I8 1:0\n"));
     BlockLayout layout = vars.layout();
     EXPECT_EQ(layout.totalBlockSize, 0x400);
@@ -266,7 +266,7 @@ TEST_F(Variables, LayoutKeys) {
     EXPECT_TRUE(notifier.messages.empty());
 }
 
-TEST_F(Variables, FormulaListsAndTheirLimits) {
+TEST_F(DefinitionVariables, FormulaListsAndTheirLimits) {
     std::string body = "A I8 1:0\nStoreFormulae:\n@A = I:A:*2\n$Skipped 1\nNot I8 1:0\n";
     for (int i = 1; i < 42; ++i)
         body += "@S" + std::to_string(i) + " = " + std::to_string(i) + "\n";
@@ -294,7 +294,7 @@ TEST_F(Variables, FormulaListsAndTheirLimits) {
     EXPECT_EQ(notifier.messages[2].caption, notifier.messages[0].caption);
 }
 
-TEST_F(Variables, TooManyVariables) {
+TEST_F(DefinitionVariables, TooManyVariables) {
     std::string body;
     for (int i = 0; i < 10000; ++i)
         body += "V" + std::to_string(i) + " I16 1:AUTO Def:" + std::to_string(i) + "\n";
@@ -313,7 +313,7 @@ TEST_F(Variables, TooManyVariables) {
     EXPECT_EQ(listener.calls, "nvm 1/2;"); // the connection is not dropped on failure
 }
 
-TEST_F(Variables, MergeThatOverflowsRebuildsOnce) {
+TEST_F(DefinitionVariables, MergeThatOverflowsRebuildsOnce) {
     std::string old;
     for (int i = 0; i < 4000; ++i)
         old += "Old" + std::to_string(i) + " I8 1:AUTO\n";
@@ -330,7 +330,7 @@ TEST_F(Variables, MergeThatOverflowsRebuildsOnce) {
     EXPECT_EQ(vars.row(200).address, 200);
 }
 
-TEST_F(Variables, ClearLevels) {
+TEST_F(DefinitionVariables, ClearLevels) {
     ASSERT_TRUE(parse("A I16 1:0x10 Def:5\nStoreFormulae:\n@A = 1\n"));
     vars.ClearVariables(0);
     EXPECT_TRUE(vars.storeFormulas().empty());
@@ -350,7 +350,7 @@ TEST_F(Variables, ClearLevels) {
     EXPECT_EQ(vars.layout().nvmType, 0x20001);
 }
 
-TEST_F(Variables, ListingFormats) {
+TEST_F(DefinitionVariables, ListingFormats) {
     tables.fillInitialValues();
     ASSERT_TRUE(parse("Gain F32 1:0x40 Def:1.5\nA I16 1:AUTO Def:0xFFFFF\nB I8 1:AUTO Def:-1\n"
                       "C I32 1:AUTO Def:-2\nSa S8 1:3\nSb S16 1:4\nSc S32 1:5\n"
