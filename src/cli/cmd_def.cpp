@@ -5,6 +5,8 @@
 #include "definition/definitiontext.h"
 #include "definition/variabletable.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -54,8 +56,14 @@ int cmdDefListing(CliContext& ctx) {
     }
 
     DefinitionText definition;
-    if (!definition.LoadDefinitionText(path))
+    if (!definition.LoadDefinitionText(path)) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && size > MaxDefinitionFileSize)
+            return ctx.fail("definition file " + path + " is larger than " +
+                            std::to_string(MaxDefinitionFileSize) + " bytes");
         return ctx.fail("cannot read definition file " + path);
+    }
     ApplicationIdentity identity;
     definition.ReadApplicationID(identity);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const std::string Layout = "[Declarations]\n$TotalBlockSize 0x400\n$DynamicBlockSize 0x200\n"
@@ -55,6 +57,8 @@ TEST(CliDefListing, FailuresExitWithOneLine) {
     for (int i = 0; i < 5000; ++i)
         many += "V" + std::to_string(i) + " I8 1:AUTO\n";
     const std::string tooMany = dir.write("many.def", many);
+    const std::string huge = dir.write("huge.def", "");
+    std::filesystem::resize_file(huge, 50u * 1024u * 1024u);
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -62,6 +66,8 @@ TEST(CliDefListing, FailuresExitWithOneLine) {
     const Case cases[] = {
         {{"def", "listing", "--def", dir.path() + "/none.def"},
          "torquill-cli: cannot read definition file " + dir.path() + "/none.def\n"},
+        {{"def", "listing", "--def", huge},
+         "torquill-cli: definition file " + huge + " is larger than 16777216 bytes\n"},
         {{"def", "listing", "--def", noDecl},
          "torquill-cli: " + noDecl + " has no [Declarations] section\n"},
         {{"def", "listing", "--def", tooMany},
