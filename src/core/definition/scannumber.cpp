@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <type_traits>
 
 namespace scan {
 
@@ -203,28 +204,31 @@ int scanLong(std::string_view text, int base, long& value, std::size_t* consumed
     return 1;
 }
 
-int scanInt(std::string_view text, std::int32_t& value, std::size_t* consumed) {
+namespace {
+
+// scanLong, the long then cut to the width of T as scanf stores it.
+template <typename T>
+int scanTruncated(std::string_view text, int base, T& value, std::size_t* consumed) {
     long v = 0;
-    if (scanLong(text, 0, v, consumed) != 1)
+    if (scanLong(text, base, v, consumed) != 1)
         return 0;
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long>(v)));
+    using Unsigned = std::make_unsigned_t<T>;
+    value = static_cast<T>(static_cast<Unsigned>(static_cast<unsigned long>(v)));
     return 1;
+}
+
+} // namespace
+
+int scanInt(std::string_view text, std::int32_t& value, std::size_t* consumed) {
+    return scanTruncated(text, 0, value, consumed);
 }
 
 int scanShort(std::string_view text, std::int16_t& value, std::size_t* consumed) {
-    long v = 0;
-    if (scanLong(text, 0, v, consumed) != 1)
-        return 0;
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned long>(v)));
-    return 1;
+    return scanTruncated(text, 0, value, consumed);
 }
 
 int scanDecimal(std::string_view text, std::int32_t& value, std::size_t* consumed) {
-    long v = 0;
-    if (scanLong(text, 10, v, consumed) != 1)
-        return 0;
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long>(v)));
-    return 1;
+    return scanTruncated(text, 10, value, consumed);
 }
 
 int scanFloat(std::string_view text, float& value, std::size_t* consumed) {
