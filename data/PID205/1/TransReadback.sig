@@ -1,0 +1,3 @@
+# TransReadback.sig: Transmission Simulator, firmware 1.
+# Byte 0 is the simulator code 0xCD, byte 1 the layout revision 1.
+@0:0xCD:0xFF @1:1:0xFF = TransSim.def
