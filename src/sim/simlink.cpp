@@ -31,7 +31,7 @@ public:
             controller_->advance(now);
             const std::size_t payload = std::min(size, ReportBytes) - 1;
             std::uint8_t bytes[ReportBytes] = {};
-            const std::size_t n = controller_->take(bytes, payload, now);
+            const std::size_t n = controller_->takeReport(bytes, payload, now);
             if (n > 0) {
                 std::memset(report, 0, std::min(size, ReportBytes));
                 std::memcpy(report + 1, bytes, n);

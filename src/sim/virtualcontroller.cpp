@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t MaxTranscript = 1 << 20;
-constexpr std::size_t StreamBacklogLimit = 192; // frames wait while the line is this busy
+constexpr std::size_t StreamBacklogLimit = 320; // frames wait while the line is this busy
 
 bool isCommandLetter(char c) {
     return std::strchr("eilfnstvwrbdu", c) != nullptr && c != '\0';
@@ -141,11 +141,23 @@ void VirtualController::advance(Clock::time_point now) {
 }
 
 std::size_t VirtualController::take(std::uint8_t* out, std::size_t max, Clock::time_point now) {
+    return takeBytes(out, max, now, false);
+}
+
+std::size_t VirtualController::takeReport(std::uint8_t* out, std::size_t max,
+                                          Clock::time_point now) {
+    return takeBytes(out, max, now, true);
+}
+
+std::size_t VirtualController::takeBytes(std::uint8_t* out, std::size_t max, Clock::time_point now,
+                                         bool reports) {
     std::lock_guard lock(mutex_);
     if (unplugged_)
         return 0;
     std::size_t n = 0;
     while (n < max && !out_.empty() && out_.front().due <= now) {
+        if (reports && n > 0 && out_.front().frameStart)
+            break;
         out[n++] = out_.front().byte;
         out_.pop_front();
     }
@@ -430,6 +442,11 @@ void VirtualController::startCommand(char letter, Clock::time_point at) {
     emit(static_cast<std::uint8_t>(letter), SimPhase::Head, at);
 }
 
+// While frames stream out, the controller takes the stop command without echoing it.
+bool VirtualController::silentStreamCommand() const {
+    return streaming_ && letter_ == 's';
+}
+
 void VirtualController::emitHex2(int value, SimPhase phase, Clock::time_point at) {
     static const char digits[] = "0123456789ABCDEF";
     emit(static_cast<std::uint8_t>(digits[(value >> 4) & 0xF]), phase, at);
@@ -609,6 +626,8 @@ void VirtualController::blockByte(std::uint8_t byte, Clock::time_point at) {
 void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_point at) {
     if (unplugged_)
         return; // nothing more leaves a controller that is gone
+    if (phase != SimPhase::Data && silentStreamCommand())
+        return;
     const int index = phaseIndex_[static_cast<int>(phase)]++;
     bool drop = false;
     Clock::duration delay{0};
@@ -652,7 +671,8 @@ void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_poin
         return;
     const Clock::time_point due = std::max(at, lastOut_) + byteTime_ + delay;
     lastOut_ = due;
-    out_.push_back({byte, due});
+    out_.push_back({byte, due, nextIsFrameStart_});
+    nextIsFrameStart_ = false;
     appendCapped(controllerLog_, byte);
 }
 
@@ -695,6 +715,7 @@ void VirtualController::emitFrames(Clock::time_point now) {
             const std::int64_t ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(at - powerUp_).count();
             letter_ = 's';
+            nextIsFrameStart_ = true;
             for (std::uint8_t byte : buildFrame(kind.type, ms))
                 emit(byte, SimPhase::Data, at);
             if (kind.type == 30)

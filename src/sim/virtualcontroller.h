@@ -37,6 +37,8 @@ public:
     void advance(Clock::time_point now);
     // Controller -> PC: up to `max` bytes that are due at `now`.
     std::size_t take(std::uint8_t* out, std::size_t max, Clock::time_point now);
+    // As take, for one USB input report: a live frame always begins a report of its own.
+    std::size_t takeReport(std::uint8_t* out, std::size_t max, Clock::time_point now);
     // When the next byte falls due (or a stream frame is next made); nothing when idle.
     std::optional<Clock::time_point> nextEvent() const;
 
@@ -68,7 +70,9 @@ private:
     struct Pending {
         std::uint8_t byte;
         Clock::time_point due;
+        bool frameStart;
     };
+    std::size_t takeBytes(std::uint8_t* out, std::size_t max, Clock::time_point now, bool reports);
 
     void onByte(std::uint8_t byte, Clock::time_point at);
     void startCommand(char letter, Clock::time_point at);
@@ -80,6 +84,7 @@ private:
     void emitEscaped(std::uint8_t value, SimPhase phase, Clock::time_point at);
     void doUnplug(int ms, Clock::time_point at);
     void resetParser();
+    bool silentStreamCommand() const;
     int headerLength(char letter) const;
     int ramDigits() const;
 
@@ -125,6 +130,7 @@ private:
     int streamRate_ = 10;
     Clock::time_point next30_{}, next45_{}, next60_{}, next75_{};
     std::uint32_t frameCounter_ = 0;
+    bool nextIsFrameStart_ = false;
 
     std::vector<SimFault> faults_;
     bool flashVerifyFault_ = false;
