@@ -1,0 +1,71 @@
+// The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
+#include "cli/cliprocess.h"
+#include "support/simprocess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> withAppDir(std::vector<std::string> args) {
+    args.insert(args.end(), {"--app-dir", TORQUILL_APP_DIR});
+    return args;
+}
+
+TEST(CliController, IdentifyPrintsTheControllersNumbers) {
+    struct Case {
+        std::vector<std::string> simArgs;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "Product Version: 4.3\nFirmware Revision: 5.1\n"},
+        {{"--product", "pid205", "--pace"}, "Product Version: 205.1\nFirmware Revision: 1.2\n"},
+        {{"--product", "pid6", "--firmware-major", "4", "--firmware-minor", "0"},
+         "Product Version: 6.2\nFirmware Revision: 4.0\n"},
+    };
+    for (const Case& c : cases) {
+        SimProcess sim(c.simArgs);
+        ASSERT_TRUE(sim.running());
+        const CliRun run =
+            runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(CliController, IdentifyFailuresAreOneLine) {
+    CliRun run =
+        runCliProgram(withAppDir({"controller", "identify", "--port", "/dev/torquill-none"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "torquill-cli: Could not open serial port /dev/torquill-none.  This port does "
+              "not appear to exist on this system. If /dev/torquill-none is a "
+              "USB-to-serial adapter, please make sure that the device and the "
+              "appropriate driver are properly installed and try again.\n");
+
+    SimProcess sim({"--fault", "drop:v:reply:1"});
+    ASSERT_TRUE(sim.running());
+    run = runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "torquill-cli: Error in function CXCU_Monitor::read_wrt_cmd: Comm. Result "
+                       "Error: RX = 4, expected 2 bytes.\n");
+
+    run = runCliProgram(withAppDir({"controller", "identify"}));
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
+}
+
+TEST(CliController, PortsListsOneLinePerPort) {
+    const CliRun run = runCliProgram(withAppDir({"ports"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t start = 0;
+    while (start < run.out.size()) {
+        const std::size_t end = run.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = run.out.substr(start, end - start);
+        EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
+        EXPECT_NE(line.find('\t'), std::string::npos) << line;
+        start = end + 1;
+    }
+}
+
+} // namespace
