@@ -40,6 +40,14 @@ int countColour(const QImage& image, QRgb colour, const QRect& area) {
     return n;
 }
 
+void measureLabels(CGraphEngine& engine, const QFont& font) {
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    QPainterCanvas canvas(painter);
+    engine.MeasureXLabels(canvas);
+}
+
 constexpr int kTuningTraces[] = {2, 3, 7};
 constexpr CanvasColour kTuningColours[] = {canvasRgb(0, 0, 255), canvasRgb(0, 150, 0),
                                            canvasRgb(200, 0, 200)};
@@ -61,11 +69,7 @@ void setUpTuning(CGraphEngine& engine, const QSize& size, const QFont& font) {
     for (int c = 1; c < 9; ++c)
         engine.SetXLabel(c, QStringLiteral("%1%").arg(10 * c).toStdString());
     engine.SetXLabel(9, "WOT");
-    QImage scratch(1, 1, QImage::Format_RGB32);
-    QPainter painter(&scratch);
-    painter.setFont(font);
-    QPainterCanvas canvas(painter);
-    engine.MeasureXLabels(canvas);
+    measureLabels(engine, font);
     engine.SetGeometry(20, 20, size.width() - 50, size.height() - 40);
     for (int i = 0; i < 3; ++i) {
         const int t = kTuningTraces[i];
@@ -227,13 +231,7 @@ void GraphCanvasTest::ringPicture() {
     style.flags = 0xFF;
     engine.SetStyle(style);
     engine.SetNumericXLabels(0, 0.1);
-    {
-        QImage scratch(1, 1, QImage::Format_RGB32);
-        QPainter painter(&scratch);
-        painter.setFont(font);
-        QPainterCanvas canvas(painter);
-        engine.MeasureXLabels(canvas);
-    }
+    measureLabels(engine, font);
     engine.SetGeometry(20, 20, size.width() - 40, size.height() - 40);
     engine.ResetPoints();
     for (int t = 0; t < 3; ++t) {

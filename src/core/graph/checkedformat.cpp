@@ -13,7 +13,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// One parsed conversion: the text of the specification ("%-8.3f") and its kind.
+// One parsed conversion: its text ("%-8.3f") and how much of the format it takes.
 struct Conversion {
     char spec[24];
     std::size_t length = 0; // characters of the format consumed, '%' included

@@ -590,8 +590,9 @@ void CGraphEngine::DrawCursorMarker(Canvas& canvas) {
     // Columns -0.1 ... 9.1 for the tuning view's ten columns.
     const float lastColumn = static_cast<float>(pointCount_) - 0.9f;
     const float column = std::clamp(cursorX_, -0.1f, lastColumn);
-    const float value = std::clamp(cursorY_, static_cast<float>(scale_.verticalMinimum),
-                                   static_cast<float>(scale_.verticalMaximum));
+    // Not std::clamp: an axis from 16-bit wrapped values may have its ends swapped.
+    const float value = std::max(static_cast<float>(scale_.verticalMinimum),
+                                 std::min(cursorY_, static_cast<float>(scale_.verticalMaximum)));
     const float column2 = std::clamp(cursorX_ + cursorOffset_, -0.1f, lastColumn);
     const bool second = column2 != column;
     const int x = ColumnToX(column);
