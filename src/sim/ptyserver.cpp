@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ void PtyServer::flushPending() {
 }
 
 void PtyServer::serve(const std::atomic<bool>& stop) {
+    // Paced bytes are a millisecond apart: wake-ups must not drift by the default 50 us slack.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     std::uint8_t buffer[4096];
     while (!stop.load()) {
         const auto now = Clock::now();
