@@ -181,7 +181,8 @@ public:
     void Draw(Canvas& canvas);
     bool DrawGapMarkers(Canvas& canvas);
 
-    // Editing and input.
+    // Editing and input. Points are addressed by column, as drawn (in a scrolled ring the
+    // column maps to storage index (column + ring start) mod point count).
     int SetEditable(int c);
     int SetLinkMode(int c);
     void SetValueCallback(GraphValueCallback* callback) { callback_ = callback; }
