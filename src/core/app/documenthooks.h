@@ -1,0 +1,24 @@
+#pragma once
+
+// The window side of the calibration document. The user interface implements it once its main
+// frame exists; the command-line front end and tests install their own or none (every
+// operation is then a no-op).
+class DocumentHooks {
+public:
+    virtual ~DocumentHooks() = default;
+
+    // Whether a main frame exists (message boxes are owned by it, the setup wizard needs it).
+    virtual bool HasMainFrame() const { return false; }
+    // Reload the tuning view from the calibration; with fullRebuild also clear every trace,
+    // rebuild the graph controls bar and the dashboard.
+    virtual void RefreshViews(bool /*fullRebuild*/) {}
+    // Refresh the System Settings sheet; openAllowed lets it open itself when a real
+    // transmission type is loaded.
+    virtual void RefreshSettingsSheet(bool /*openAllowed*/) {}
+    // The modified flag changed.
+    virtual void ModifiedChanged(bool /*modified*/) {}
+    // Controller identification switched the definition: after the current command, mark the
+    // document modified, rebuild the views and the settings sheet, wait 400 ms and open the
+    // monitor's sampling gate again.
+    virtual void RequestIdentificationRebuild() {}
+};

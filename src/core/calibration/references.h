@@ -1,0 +1,69 @@
+#pragma once
+
+#include "definition/variabletable.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+class LiveValueSource;
+class TableStore;
+
+// Replaces the references of a definition formula (letter, ":", name, ":") by numbers:
+// S / I integer variables ("%d" / "%u"), T table cells at a cell position, F float
+// variables ("%g"), M controller memory read now, D / U / L live values (signed, unsigned,
+// unsigned as a real number).
+//
+// Name lookups go to the variable table each time, except inside a LookupCache scope, where
+// each name is looked up once. A scope may only be open while no row is renamed, added or
+// given another kind or address (the calibration image passes change values only).
+class ReferenceSubstituter {
+public:
+    ReferenceSubstituter(VariableTable& variables, TableStore& tables,
+                         LiveValueSource* live = nullptr);
+    ~ReferenceSubstituter();
+    ReferenceSubstituter(const ReferenceSubstituter&) = delete;
+    ReferenceSubstituter& operator=(const ReferenceSubstituter&) = delete;
+
+    void setLiveSource(LiveValueSource* live) { live_ = live; }
+    LiveValueSource* liveSource() const { return live_; }
+
+    // Substitutes every reference of `formula`, rescanning from its start after each one.
+    // Returns -1000 at the first reference that cannot be served (an unresolved name, after
+    // the resolver's message; a failed memory read; an unknown letter; a ":" with no letter
+    // before it), leaving the text partly substituted; otherwise 1000 when no live value was
+    // used, else the value of the last live reference. D, U and L read `liveRecord` when
+    // given, else the current live record.
+    int SubstituteReferences(std::string& formula, float cellPosition,
+                             std::span<const std::uint8_t> liveRecord = {});
+
+    // The lookups by name (messages as the variable table's resolvers).
+    IntegerRef resolveInteger(std::string_view name);
+    FloatRef resolveFloat(std::string_view name);
+    int resolveTable(std::string_view name);
+
+    VariableTable& variables() { return variables_; }
+    TableStore& tables() { return tables_; }
+
+    // Looks every name up once while it exists. Scopes do not nest.
+    class LookupCache {
+    public:
+        explicit LookupCache(ReferenceSubstituter& owner);
+        ~LookupCache();
+        LookupCache(const LookupCache&) = delete;
+        LookupCache& operator=(const LookupCache&) = delete;
+
+    private:
+        ReferenceSubstituter& owner_;
+    };
+
+private:
+    struct NameIndex;
+
+    VariableTable& variables_;
+    TableStore& tables_;
+    LiveValueSource* live_ = nullptr;
+    std::unique_ptr<NameIndex> index_; // while a LookupCache exists
+};
