@@ -5,6 +5,7 @@
 #include "comm/seriallink.h"
 #include "virtualcontroller.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,7 +40,7 @@ private:
 
     std::shared_ptr<VirtualController> controller_;
     bool dropNul_;
-    bool open_ = false;
+    std::atomic<bool> open_{false};
     SerialTimeouts timeouts_;
     mutable std::mutex logMutex_;
     std::vector<int> writeSizes_;

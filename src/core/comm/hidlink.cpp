@@ -10,16 +10,24 @@ int HidLink::Open(std::string& errorText, int) {
     rxLength_ = rxPosition_ = 0;
     if (!finder_)
         return 0;
-    device_ = finder_();
-    if (device_ &&
-        (device_->inputReportLength() < 2 || device_->inputReportLength() > MaxHidReportBytes ||
-         device_->outputReportLength() < 2 || device_->outputReportLength() > MaxHidReportBytes))
-        device_.reset(); // reports that do not fit the buffers are not supported
+    std::shared_ptr<HidDevice> found = finder_();
+    if (found &&
+        (found->inputReportLength() < 2 || found->inputReportLength() > MaxHidReportBytes ||
+         found->outputReportLength() < 2 || found->outputReportLength() > MaxHidReportBytes))
+        found.reset(); // reports that do not fit the buffers are not supported
+    std::lock_guard lock(deviceMutex_);
+    device_ = std::move(found);
     return device_ ? 1 : 0;
 }
 
 void HidLink::Close() {
+    std::lock_guard lock(deviceMutex_);
     device_.reset();
+}
+
+std::shared_ptr<HidDevice> HidLink::device() const {
+    std::lock_guard lock(deviceMutex_);
+    return device_;
 }
 
 int HidLink::Purge() {
@@ -28,15 +36,17 @@ int HidLink::Purge() {
 }
 
 std::size_t HidLink::payloadCapacity() const {
-    return device_ ? device_->inputReportLength() - 1 : 0;
+    const auto d = device();
+    return d ? d->inputReportLength() - 1 : 0;
 }
 
 bool HidLink::readReport() {
     rx_[0] = 0;
-    if (!device_)
+    const auto d = device();
+    if (!d)
         return false;
-    const std::size_t length = device_->inputReportLength();
-    const int n = device_->readReport(rx_.data(), length, ReportTimeoutMs);
+    const std::size_t length = d->inputReportLength();
+    const int n = d->readReport(rx_.data(), length, ReportTimeoutMs);
     if (n < 0 || (n > 0 && rx_[0] != 0)) {
         Close();
         return false;
@@ -102,16 +112,17 @@ bool HidLink::hidRead(char* buffer, int count, bool binary, int& counter) {
 
 bool HidLink::hidWrite(const char* data, int count, int& counter) {
     counter = 0;
-    if (!device_)
+    const auto d = device();
+    if (!d)
         return false;
-    const std::size_t length = device_->outputReportLength();
+    const std::size_t length = d->outputReportLength();
     tx_.fill(0);
     // Report id 0, the bytes as a text (a zero byte ends them), then a terminating zero.
     const std::size_t room = length - 2;
     const std::size_t n = std::min(static_cast<std::size_t>(count), room);
     for (std::size_t i = 0; i < n && data[i] != '\0'; ++i)
         tx_[1 + i] = static_cast<std::uint8_t>(data[i]);
-    const int written = device_->writeReport(tx_.data(), length);
+    const int written = d->writeReport(tx_.data(), length);
     if (written < 0) {
         Close();
         return false;
@@ -121,7 +132,7 @@ bool HidLink::hidWrite(const char* data, int count, int& counter) {
 }
 
 int HidLink::Read(char* buffer, int count, bool binary) {
-    if (!device_ || buffer == nullptr || count <= 0)
+    if (!IsOpen() || buffer == nullptr || count <= 0)
         return 0;
     int counter = 0;
     hidRead(buffer, count, binary, counter);
@@ -134,7 +145,7 @@ int HidLink::ReadChar(char* buffer) {
 
 int HidLink::Write(const char* data, int count) {
     count = effectiveWriteCount(data, count);
-    if (!device_ || count <= 0)
+    if (!IsOpen() || count <= 0)
         return 0;
     int counter = 0;
     if (!hidWrite(data, count, counter))

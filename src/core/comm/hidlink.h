@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The USB Direct byte stream: the monitor's bytes packed into HID output reports and taken
 // out of input reports.
@@ -14,7 +15,8 @@
 // (read with a 100 ms time-out). Text reads take the payload as a zero-terminated text;
 // binary reads take `count` bytes when the payload byte at count - 1 is not zero. A write is
 // one output report: report id 0, the bytes, a terminating zero. A report with another report
-// id, or a failed read or write, closes the device; `IsOpen` then turns false.
+// id, or a failed read or write, closes the device; `IsOpen` then turns false. One thread may
+// read while another writes.
 class HidLink : public ByteLink {
 public:
     explicit HidLink(HidDeviceFinder finder);
@@ -27,7 +29,7 @@ public:
     int Write(const char* data, int count) override;
     int WriteChar(char c) override;
     int IsUsbDirect() const override { return 1; }
-    bool IsOpen() const override { return device_ != nullptr; }
+    bool IsOpen() const override { return device() != nullptr; }
 
     static constexpr int ReportTimeoutMs = 100;
 
@@ -39,9 +41,13 @@ private:
     bool readReport();
     void copyPayload(char* to, std::size_t from, int n, bool binary);
     std::size_t payloadCapacity() const;
+    std::shared_ptr<HidDevice> device() const;
 
     HidDeviceFinder finder_;
-    std::unique_ptr<HidDevice> device_;
+    // The stream reader reads while the main thread writes the stop command; a failure on
+    // one side closes the device without pulling it from under the other.
+    mutable std::mutex deviceMutex_;
+    std::shared_ptr<HidDevice> device_;
     std::array<std::uint8_t, MaxHidReportBytes + 1> rx_{}; // +1: payload texts stay terminated
     std::array<std::uint8_t, MaxHidReportBytes> tx_{};
     int rxLength_ = 0;   // payload bytes held

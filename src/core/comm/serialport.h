@@ -3,6 +3,7 @@
 #include "comm/bytelink.h"
 #include "comm/hiddevice.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,5 +59,5 @@ private:
     std::unique_ptr<ByteLink> usb_;
     std::unique_ptr<ByteLink> port_;
     std::string portPath_;
-    bool usbDirect_ = false;
+    std::atomic<bool> usbDirect_{false}; // cleared by whichever thread sees the device fail
 };
