@@ -575,15 +575,12 @@ int CXCU_Monitor::read_ram_by_name(std::string_view name) {
     return value & 0xFFFF;
 }
 
-std::int32_t CXCU_Monitor::frame_value(std::string_view name, bool isSigned,
-                                       std::span<const std::uint8_t> record) const {
+std::int32_t CXCU_Monitor::live_value_in(std::string_view name, bool isSigned,
+                                         std::span<const std::uint8_t> bytes) {
     const int code = ram_address_of(name);
     const int widthBits = code & 0xC000;
     const std::size_t width = widthBits == 0x4000 ? 2 : widthBits == 0x8000 ? 4 : 1;
     const std::size_t offset = static_cast<std::size_t>(code & 0x3FFF);
-    std::lock_guard lock(liveMutex_);
-    const std::span<const std::uint8_t> bytes =
-        record.empty() ? std::span<const std::uint8_t>(liveFrames_) : record;
     if (offset + width > bytes.size() || offset + width > LiveFrameBufferBytes)
         return 0;
     std::uint32_t value = 0;
@@ -592,6 +589,14 @@ std::int32_t CXCU_Monitor::frame_value(std::string_view name, bool isSigned,
     if (isSigned && width < 4 && (value & (1u << (8 * width - 1))) != 0)
         value |= ~((1u << (8 * width)) - 1);
     return static_cast<std::int32_t>(value);
+}
+
+std::int32_t CXCU_Monitor::frame_value(std::string_view name, bool isSigned,
+                                       std::span<const std::uint8_t> record) const {
+    if (!record.empty())
+        return live_value_in(name, isSigned, record);
+    std::lock_guard lock(liveMutex_);
+    return live_value_in(name, isSigned, liveFrames_);
 }
 
 bool CXCU_Monitor::store_live_frame(std::span<const std::uint8_t> frame) {

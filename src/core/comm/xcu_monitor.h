@@ -117,6 +117,10 @@ public:
     // frame buffer. 0 when the value does not lie inside the bytes.
     std::int32_t frame_value(std::string_view name, bool isSigned,
                              std::span<const std::uint8_t> record = {}) const;
+    // The same decoding on any bytes (a log record without a monitor): LiveAddress width and
+    // offset, little-endian, sign-extended when asked; 0 when the value does not lie inside.
+    static std::int32_t live_value_in(std::string_view name, bool isSigned,
+                                      std::span<const std::uint8_t> bytes);
     // Stores a received 64-byte frame at the place of its type (byte 63: 30, 45, 60, 75).
     bool store_live_frame(std::span<const std::uint8_t> frame);
     std::array<std::uint8_t, LiveFrameBufferBytes> live_frames() const;
