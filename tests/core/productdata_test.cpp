@@ -330,10 +330,9 @@ private:
         }
     }
 
-    // An assignment list: items @name M:mask I:value, @name I:value, @name F:value (and the
-    // V forms where a value is given by the caller).
-    void checkAssignments(std::string_view list, std::size_t position, const std::string& what,
-                          bool valueFormsAllowed = false) {
+    // An assignment list: items @name M:mask I:value, @name I:value, @name F:value. (The
+    // forms with the value V take a value from code and have no place in a definition.)
+    void checkAssignments(std::string_view list, std::size_t position, const std::string& what) {
         std::istringstream in{std::string(list)};
         std::vector<std::string> words;
         for (std::string w; in >> w;)
@@ -366,7 +365,7 @@ private:
             float real = 0;
             const bool numeric =
                 type == 'I' ? scan::scanInt(value, number) == 1 : scan::scanFloat(value, real) == 1;
-            if (type == 0 || (!numeric && !(valueFormsAllowed && value == "V"))) {
+            if (type == 0 || !numeric) {
                 problem(position, what + ": not an assignment item: @" + name + " " + form);
                 return;
             }
