@@ -12,6 +12,7 @@
 #include "calibration/traceattributes.h"
 #include "calibration/traceconversion.h"
 #include "comm/monitordocument.h"
+#include "comm/xcu_monitor.h"
 #include "definition/applicationidentity.h"
 #include "definition/definitiontext.h"
 #include "definition/tablestore.h"
@@ -26,7 +27,6 @@
 #include <string>
 #include <string_view>
 
-class CXCU_Monitor;
 class Notifier;
 class SettingsStore;
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/documenthooks.h"
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "support/recordingnotifier.h"
+#include "support/scratchdir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Records every call of the document's window hooks, in order.
+class RecordingHooks : public DocumentHooks {
+public:
+    void RefreshViews(bool fullRebuild) override {
+        calls.push_back(fullRebuild ? "RefreshViews(full)" : "RefreshViews");
+    }
+    void RefreshSettingsSheet(bool openAllowed) override {
+        calls.push_back(openAllowed ? "RefreshSettingsSheet(open)" : "RefreshSettingsSheet");
+    }
+    void ModifiedChanged(bool modified) override {
+        calls.push_back(modified ? "Modified" : "Unmodified");
+    }
+    void RequestIdentificationRebuild() override { calls.push_back("RebuildRequest"); }
+
+    std::vector<std::string> calls;
+};
+
+// The [Declarations] head of a small test definition.
+struct TestLayout {
+    int totalBlockSize = 64;
+    int staticBlockStart = 0x10;
+    int staticBlockSize = 0x10;
+    int dynamicBlockStart = 0x20;
+    int interpolation = 1;
+};
+
+inline std::string testDefinition(std::string_view body, const TestLayout& l = {},
+                                  std::string_view otherSections = {}) {
+    std::string text = "[Declarations]\n";
+    text += "$TotalBlockSize " + std::to_string(l.totalBlockSize) + "\n";
+    text += "$DynamicBlockSize 32\n$NumDynamicTableCells 10\n$NumDynamicTableEntries 2\n";
+    text += "$DynamicBlockStart " + std::to_string(l.dynamicBlockStart) + "\n";
+    text += "$DynamicBlockLayout 0\n";
+    text += "$DynamicInterpolation " + std::to_string(l.interpolation) + "\n";
+    text += "$StaticBlockSize " + std::to_string(l.staticBlockSize) + "\n";
+    text += "$StaticBlockStart " + std::to_string(l.staticBlockStart) + "\n";
+    text += "$NVMType 0\n";
+    text += body;
+    text += "\n";
+    text += otherSections;
+    return text;
+}
+
+// A calibration document over an in-memory settings store, a recording notifier and hooks.
+// The application directory is an empty scratch directory unless one is given.
+struct DocFixture {
+    explicit DocFixture(std::string appDir = {})
+        : doc(notifier, settings, appDir.empty() ? scratch.path() : std::move(appDir)) {
+        doc.setHooks(&hooks);
+    }
+
+    // Loads a definition text and builds the variable table from it (rebuild).
+    bool define(std::string_view text) {
+        doc.definition().LoadDefinitionContent(text);
+        doc.ReadApplicationID();
+        return doc.ParseDeclarations(1);
+    }
+    std::uint32_t& value(std::string_view name) {
+        for (VariableEntry& row : doc.variables().rows())
+            if (row.name == name)
+                return row.value;
+        ADD_FAILURE() << "no variable " << name;
+        static std::uint32_t none = 0;
+        return none;
+    }
+
+    RecordingNotifier notifier;
+    IniFile settings;
+    ScratchDir scratch;
+    RecordingHooks hooks;
+    CGDXDoc doc;
+};
