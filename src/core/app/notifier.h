@@ -22,6 +22,10 @@ public:
 
     // Status-bar prompt text.
     virtual void status(const std::string& text) = 0;
+
+    // How far a long operation (a calibration transfer) has come: 0 to 1 while it runs, a
+    // negative value when it has ended. The status text still carries the words.
+    virtual void progress(double /*fraction*/) {}
 };
 
 // Swallows everything; answers OK. For callers that have nobody to tell.

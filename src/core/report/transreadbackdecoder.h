@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class UserChoices;
+
+// Names the definition file of a calibration image read back from a controller, from the
+// signatures in TransReadback.sig of the product directory. A signature line is
+// "@offset:value:mask ... = result"; the first line whose bytes all match decides. The result
+// is a definition file name, empty (keep the current definition) or "*" followed by choice
+// lines "*file name*display text", from which the user picks one of similar transmission
+// types.
+class CTransReadbackDecoder {
+public:
+    static constexpr const char* SignatureFileName = "TransReadback.sig";
+    static constexpr const char* Caption = "Select Current Transmission Type";
+    static constexpr const char* PromptText =
+        "The calibration that was just read from this controller is for one of these similar "
+        "transmission types.\n\nPlease select the correct type for this transmission from the "
+        "list below, then click \"OK\".";
+    static constexpr std::size_t MaxLineLength = 399;
+    static constexpr std::size_t MaxNameLength = 200;
+    static constexpr std::size_t MaxChoices = 10;
+
+    struct Choice {
+        std::string fileName;
+        std::string displayText;
+    };
+
+    // `choices` asks the user to pick among similar types; null: such a list gives false.
+    explicit CTransReadbackDecoder(UserChoices* choices) : choices_(choices) {}
+
+    // True with `outputName` set (a plain file name, at most MaxNameLength characters) when a
+    // signature line of "<productDirectory>/TransReadback.sig" matches `image` and names a
+    // definition file (directly, or by the user's choice). False, without a message, for a
+    // missing file, no matching line, an empty result or a cancelled choice.
+    bool DecodeReadback(const std::string& productDirectory, std::string& outputName,
+                        std::span<const std::uint8_t> image);
+
+    // Whether every "@offset:value:mask" item of `signature` matches `image`: the bits of
+    // `mask` (all bits when it is missing) equal those of `value`. An offset outside the image
+    // fails; an item without mask ends the list; fewer than two numbers do not match.
+    static bool MatchSignature(std::string_view signature, std::span<const std::uint8_t> image);
+
+    // The choice list of the last DecodeReadback that offered one.
+    const std::vector<Choice>& choices() const { return list_; }
+
+private:
+    UserChoices* choices_;
+    std::vector<Choice> list_;
+};
