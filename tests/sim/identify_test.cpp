@@ -1,0 +1,186 @@
+// Controller identification of the document against the virtual controller behind a
+// pseudo-terminal: definition selection by product directory, the settings, the messages and
+// the rebuild request.
+#include "support/controllerdoc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace DocumentSettings;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An application directory with the generic definition of PID4/5, and optionally the same
+// under PID3/7 with another product name.
+struct AppDir {
+    explicit AppDir(bool withPid37) {
+        const std::string generic =
+            readText(std::string(TORQUILL_APP_DIR) + "/PID4/5/generic.init");
+        dir.write("PID4/5/generic.init", generic);
+        if (withPid37) {
+            std::string other = generic;
+            const std::string from = "ProdName Norvane TCU-4";
+            other.replace(other.find(from), from.size(), "ProdName Norvane TCU-3");
+            dir.write("PID3/7/generic.init", other);
+        }
+    }
+    ScratchDir dir;
+};
+
+SimProfile product37() {
+    SimProfile p = SimProfile::pid4();
+    p.productMajor = 3;
+    p.firmwareMajor = 7;
+    return p;
+}
+
+TEST(Identify, FirstStartFollowsTheControllerQuietly) {
+    AppDir app(true);
+    ControllerDoc rig(product37(), app.dir.path());
+    ASSERT_TRUE(rig.opened);
+    CGDXDoc& doc = *rig.doc;
+    EXPECT_EQ(doc.identification().DeviceType, 4);
+    EXPECT_EQ(doc.identification().FirmwareVersion, 5);
+
+    ASSERT_TRUE(doc.IdentifyController(0, true));
+    const IdentificationRecord& r = doc.identification();
+    EXPECT_EQ(r.DeviceType, 3);
+    EXPECT_EQ(r.HardwareVersion, 3);
+    EXPECT_EQ(r.FirmwareVersion, 7);
+    EXPECT_EQ(r.FirmwareVersionMinor, 1);
+    EXPECT_EQ(r.identityConfirmed, 1);
+    EXPECT_EQ(r.identityConfirmed2, 1);
+    EXPECT_EQ(doc.productDirectory(), app.dir.path() + "/PID3/7");
+    EXPECT_EQ(doc.identity().prodName, "Norvane TCU-3");
+    EXPECT_TRUE(doc.definition().text().empty()) << "the generic definition keeps no text";
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 3);
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, FirmwareVersion, -1), 7);
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, FirmwareVersionMinor, -1), 1);
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, HardwareVersion, -1), 3);
+    EXPECT_TRUE(rig.notifier.messages.empty()) << "no controller was known before";
+    EXPECT_EQ(rig.monitor().connected(), 1);
+    ASSERT_FALSE(rig.notifier.statusTexts.empty());
+    EXPECT_EQ(rig.notifier.statusTexts.back(),
+              "Norvane TCU-3 connected: Product Version 3.3, Firmware Revision 7.1");
+    EXPECT_TRUE(rig.monitor().sampling_gate_open()) << "no real definition: no rebuild";
+    EXPECT_TRUE(rig.hooks.calls.empty());
+
+    // The same controller again: nothing reloaded, written or shown.
+    rig.settings.writeInt(HardwareProfile, DeviceType, 99);
+    doc.identity().prodName = "kept";
+    rig.monitor().set_connected(0, false);
+    ASSERT_TRUE(doc.IdentifyController(0, true));
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 99);
+    EXPECT_EQ(doc.identity().prodName, "kept");
+    EXPECT_TRUE(rig.notifier.messages.empty());
+    EXPECT_EQ(rig.monitor().connected(), 1);
+}
+
+TEST(Identify, UnknownProductWithoutDefinition) {
+    AppDir app(false);
+    ControllerDoc rig(product37(), app.dir.path());
+    ASSERT_TRUE(rig.opened);
+    rig.settings.writeInt(HardwareProfile, DeviceType, 4); // a controller was known
+    ASSERT_TRUE(rig.doc->IdentifyController(0, true));
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.notifier.messages[0].caption, "Unrecognized Controller Version");
+    EXPECT_EQ(rig.notifier.messages[0].text,
+              "The hardware or firmware version of your controller was not recognized.  Please "
+              "try upgrading to the latest version of this software (available on our web site "
+              "as a free download) or contact us for assistance.");
+    EXPECT_EQ(rig.notifier.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(rig.doc->identity().prodName, "Controller");
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 3) << "the INI follows";
+    EXPECT_EQ(rig.monitor().connected(), 1);
+}
+
+TEST(Identify, RealDefinitionMissingInTheNewProductDirectory) {
+    ControllerDoc rig(SimProfile::pid6());
+    ASSERT_TRUE(rig.opened);
+    rig.settings.writeInt(HardwareProfile, DeviceType, 4);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    const ControllerDoc::Snapshot before = rig.snapshot();
+    const std::string text = rig.doc->definition().text();
+
+    ASSERT_TRUE(rig.doc->IdentifyController(0, true));
+    ASSERT_EQ(rig.captions(), std::vector<std::string>{"Incompatible Controller Version"});
+    EXPECT_EQ(rig.notifier.messages[0].text,
+              "The selected transmission type is not supported by this controller.  To insure "
+              "proper operation, please verify that your controller supports the transmission "
+              "that you are using.  Most controllers can be upgraded for a nominal cost.  "
+              "Please contact us for details.");
+    EXPECT_EQ(rig.notifier.messages[0].icon, MessageIcon::Error);
+    // The document keeps its definition and variables; the controller is still known.
+    EXPECT_EQ(rig.snapshot(), before);
+    EXPECT_EQ(rig.doc->definition().text(), text);
+    EXPECT_EQ(rig.doc->identity().prodName, "Controller");
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 6);
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, FirmwareVersion, -1), 3);
+    EXPECT_EQ(rig.monitor().connected(), 1);
+}
+
+TEST(Identify, RevisionChangeReloadsAndWarnsOnce) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    rig.settings.writeInt(HardwareProfile, DeviceType, 4);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    // A calibration of another program version: the next identification sees a change.
+    rig.doc->identification().FirmwareVersionMinor = 0xFFFF;
+    std::uint32_t* comment = nullptr;
+    for (VariableEntry& row : rig.doc->variables().rows())
+        if (row.name == "WOTTPS")
+            comment = &row.value;
+    ASSERT_NE(comment, nullptr);
+    *comment = 77; // merged: the reload keeps the calibration's values
+    rig.doc->definition().clear();
+
+    ASSERT_TRUE(rig.doc->IdentifyController(0, true));
+    EXPECT_EQ(rig.doc->identification().FirmwareVersionMinor, 1);
+    EXPECT_FALSE(rig.doc->definition().text().empty()) << "4L60E.def reloaded";
+    EXPECT_EQ(rig.doc->identity().transmissionType, "4L60E");
+    EXPECT_EQ(rig.doc->ResolveInteger("WOTTPS").get(), 77u);
+    ASSERT_EQ(rig.captions(), std::vector<std::string>{"Controller or Software Revision Change"});
+    EXPECT_EQ(rig.notifier.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(rig.notifier.messages[0].text,
+              "The revision level of the connected controller is different than the last known "
+              "controller, or the tuning software version has changed.  Please recheck all of "
+              "your settings to insure that they are valid for your application.");
+    // The views are rebuilt after the command; the gate stays closed until then.
+    EXPECT_EQ(rig.hooks.calls, std::vector<std::string>{"RebuildRequest"});
+    EXPECT_FALSE(rig.monitor().sampling_gate_open());
+
+    rig.monitor().open_sampling_gate();
+    ASSERT_TRUE(rig.doc->IdentifyController(0, true));
+    EXPECT_EQ(rig.notifier.messages.size(), 1u) << "shown once";
+    EXPECT_EQ(rig.hooks.calls.size(), 1u);
+
+    // Without warn the reload happens silently.
+    rig.doc->identification().FirmwareVersionMinor = 0xFFFF;
+    ASSERT_TRUE(rig.doc->IdentifyController(0, false));
+    EXPECT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.hooks.calls.size(), 2u);
+}
+
+TEST(Identify, NoControllerAnswers) {
+    SimProfile p = SimProfile::pid4();
+    p.productMajor = 0; // a product version below 1 is no controller
+    ControllerDoc rig(p);
+    ASSERT_TRUE(rig.opened);
+    EXPECT_FALSE(rig.doc->IdentifyController(0, true));
+    EXPECT_TRUE(rig.notifier.messages.empty());
+    EXPECT_EQ(rig.monitor().connected(), 0);
+    EXPECT_EQ(rig.doc->identification().identityConfirmed, 0);
+    EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), -1);
+}
+
+} // namespace
