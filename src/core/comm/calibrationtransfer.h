@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class CGDXDoc;
+class CXCU_Monitor;
+class UserChoices;
+struct BlockLayout;
+
+// Directions of TransferTable and the table transfers.
+enum TransferDirection : int { TransferRead = 0, TransferWrite = 1 };
+
+// What a write or read command did, for callers that report it (the command-line front end).
+struct TransferSummary {
+    int choice = -1;         // the table selection: 0..3, 4 all tables, -1 cancelled
+    std::vector<int> done;   // tables transferred, 0-based, in order
+    std::vector<int> failed; // tables that failed (each has shown its message)
+
+    bool cancelled() const { return choice < 0; }
+    bool ok() const { return !cancelled() && failed.empty() && !done.empty(); }
+};
+
+// Moves the calibration image between the document and the controller's NVM tables: the
+// write and read commands of the File menu, one table at a time over the EEPROM path (byte by
+// byte, verified) or the flash path (escaped blocks through the controller's RAM buffer, flash
+// copy and program commands), and the flash and RAM region reads of the diagnostic report.
+//
+// Messages go through the document's notifier with the design's texts and captions; the
+// status text and the progress fraction through Notifier::status and Notifier::progress.
+// The table choice, the transmission type choice of a readback and the save-modified question
+// go through UserChoices.
+class CalibrationTransfer {
+public:
+    static constexpr const char* PurgingText = "Purging Stream Data...";
+    static constexpr const char* NoControllerWriteText =
+        "Could not write data to memory of controller.  No controller found.\n\nPlease insure "
+        "that controller is connected and powered-up.";
+    static constexpr const char* NoControllerReadText =
+        "Could not read data from memory of controller.  No controller found.\n\nPlease insure "
+        "that controller is connected and powered-up.";
+    static constexpr const char* WriteErrorCaption = "Calibration Write Error:";
+    static constexpr const char* ReadErrorCaption = "Calibration Read Error:";
+    static constexpr const char* EepromByteWriteCaption = "EEPROM Byte Write Error:";
+    static constexpr const char* EepromByteReadCaption = "EEPROM Byte Read Error:";
+    static constexpr const char* EepromPageSelectCaption = "EEPROM Page Select Error:";
+    static constexpr const char* FlashWriteCaption = "Flash Write Error:";
+    static constexpr const char* FlashMemoryReadCaption = "Controller Flash Memory Read Error:";
+    static constexpr const char* FlashMemoryWriteCaption = "Controller Flash Memory Write Error:";
+    static constexpr const char* ReadCommText =
+        "Communication error while attempting to read from controller. Please insure that "
+        "controller is powered-up and try again.";
+    static constexpr const char* MalformedPacketText =
+        "Malformed packet data received from controller. Please double-check your connections "
+        "and try again.";
+    static constexpr const char* WriteTimeoutText =
+        "Communication timeout while attempting to write to controller. Please insure that "
+        "controller is powered-up and try again.";
+    // Refusals of a definition whose layout the transfer cannot serve.
+    static constexpr const char* ImageSizeText =
+        "The definition file gives no usable calibration image size ($TotalBlockSize).";
+    static constexpr const char* EepromSizeText =
+        "The calibration image is larger than an EEPROM table of 256 bytes.";
+    static constexpr const char* FlashLayoutText =
+        "The definition file gives no usable flash transfer layout ($CalBufferSize, "
+        "$FlashBlockSize).";
+    static constexpr const char* StorePassText =
+        "The calibration image could not be built from this calibration.";
+    static constexpr const char* ReadbackBaseName = "ControllerReadback_Table#";
+
+    static constexpr int StepBytes = 256; // one block command
+    static constexpr int EepromTableBytes = 256;
+    static constexpr int EepromRetryDelayMs = 23;
+    static constexpr int SingleTableDelayMs = 100;
+    static constexpr int ProgressEvery = 10; // EEPROM bytes between progress texts
+    static constexpr std::size_t RegionProgressLimit = 128;
+
+    CalibrationTransfer(CGDXDoc& doc, UserChoices& choices) : doc_(doc), choices_(choices) {}
+
+    // The update handler of both commands: enabled exactly while the controller is connected.
+    bool CanTransfer() const;
+
+    // "&Write Calibration to Controller": stops a stream, closes the sampling gate, asks for the
+    // table (unless there is one), writes the chosen table or all of them, then restarts the
+    // stream and opens the gate.
+    TransferSummary OnWriteCalibration();
+    // "R&ead Calibration from Controller": asks to save changes, then as above for one table;
+    // a successful read renames the document to "ControllerReadback_Table#<n>" in the
+    // directory of its path and leaves it modified.
+    TransferSummary OnReadCalibration();
+
+    // One table: identifies the controller, then writes the image built from the calibration
+    // (with CalChecksum32 for flash) or reads the image, lets the readback decoder choose the
+    // definition and loads the calibration from it. 1 done, 0 failed (a message was shown).
+    // The calibration is not touched unless the whole image arrived.
+    int TransferTable(int direction, int table);
+    int TransferEepromTable(std::span<std::uint8_t> image, int length, int table,
+                            std::string& errorText, int direction);
+    int TransferFlashTable(std::span<std::uint8_t> image, int length, int table,
+                           std::string& errorText, int direction);
+
+    // Diagnostic reads: `length` bytes (at most the destination's size) from flash, through
+    // the RAM buffer, or from RAM, in 256-byte steps. A step that fails twice shows its
+    // message and the walk goes on; 1 when every step succeeded, 0 otherwise.
+    int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length);
+    int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length);
+
+    // The readback path for table index `table`: the directory part of `path` (through its
+    // last '/'), then "ControllerReadback_Table#<table + 1>".
+    static std::string ReadbackPath(const std::string& path, int table);
+
+    // The flash layout of the definition: first block of a table, blocks per buffer.
+    static int FirstFlashBlock(const BlockLayout& layout, int table);
+
+private:
+    struct FlashGeometry {
+        int bufferStart = 0;
+        int bufferSize = 0;
+        int blockSize = 0;
+        int blocksPerBuffer = 0;
+    };
+    static bool flashGeometry(const BlockLayout& layout, FlashGeometry& g);
+
+    void message(const std::string& text, const char* caption);
+    void status(const std::string& text);
+    // Progress of the running command: `fraction` of the current table.
+    void progress(double fraction);
+    std::string tableText(const char* format, int table) const;
+    // After the stream was stopped: drops what is still on the line (late frames, the echo of
+    // the stop command when no stream ran) until it has been quiet for one read time-out.
+    void purgeStreamData();
+    // Starts the stream again after a command, when one was configured (a rate of 0 never
+    // streams: nothing is sent and no reader is started).
+    void restartStream(bool streaming);
+    // Before an EEPROM retry: the link purged and, when the failure marked the connection lost,
+    // marked established again, so that the retry really sends (the verified NVM commands
+    // refuse to send while the connection is marked lost).
+    void resumeAfterFailure();
+    // A flash_to_buffer / buffer_to_flash step with one retry after a purge; 0 on success.
+    int flashCommand(bool toFlash, int block, int count, std::string& errorText);
+    int blockReadWithRetry(std::span<std::uint8_t> destination, int first, int ramAddress,
+                           int count, std::string& progressText);
+    void readRegion(std::span<std::uint8_t> destination, int length, int flashBlock, int ramAddress,
+                    const FlashGeometry* flash, bool& ok);
+
+    CGDXDoc& doc_;
+    UserChoices& choices_;
+    CXCU_Monitor* monitor_ = nullptr;
+    // Progress of a command over several tables: the share of the current table.
+    double progressBase_ = 0.0;
+    double progressSpan_ = 1.0;
+};
