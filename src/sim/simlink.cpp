@@ -98,7 +98,7 @@ int SimLink::Purge() {
     return 1;
 }
 
-int SimLink::Read(char* buffer, int count, bool) {
+int SimLink::Read(char* buffer, int count, bool binary) {
     if (count <= 0 || buffer == nullptr || !present())
         return 0;
     const auto start = Clock::now();
@@ -115,7 +115,7 @@ int SimLink::Read(char* buffer, int count, bool) {
             std::min<std::size_t>(sizeof bytes, static_cast<std::size_t>(count - got));
         const std::size_t n = controller_->take(bytes, want, now);
         for (std::size_t i = 0; i < n; ++i)
-            if (!dropNul_ || bytes[i] != 0)
+            if (binary || !dropNul_ || bytes[i] != 0)
                 buffer[got++] = static_cast<char>(bytes[i]);
         if (n > 0) {
             deadline =

@@ -11,9 +11,10 @@
 #include <vector>
 
 // The virtual controller in-process, behind a serial-like link: the same read time-outs as a
-// serial port (50 ms between bytes, 100 + 5 x count ms in total), received NUL bytes dropped
-// like the serial driver does. While the controller is unplugged the link fails: reads and
-// writes transfer nothing, IsOpen turns false, and Open fails until it is back.
+// serial port (50 ms between bytes, 100 + 5 x count ms in total), NUL bytes dropped from text
+// reads and kept in binary reads like the serial link does. While the controller is unplugged the
+// link fails: reads and writes transfer nothing, IsOpen turns false, and Open fails until it is
+// back.
 class SimLink : public ByteLink {
 public:
     explicit SimLink(std::shared_ptr<VirtualController> controller, bool dropNul = true);

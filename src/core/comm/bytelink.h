@@ -18,7 +18,8 @@ public:
     virtual void Close() = 0;
     // Drops whatever is waiting in either direction; 1 on success.
     virtual int Purge() = 0;
-    // Bytes read, at most count. `binary` matters only for the USB report stream.
+    // Bytes read, at most count. A text read (`binary` false) drops NUL bytes on a serial line
+    // and stops at a zero byte of a USB report; a binary read (live frames) keeps every byte.
     virtual int Read(char* buffer, int count, bool binary) = 0;
     virtual int ReadChar(char* buffer) = 0;
     virtual int Write(const char* data, int count) = 0;

@@ -158,7 +158,7 @@ int SerialLink::Purge() {
     return ::tcflush(fd_, TCIOFLUSH) == 0 ? 1 : 0;
 }
 
-int SerialLink::Read(char* buffer, int count, bool) {
+int SerialLink::Read(char* buffer, int count, bool binary) {
     if (fd_ < 0 || count <= 0 || buffer == nullptr || hungUp_)
         return 0;
     const auto start = Clock::now();
@@ -186,8 +186,10 @@ int SerialLink::Read(char* buffer, int count, bool) {
             hungUp_ = true;
             break;
         }
+        // Text exchanges never carry a NUL byte, so one there is line noise; live frames are
+        // binary and keep every byte.
         for (ssize_t i = 0; i < n; ++i)
-            if (chunk[i] != '\0') // NUL bytes are line noise here: the protocol never sends one
+            if (binary || chunk[i] != '\0')
                 buffer[got++] = chunk[i];
         intervalDeadline = Clock::now() + std::chrono::milliseconds(timeouts_.readInterval);
     }

@@ -18,7 +18,8 @@ struct SerialTimeouts {
 
 // A serial device (a tty: /dev/ttyUSB0, /dev/ttyS0, a pty, ...) as the controller link:
 // raw 8N1 at the given baud rate, no flow control, modem lines ignored (CLOCAL), DTR and RTS
-// off, received NUL bytes dropped. The device is opened exclusively.
+// off. Text reads drop received NUL bytes; binary reads (live frames) keep them. The device is
+// opened exclusively.
 //
 // A read returns as soon as `count` bytes have arrived, after 50 ms without a new byte, or
 // after 100 + 5 x count ms in total. A write returns when the bytes have left the driver.
