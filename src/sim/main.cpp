@@ -24,9 +24,11 @@ void usage(std::ostream& os) {
     os << "Usage: torquill-sim --pty [--product pid4|pid6|pid205] [--product-major N]\n"
           "         [--product-minor N] [--firmware-major N] [--firmware-minor N]\n"
           "         [--nvm-type N] [--tables N] [--table-image N:FILE] [--fault SPEC] [--pace]\n"
+          "         [--speed N]\n"
           "Prints the terminal's path on the first line, then serves until it is stopped.\n"
           "SPEC: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], KIND drop|echo|corrupt|noc|badsum|stall|\n"
-          "unplug|verify, PHASE any|head|reply|value|confirm|data|trailer.\n";
+          "unplug|verify, PHASE any|head|reply|value|confirm|data|trailer.\n"
+          "--speed N runs the driving cycle and the live stream N times faster (1..1000).\n";
 }
 
 bool toInt(const std::string& text, int low, int high, int& value) {
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     SimProfile profile = SimProfile::pid4();
     bool pty = false, pace = false;
+    int speed = 1;
     std::vector<SimFault> faults;
     std::vector<std::pair<int, std::string>> images;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
             target = &profile.nvmType, high = 0xFFFF;
         else if (a == "--tables")
             target = &profile.tableCount, low = 1, high = 4;
+        else if (a == "--speed")
+            target = &speed, low = 1, high = 1000;
         else
             return fail("unknown option " + a + " (see --help)");
         if (!toInt(v, low, high, *target))
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
         controller->arm(fault);
     if (pace)
         controller->setByteTime(VirtualController::PacedByteTime);
+    controller->setTimeScale(speed);
     PtyServer server(controller);
     std::string error;
     if (!server.open(error))

@@ -118,6 +118,19 @@ void VirtualController::setByteTime(Clock::duration byteTime) {
     byteTime_ = byteTime;
 }
 
+void VirtualController::setTimeScale(int factor) {
+    std::lock_guard lock(mutex_);
+    timeScale_ = std::clamp(factor, 1, 1000);
+}
+
+VirtualController::Clock::time_point VirtualController::cycleTime(Clock::time_point wall) const {
+    return powerUp_ + (wall - powerUp_) * timeScale_;
+}
+
+VirtualController::Clock::time_point VirtualController::wallTime(Clock::time_point cycle) const {
+    return powerUp_ + (cycle - powerUp_) / timeScale_;
+}
+
 // --- transport side ---------------------------------------------------------------------------
 
 void VirtualController::receive(std::span<const std::uint8_t> bytes, Clock::time_point now) {
@@ -172,7 +185,7 @@ std::optional<VirtualController::Clock::time_point> VirtualController::nextEvent
     if (!out_.empty())
         next = out_.front().due;
     if (streaming_) {
-        const Clock::time_point frame = std::min({next30_, next45_, next60_, next75_});
+        const Clock::time_point frame = wallTime(std::min({next30_, next45_, next60_, next75_}));
         next = next ? std::min(*next, frame) : frame;
     }
     return next;
@@ -462,7 +475,7 @@ void VirtualController::emitEscaped(std::uint8_t value, SimPhase phase, Clock::t
 
 void VirtualController::headerComplete(Clock::time_point at) {
     const std::int64_t ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(at - powerUp_).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(cycleTime(at) - powerUp_).count();
     const int addressDigits = static_cast<int>(header_.size()) - 2;
     switch (letter_) {
     case 'e':
@@ -575,7 +588,7 @@ void VirtualController::valueComplete(Clock::time_point at) {
         const int rate = hexValue(header_, 0, 2);
         streaming_ = rate != 0;
         streamRate_ = rate;
-        next30_ = next45_ = next60_ = next75_ = at;
+        next30_ = next45_ = next60_ = next75_ = cycleTime(at);
         break;
     }
     case 't':
@@ -706,14 +719,16 @@ void VirtualController::emitFrames(Clock::time_point now) {
                           {60, &next60_, period1s},
                           {75, &next75_, period1s}};
     const char savedLetter = letter_;
+    const Clock::time_point cycleNow = cycleTime(now);
     for (const Kind& kind : kinds) {
-        while (*kind.next <= now) {
-            const Clock::time_point at = *kind.next;
+        while (*kind.next <= cycleNow) {
+            const Clock::time_point cycleAt = *kind.next;
+            const Clock::time_point at = wallTime(cycleAt);
             *kind.next += kind.period;
             if (out_.size() >= StreamBacklogLimit)
                 continue; // the line is busy: this frame is skipped
             const std::int64_t ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(at - powerUp_).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(cycleAt - powerUp_).count();
             letter_ = 's';
             nextIsFrameStart_ = true;
             for (std::uint8_t byte : buildFrame(kind.type, ms))

@@ -30,6 +30,10 @@ public:
 
     const SimProfile& profile() const { return profile_; }
     void setByteTime(Clock::duration byteTime);
+    // Runs the driving cycle and the live stream `factor` times faster than the wall clock
+    // (1: real time), so that a minute of driving can be recorded in seconds. Frame contents
+    // and timestamps follow the fast clock.
+    void setTimeScale(int factor);
 
     // PC -> controller.
     void receive(std::span<const std::uint8_t> bytes, Clock::time_point now);
@@ -94,6 +98,9 @@ private:
     void mirrorRunningTable();
     bool flashRange(int block, int count, int& start, int& length) const;
     void emitFrames(Clock::time_point now);
+    // The driving cycle's clock for a wall-clock time, and back.
+    Clock::time_point cycleTime(Clock::time_point wall) const;
+    Clock::time_point wallTime(Clock::time_point cycle) const;
     std::vector<std::uint8_t> buildFrame(int type, std::int64_t ms);
     void refreshRam(std::int64_t ms);
 
@@ -102,6 +109,7 @@ private:
     DrivingCycle cycle_;
     Clock::time_point powerUp_;
     Clock::duration byteTime_{0};
+    int timeScale_ = 1;
     Clock::time_point lastIn_{};
     Clock::time_point lastOut_{};
 
@@ -125,7 +133,7 @@ private:
     std::uint16_t blockSum_ = 0;
     bool blockBad_ = false;
 
-    // Live stream.
+    // Live stream; the next frame times are on the cycle clock.
     bool streaming_ = false;
     int streamRate_ = 10;
     Clock::time_point next30_{}, next45_{}, next60_{}, next75_{};
