@@ -3,6 +3,7 @@
 #include "app/notifier.h"
 #include "comm/monitordocument.h"
 #include "comm/monitorwire.h"
+#include "live/recordformula.h"
 #include "live/timerservice.h"
 
 #include <algorithm>
@@ -42,7 +43,8 @@ std::string cText(const char* bytes) {
 } // namespace
 
 CXCU_Monitor::CXCU_Monitor(std::unique_ptr<ByteLink> link, TimerService* timer, Notifier* notifier)
-    : link_(std::move(link)), timer_(timer), notifier_(notifier) {
+    : link_(std::move(link)), timer_(timer), notifier_(notifier), mainParser_(notifier) {
+    set_stream_reader([this] { return read_frame(); });
     if (!link_->IsOpen()) {
         std::string ignored;
         link_->Open(ignored, 9600);
@@ -511,8 +513,10 @@ int CXCU_Monitor::start_stream(int rate, int mode) {
     std::string valueText = hexByte(mode), errorText;
     const int ok = read_wrt_cmd('s', hexByte(rate), valueText, errorText);
     if (ok && streamReader_) {
-        if (reader_.joinable())
-            reader_.join(); // an earlier reader that outlived wait_stream_end
+        if (reader_.joinable()) {
+            readerStop_ = true; // an earlier reader that outlived wait_stream_end
+            reader_.join();
+        }
         readerStop_ = false;
         readerDone_ = false;
         reader_ = std::thread([this, body = streamReader_] {
@@ -702,23 +706,4 @@ void CXCU_Monitor::on_sampling_timer() {
     tickRunning_ = true;
     sampling_tick();
     tickRunning_ = false;
-}
-
-// Reconnection while not connected, identification (to notice a controller change) while
-// connected. The live-data engine extends this with polling and the streaming update.
-void CXCU_Monitor::sampling_tick() {
-    if (!connected_) {
-        purge();
-        std::string ignored;
-        reopen(ignored, 9600);
-        purge();
-        missedFrames_ = 0;
-        if (document_ == nullptr || document_->IdentifyController()) {
-            if (nvmType_ > 2)
-                start_stream(streamRate_, streamMode_);
-        }
-        return;
-    }
-    if (document_ != nullptr)
-        document_->IdentifyController();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "comm/bytelink.h"
+#include "formula/formulaparser.h"
+#include "live/dataitems.h"
+#include "live/liveconsumers.h"
+#include "log/logwriter.h"
 
 #include <array>
 #include <atomic>
@@ -12,8 +16,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+class CGDXDoc;
 class MonitorDocument;
+class RecordFormula;
 class Notifier;
 class TimerService;
 
@@ -32,10 +39,17 @@ struct ControllerIdentity {
 // Command operations return 1 on success and 0 on failure (unless stated otherwise) and
 // append their explanation to `errorText`. Hex texts are upper case.
 //
-// Threads: everything runs on the main thread except the stream reader (the live-data
-// engine), which reads the link while a stream runs; operations that send commands while a
-// stream may run stop it and wait for the reader first. The live frame buffer is the only
-// state both threads touch; it is guarded by live_frame_mutex().
+// It also runs the live data: the data items of the definition, refreshed on every tick of
+// the sampling timer by polling one item (NVM types 0 to 2) or from the live frames the
+// controller streams (types 3 and above), delivered as texts to one receiver; the data log;
+// the feed of the live data viewer; the reconnection while no controller answers.
+//
+// Threads: everything runs on the main thread except the stream reader, which reads the link
+// while a stream runs, stores the frames, appends log records and feeds the live viewer;
+// operations that send commands while a stream may run stop it and wait for the reader first.
+// The reader shares only guarded state with the main thread: the live frame buffer
+// (live_frame_mutex()), the data items it computes for the viewer, the log file and the
+// viewer link, each under a lock of its own, and atomic counters.
 class CXCU_Monitor {
 public:
     static constexpr int NoValue = -1000; // "no value sent" / "no value read"
@@ -127,6 +141,42 @@ public:
     std::recursive_mutex& live_frame_mutex() const { return liveMutex_; }
     std::uint8_t* live_frame_buffer_unlocked() { return liveFrames_.data(); }
 
+    // --- live data (main thread unless noted)
+    // ----------------------------------------------------- Reads the data items of the document's
+    // definition, creates the data log when the logging switch is on, registers `callback` as
+    // receiver 1, starts the stream (NVM type above 2) and the timer. 0 without a document or
+    // without a [DataItems] section.
+    int load_data_items(CGDXDoc* document, DataReceiver callback);
+    // Forgets receiver `receiverIndex` and the items, closes the data log (logging switch 0),
+    // stops the stream.
+    void unload_data_items(int receiverIndex);
+    // Power broadcast: on events 0 (query suspend) and 4 (suspend) the timer runs at 2000 ms
+    // and the link is closed; the next tick finds the controller gone.
+    void power_suspend(int event);
+    // The stream reader's body (reader thread): reads one frame; false once the stream is lost.
+    bool read_frame();
+
+    // 1 while data logging is wanted; takes effect at the next load_data_items.
+    void set_logging_switch(int on) { loggingSwitch_ = on; }
+    int logging_switch() const { return loggingSwitch_; }
+    // Name of the next data log; empty: the live log name from the document's title.
+    void set_log_file_name(std::string name) { logFileName_ = std::move(name); }
+    // Path of the open data log, empty when none.
+    std::string log_file_path() const;
+    // The live viewer (may be null). After the call the reader no longer uses the previous one.
+    void set_live_viewer(LiveViewer* viewer);
+    // 0xFFFF: the viewer is not fed; 0: feeding starts.
+    void set_viewer_tick_sum(int sum) { viewerTickSum_ = sum; }
+    int viewer_tick_sum() const { return viewerTickSum_; }
+    void set_fault_display(FaultDisplay* display) { faultDisplay_ = display; }
+
+    const std::vector<DataItem>& data_items() const { return items_; }
+    int item_count() const { return static_cast<int>(items_.size()); }
+    int dashboard_count() const { return dashboardCount_; }
+    int log_count() const { return logCount_; }
+    int current_item() const { return currentItem_; }
+    int missed_frames() const { return missedFrames_; }
+
     // --- link and connection -------------------------------------------------------------------
     int purge();
     int reopen(std::string& errorText, int baud);
@@ -153,6 +203,18 @@ public:
 
 protected:
     virtual void sampling_tick();
+    void reconnect();
+    void polling_step();
+    void streaming_update();
+    void reset_polling_state();
+    // Delivers one receiver call to receiver 1, when there is one.
+    void deliver(int slot, const char* text, const float* value);
+    // After an accepted type-30 frame (reader thread): feeds the viewer and the data log from
+    // `frames`, the buffer as it stood when the frame was stored.
+    void process_frame(const std::array<std::uint8_t, LiveFrameBufferBytes>& frames);
+    // Ends the reader at once (it stops after its current read) and waits for it.
+    void end_reader();
+    void create_data_log(CGDXDoc& document);
     bool has_active_items() const { return shownItems_ > 0 || loggedItems_ > 0; }
     void restart_timer(int periodMs);
     int modeForLetter(char letter) const;
@@ -173,7 +235,7 @@ protected:
     ControllerIdentity identity_;
     std::string identityError_;
 
-    int streamRate_ = 0;
+    std::atomic<int> streamRate_{0};
     int streamMode_ = 0;
     int dashboardUpdatePeriod_ = 200;
     int shownItems_ = 0;
@@ -181,7 +243,7 @@ protected:
     bool notifyOnStreamLoss_ = true;
     std::atomic<bool> gateOpen_{false};
     bool tickRunning_ = false;
-    int missedFrames_ = 0;
+    std::atomic<int> missedFrames_{0};
 
     std::function<bool()> streamReader_;
     std::thread reader_;
@@ -190,4 +252,26 @@ protected:
 
     mutable std::recursive_mutex liveMutex_;
     std::array<std::uint8_t, LiveFrameBufferBytes> liveFrames_{};
+
+    // Live data. items_ is written by the main thread under itemsMutex_; the reader reads it
+    // (and readerFormula_) under the same lock.
+    CGDXDoc* liveDocument_ = nullptr;
+    std::vector<DataItem> items_;
+    mutable std::mutex itemsMutex_;
+    std::unique_ptr<RecordFormula> readerFormula_;
+    CFormulaParser mainParser_;
+    int dashboardCount_ = 0;
+    int logCount_ = 0;
+    int currentItem_ = 0;
+    std::array<DataReceiver, 4> receivers_;
+
+    std::atomic<int> loggingSwitch_{0};
+    std::string logFileName_;
+    mutable std::mutex logMutex_;
+    LogWriter log_;
+
+    std::mutex viewerMutex_;
+    LiveViewer* liveViewer_ = nullptr;
+    std::atomic<int> viewerTickSum_{0xFFFF};
+    FaultDisplay* faultDisplay_ = nullptr;
 };

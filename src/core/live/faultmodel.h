@@ -1,0 +1,70 @@
+#pragma once
+
+#include "live/liveconsumers.h"
+#include "live/livelimits.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CGDXDoc;
+class CXCU_Monitor;
+
+// One FaultBits block of [FaultCodes]: a byte or 16-bit word of the live frame buffer whose
+// set bits are faults.
+struct FaultGroup {
+    std::uint16_t value = 0;     // the bits last read
+    std::uint16_t address = 255; // offset in the live frame buffer
+    int width = 16;              // 8 or 16 bits
+    bool history = false;        // stored (history) faults rather than current ones
+    std::array<std::string, LiveLimits::MaxFaultBits> labels;
+};
+
+// The controller fault display without its window: the fault groups of the definition, their
+// values from the monitor's live frame buffer and the two lists the window shows. While it
+// exists the monitor's streaming update refreshes it (main thread).
+class CFaultModel : public FaultDisplay {
+public:
+    static constexpr const char* NoCurrentFaultsText = "********** NO CURRENT FAULTS **********";
+    static constexpr const char* NoFaultHistoryText = "********** NO FAULT HISTORY **********";
+    static constexpr const char* UndefinedErrorText = "Undefined Error";
+
+    // Registers with the monitor (when given) as its fault display.
+    CFaultModel(CGDXDoc* document, CXCU_Monitor* monitor);
+    ~CFaultModel() override;
+    CFaultModel(const CFaultModel&) = delete;
+    CFaultModel& operator=(const CFaultModel&) = delete;
+
+    // Reads [FaultCodes] (at most 50 groups) and refreshes with a forced rebuild. False
+    // without a document or without the section.
+    bool LoadFaultCodes();
+    // Reads every group's value from the live frame buffer; rebuilds the lists when a value
+    // changed or `force` is set.
+    void RefreshFaults(bool force) override;
+
+    const std::vector<FaultGroup>& groups() const { return groups_; }
+    const std::vector<std::string>& currentFaults() const { return current_; }
+    const std::vector<std::string>& faultHistory() const { return history_; }
+    // Called after the lists were rebuilt (the window fills its list boxes then).
+    void setListsChanged(std::function<void()> callback) { listsChanged_ = std::move(callback); }
+    // Number of rebuilds so far.
+    int rebuilds() const { return rebuilds_; }
+
+    // The value of a group in a live frame buffer: the little-endian word at its address, or
+    // its byte for an 8-bit group; bytes outside the buffer read as 0.
+    static std::uint16_t ValueIn(const FaultGroup& group,
+                                 const std::array<std::uint8_t, 256>& frames);
+
+private:
+    void rebuild();
+
+    CGDXDoc* document_;
+    CXCU_Monitor* monitor_;
+    std::vector<FaultGroup> groups_;
+    std::vector<std::string> current_;
+    std::vector<std::string> history_;
+    std::function<void()> listsChanged_;
+    int rebuilds_ = 0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+
+// Fixed capacities, periods and receiver slots of the live-data engine and the fault display.
+namespace LiveLimits {
+
+// Data items kept by the monitor and by the CSV export.
+inline constexpr std::size_t MaxDataItems = 100;
+// Enumerated texts per item and their length.
+inline constexpr std::size_t MaxEnumTexts = 12;
+inline constexpr std::size_t EnumTextLength = 9;
+// Characters of an error or enumerated text that reach a display or a CSV cell.
+inline constexpr std::size_t ShownTextLength = 6;
+inline constexpr std::size_t CrosshairModeLength = 10;
+
+// Receivers: entry 1 is the dashboard's.
+inline constexpr int ReceiverCount = 4;
+inline constexpr int DashboardReceiver = 1;
+
+// Slots of the receiver protocol.
+inline constexpr int NoSlot = -100000;
+inline constexpr int CommunicationLostSlot = -1000;
+inline constexpr int CycleMarkerSlot = -2000;
+inline constexpr int CrosshairXSlot = 10000;
+inline constexpr int CrosshairYSlot = 10001;
+inline constexpr int CrosshairBSlot = 10002;
+
+// Sampling timer periods in ms (the reconnection period is the monitor's ReconnectPeriodMs).
+inline constexpr int LoadedPeriodMs = 200;
+inline constexpr int SuspendPeriodMs = 2000;
+inline constexpr int DefaultDashboardUpdatePeriodMs = 200;
+
+// Stream parameters: rate 10 normally, 1 while a data log is written; mode 3.
+inline constexpr int NormalStreamRate = 10;
+inline constexpr int LoggingStreamRate = 1;
+inline constexpr int StreamMode = 3;
+// Consecutive reads without a frame after which the stream counts as lost.
+inline constexpr int MaxMissedFrames = 2;
+
+// Viewer tick sum that means "the viewer is not fed", and the sum that feeds a sample.
+inline constexpr int ViewerNotFed = 0xFFFF;
+inline constexpr int ViewerFeedThreshold = 9;
+
+// Fault display: groups and labels per group.
+inline constexpr std::size_t MaxFaultGroups = 50;
+inline constexpr int MaxFaultBits = 16;
+
+} // namespace LiveLimits

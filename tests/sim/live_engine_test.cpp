@@ -1,0 +1,338 @@
+// The live-data engine against the virtual controller through a real pseudo-terminal: polling
+// order, streaming cycles and the receiver protocol, stream loss and reconnection, the data log
+// and the live viewer fed by the stream reader thread. Every suite here starts with "Live" so
+// that the threaded tests run together under ThreadSanitizer (--gtest_filter='Live*').
+#include "live/faultmodel.h"
+#include "log/dataviewermodel.h"
+#include "log/logfile.h"
+#include "simlink.h"
+#include "support/liverig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string TransSimDef = std::string(TORQUILL_APP_DIR) + "/PID205/1/TransSim.def";
+
+// Three polled items with tick periods 1, 1 and 3; the first moves the crosshair.
+const char* PolledItems = R"([DataItems]
+DashboardUpdatePeriod 250
+DataItem NumericValue {
+LogicalName Throttle
+DisplayName Throttle
+DisplayFormula %.0f = M:TPS:/2.55
+DefMonState 1
+CrosshairMode X
+CrosshairFormula x*2
+}
+DataItem EnumeratedText {
+LogicalName Gear
+DisplayName Gear
+DisplayFormula M:GEAR:
+DefMonState 2
+EnumText0 Park
+EnumText1 First
+EnumText2 Second
+EnumText3 Third
+EnumText4 Fourth
+}
+DataItem NumericValue {
+LogicalName Speed
+DisplayName Output speed
+DisplayFormula %.0f = M:VSSFRQ:*32
+MaxValue 20000
+NumTicks 3
+DefMonState 1
+}
+)";
+
+std::vector<int> displaySlots(const LiveRig& rig) {
+    std::vector<int> out;
+    for (const ReceiverCall& c : rig.calls)
+        if (c.slot > -1000 && c.slot < 10000)
+            out.push_back(c.slot);
+    return out;
+}
+
+// The RAM addresses of the 'f' reads the PC sent, in order.
+std::vector<std::string> ramReads(const std::string& pc) {
+    std::vector<std::string> out;
+    for (std::size_t i = pc.find('f'); i != std::string::npos && i + 2 < pc.size();
+         i = pc.find('f', i + 1))
+        out.push_back(pc.substr(i + 1, 2));
+    return out;
+}
+
+TEST(LivePolling, ItemsFallDueByTheirTickPeriods) {
+    LiveRig rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    rig.useDataItems(PolledItems);
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    EXPECT_EQ(rig.timer.periodMs(), 200);
+    EXPECT_EQ(rig.monitor->dashboard_count(), 3);
+    EXPECT_FALSE(rig.monitor->stream_reader_running()); // polled: no stream
+    rig.controller->clearTranscripts();
+
+    for (int tick = 0; tick < 10; ++tick)
+        rig.timer.fire();
+    // Every item is due at once; then the third on every third visit.
+    EXPECT_EQ(displaySlots(rig), (std::vector<int>{0, 1, 2, 0, 1, 0, 1, 0, 1, 2}));
+    EXPECT_EQ(
+        ramReads(rig.controller->pcTranscript()),
+        (std::vector<std::string>{"2C", "2F", "52", "2C", "2F", "2C", "2F", "2C", "2F", "52"}));
+    // Texts: throttle and speed formatted, the gear as its enumerated text (cut to 6).
+    for (const ReceiverCall& c : rig.calls) {
+        if (c.slot == 1) {
+            ASSERT_TRUE(c.text);
+            EXPECT_TRUE(*c.text == "Park" || *c.text == "First" || *c.text == "Second" ||
+                        *c.text == "Third" || *c.text == "Fourth")
+                << *c.text;
+        }
+        if (c.slot == 10000) { // crosshair X follows the throttle item: 2 x its value
+            ASSERT_TRUE(c.value);
+            EXPECT_FALSE(c.text);
+        }
+    }
+    EXPECT_EQ(rig.count(10000), 4);
+}
+
+TEST(LivePolling, AFailedReadReportsLossAndResumesAtTheLastItem) {
+    LiveRig rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    rig.useDataItems(PolledItems);
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    rig.timer.fire(); // item 0
+    rig.controller->arm(SimFault::dropByte('f', SimPhase::Reply, -1, 2));
+    rig.timer.fire(); // item 1 fails
+    EXPECT_EQ(rig.slots().back(), -1000);
+    EXPECT_EQ(rig.monitor->current_item(), 2);
+    EXPECT_EQ(rig.monitor->connected(), 0); // the failed command dropped the connection
+    EXPECT_EQ(rig.timer.periodMs(), 1000);
+    rig.timer.fire(); // reconnection: identified again
+    EXPECT_EQ(rig.monitor->connected(), 1);
+    EXPECT_EQ(rig.timer.periodMs(), 250); // DashboardUpdatePeriod after a reconnection
+    rig.calls.clear();
+    rig.timer.fire();
+    rig.timer.fire();
+    EXPECT_EQ(displaySlots(rig), (std::vector<int>{2, 0}));
+}
+
+TEST(LiveStreaming, CyclesDeliverEveryItemFromConsistentFrames) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    EXPECT_TRUE(rig.monitor->stream_reader_running());
+    EXPECT_EQ(rig.monitor->stream_rate(), 10);
+    EXPECT_EQ(rig.timer.periodMs(), 200);
+    const int shown = rig.monitor->dashboard_count();
+    ASSERT_GT(shown, 5);
+
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-2000) >= 8; }, 5000));
+    // Each cycle: "F", one text per shown item, crosshair values, "T".
+    bool inCycle = false;
+    int texts = 0;
+    int cycles = 0;
+    for (const ReceiverCall& c : rig.calls) {
+        if (c.slot == -2000) {
+            ASSERT_TRUE(c.text);
+            if (*c.text == "F") {
+                EXPECT_FALSE(inCycle);
+                inCycle = true;
+                texts = 0;
+            } else {
+                EXPECT_EQ(*c.text, "T");
+                EXPECT_TRUE(inCycle);
+                EXPECT_EQ(texts, shown);
+                inCycle = false;
+                ++cycles;
+            }
+            continue;
+        }
+        EXPECT_TRUE(inCycle);
+        if (c.slot >= 10000) {
+            EXPECT_LE(c.slot, 10002);
+            EXPECT_TRUE(c.value);
+        } else {
+            EXPECT_GE(c.slot, 0);
+            EXPECT_LT(c.slot, shown);
+            ++texts;
+        }
+    }
+    EXPECT_GE(cycles, 4);
+    // Engine rpm (slot 0, "%5.0f") comes from real frames: at least idle speed.
+    const auto last = std::find_if(rig.calls.rbegin(), rig.calls.rend(),
+                                   [](const ReceiverCall& c) { return c.slot == 0; });
+    ASSERT_NE(last, rig.calls.rend());
+    EXPECT_GE(std::atof(last->text->c_str()), 700.0) << *last->text;
+    rig.monitor->unload_data_items(1);
+    EXPECT_FALSE(rig.controller->streaming());
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    EXPECT_EQ(rig.monitor->item_count(), 0);
+}
+
+TEST(LiveReconnect, UnpluggingReportsLossAndReconnectionRestoresData) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+
+    rig.controller->arm(SimFault::unplug('s', SimPhase::Data, -1));
+    // Three reads without a frame end the reader; the next tick finds the stream lost.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.monitor->connected() == 0; }, 5000));
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    EXPECT_EQ(rig.timer.periodMs(), 1000);
+    ASSERT_FALSE(rig.identifier.status.empty());
+    EXPECT_EQ(rig.identifier.status.back(), "Controller Disconnected");
+    // Every reconnection attempt that finds no controller tells the receiver.
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-1000) >= 1; }, 4000));
+    const int attempts = rig.identifier.attempts;
+
+    rig.controller->replug();
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 5000));
+    EXPECT_EQ(rig.monitor->connected(), 1);
+    EXPECT_GT(rig.identifier.attempts, attempts);
+    EXPECT_EQ(rig.timer.periodMs(), 100); // the definition's DashboardUpdatePeriod
+    EXPECT_TRUE(rig.controller->streaming());
+}
+
+TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
+    // The driving cycle runs 20 times faster: a minute of driving in three seconds.
+    LiveRig rig(SimProfile::pid205(), 20);
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    CFaultModel faults(rig.doc.get(), rig.monitor);
+    ASSERT_TRUE(faults.LoadFaultCodes());
+    CDataViewerModel viewer(rig.doc.get(), rig.monitor);
+    ASSERT_TRUE(viewer.BuildLegend());
+    viewer.ViewLiveData();
+    const std::string path = rig.scratch.path() + "/minute.LOG";
+    rig.monitor->set_log_file_name(path);
+    rig.monitor->set_logging_switch(1);
+    ASSERT_EQ(rig.load(), 1);
+    EXPECT_EQ(rig.monitor->stream_rate(), 1); // a data log takes every frame
+    EXPECT_EQ(rig.monitor->log_file_path(), path);
+
+    std::vector<std::string> seenFaults;
+    faults.setListsChanged([&] {
+        for (const std::string& f : faults.currentFaults())
+            seenFaults.push_back(f);
+    });
+    // Ticks every 20 ms, so that the two seconds of the fault (0.1 s here) are seen.
+    for (int t = 0; t < 3100; t += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rig.timer.fire();
+    }
+    rig.monitor->unload_data_items(1);
+    EXPECT_EQ(rig.monitor->logging_switch(), 0);
+    EXPECT_EQ(rig.monitor->log_file_path(), "");
+
+    LogFile log;
+    ASSERT_TRUE(log.open(path));
+    const std::uint64_t records = log.recordCount();
+    ASSERT_GT(records, 3000u);
+    LogFormat::Record r;
+    ASSERT_TRUE(log.readRecord(records - 1, r));
+    EXPECT_GT(LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(r.data())), 55.0);
+    // One record per type-30 frame: the frame counter (byte 60) steps by one, every record
+    // holds a type-30 frame and, once one arrived, a type-45 frame.
+    std::uint8_t counter = 0;
+    bool have45 = false;
+    for (std::uint64_t i = 0; i < records; ++i) {
+        ASSERT_TRUE(log.readRecord(i, r));
+        ASSERT_EQ(r[63], 30) << i;
+        if (i > 0) {
+            ASSERT_EQ(r[60], static_cast<std::uint8_t>(counter + 1)) << i;
+        }
+        counter = r[60];
+        have45 = have45 || r[127] == 45;
+        if (have45) {
+            ASSERT_EQ(r[127], 45) << i;
+        }
+    }
+    // The viewer got every tenth frame.
+    EXPECT_GE(viewer.liveSampleCount(), records / 10);
+    EXPECT_LE(viewer.liveSampleCount(), records / 10 + 20);
+    // The speed sensor fault of the cycle (33..35 s) reached the fault lists.
+    EXPECT_NE(
+        std::find(seenFaults.begin(), seenFaults.end(), "P0123 Throttle position sensor high"),
+        seenFaults.end());
+    EXPECT_EQ(faults.currentFaults(), std::vector<std::string>{CFaultModel::NoCurrentFaultsText});
+}
+
+TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    // A log that cannot be created leaves logging off.
+    rig.monitor->set_log_file_name(rig.scratch.path() + "/no/such/dir/x.LOG");
+    rig.monitor->set_logging_switch(1);
+    ASSERT_EQ(rig.load(), 1);
+    EXPECT_EQ(rig.monitor->logging_switch(), 0);
+    EXPECT_EQ(rig.monitor->stream_rate(), 10);
+    rig.monitor->unload_data_items(1);
+
+    rig.monitor->set_log_file_name(rig.scratch.path() + "/run.LOG");
+    rig.monitor->set_logging_switch(1);
+    ASSERT_EQ(rig.load(), 1);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+    rig.monitor->unload_data_items(1);
+    LogFile log;
+    ASSERT_TRUE(log.open(rig.scratch.path() + "/run.LOG"));
+    EXPECT_GT(log.recordCount(), 5u);
+    std::uint8_t header[LogFormat::DataOffset];
+    ASSERT_TRUE(log.readPreamble(header));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header) + 14), "TransSim.def");
+    EXPECT_EQ(header[128], 0xFF);
+}
+
+TEST(LiveLink, BinaryReadsKeepNulBytesOverPtyAndSimLink) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+    SerialLink link(name);
+    std::string error;
+    ASSERT_EQ(link.Open(error, 9600), 1) << error;
+    const std::string bytes("A\0B\0C", 5);
+    char buf[8] = {};
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), 5);
+    ASSERT_EQ(link.Read(buf, 5, true), 5);
+    EXPECT_EQ(std::string(buf, 5), bytes);
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), 5);
+    ASSERT_EQ(link.Read(buf, 3, false), 3); // text: NUL is line noise
+    EXPECT_EQ(std::string(buf, 3), "ABC");
+    link.Close();
+    ::close(master);
+
+    // Frames of the in-process controller keep their zero bytes too.
+    auto controller = std::make_shared<VirtualController>(SimProfile::pid205());
+    CXCU_Monitor monitor(std::make_unique<SimLink>(controller));
+    monitor.set_nvm_type(3);
+    monitor.set_connected(1, false);
+    ASSERT_EQ(monitor.start_stream(10, 3), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    monitor.stop_stream();
+    const auto frames = monitor.live_frames();
+    EXPECT_EQ(frames[63], 30);
+    EXPECT_EQ(frames[127], 45);
+    EXPECT_EQ(frames[52], 0); // reserved bytes arrive as zeros, in place
+}
+
+} // namespace
