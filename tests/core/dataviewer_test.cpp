@@ -1,0 +1,352 @@
+// The data viewer's model: legend, page loading with labels and gap markers, zoom and scroll
+// arithmetic, the filtered view, saving, live samples, and a log far too large for memory.
+#include "log/dataviewermodel.h"
+#include "support/docfixture.h"
+#include "support/logbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+const char* ViewerItems = R"([DataItems]
+DataItem NumericValue {
+LogicalName Tach1
+DisplayName Engine RPM
+DisplayFormula %.0f = U:\0x4006:
+MaxValue 8000
+DefLogState 1
+GraphDisplayColor 0x0000FF
+TraceWidth 3
+TraceMultiplier 0.01
+CallOutFmt %s s: %.0f rpm
+HelpText First line\nsecond line
+}
+DataItem NumericValue {
+LogicalName NotPlotted
+DisplayFormula 1
+DefMonState 1
+}
+DataItem NumericValue {
+LogicalName Advanced
+DisplayFormula 1
+DefLogState 2
+}
+DataItem NumericValue {
+LogicalName Index
+DisplayName Record index
+DisplayFormula U:\0x8008:
+MaxValue 1000000000
+DefLogState 1
+DefDisplayColor 0x00FF00
+}
+DataItem NumericValue {
+LogicalName OSSRPM1Avg
+DisplayName Output
+DisplayFormula U:\0x400C:
+MaxValue 100
+DefLogState 1
+}
+)";
+
+// Record i: its index at bytes 8..11, engine rpm 1000 + i at 6, output speed i % 200 at 12.
+void indexed(std::uint64_t i, LogFormat::Record& r) {
+    for (int b = 0; b < 4; ++b)
+        r[8 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(i >> (8 * b));
+    const auto rpm = static_cast<std::uint16_t>(1000 + i);
+    r[6] = static_cast<std::uint8_t>(rpm);
+    r[7] = static_cast<std::uint8_t>(rpm >> 8);
+    r[12] = static_cast<std::uint8_t>(i % 200);
+}
+
+struct ViewerFixture {
+    ViewerFixture() : viewer(&f.doc, nullptr) {
+        f.doc.definition().LoadDefinitionContent(ViewerItems);
+        EXPECT_TRUE(viewer.BuildLegend());
+    }
+    std::string log(const std::string& name, std::uint64_t count,
+                    const std::function<void(std::uint64_t, LogFormat::Record&)>& fill = indexed) {
+        const std::string path = writeTestLog("torquill_viewer_" + name + ".LOG", count, fill);
+        logs.push_back(path);
+        return path;
+    }
+    ~ViewerFixture() {
+        for (const std::string& p : logs)
+            std::remove(p.c_str());
+    }
+    // The record index plotted in column c (trace 1 holds it).
+    float column(int c) { return viewer.engine().GetColumnValue(1, c); }
+    std::string label(int c) { return std::string(viewer.engine().GetXLabel(c)->view()); }
+
+    DocFixture f;
+    CDataViewerModel viewer;
+    std::vector<std::string> logs;
+};
+
+TEST(DataViewer, LegendFromThePlottedItems) {
+    ViewerFixture x;
+    const auto& traces = x.viewer.traces();
+    ASSERT_EQ(traces.size(), 3u); // DefLogState 1 only at data level 1
+    EXPECT_EQ(traces[0].colour, 0x0000FFu);
+    EXPECT_EQ(traces[0].width, 3);
+    EXPECT_EQ(traces[0].penStyle, 0x12000u);
+    EXPECT_EQ(traces[0].legendLineWidth, 5);
+    EXPECT_EQ(traces[0].helpText, "First line\nsecond line");
+    EXPECT_TRUE(traces[0].shown);  // Tach1
+    EXPECT_FALSE(traces[1].shown); // Index
+    EXPECT_TRUE(traces[2].shown);  // contains OSSRPM1
+    EXPECT_EQ(traces[1].colour, 0x00FF00u);
+    EXPECT_EQ(traces[2].x0, 185);
+    EXPECT_EQ(traces[2].top, 60);
+    EXPECT_EQ(traces[2].bottom, 80);
+    EXPECT_EQ(traces[2].x1, 310);
+    const GraphTrace* t0 = x.viewer.engine().GetTrace(0);
+    EXPECT_EQ(t0->width, 3);
+    EXPECT_FLOAT_EQ(t0->multiplier, 0.01f);
+    EXPECT_EQ(t0->callOutFormat, "%s s: %.0f rpm");
+    EXPECT_EQ(t0->visible, 1);
+    EXPECT_EQ(x.viewer.engine().GetTrace(3)->visible, 0);
+
+    x.viewer.SetTraceShown(1, true);
+    EXPECT_EQ(x.f.settings.getInt("GraphicalDataViewerItems", "Index", 0), 1);
+    EXPECT_EQ(x.viewer.engine().GetTrace(1)->visible, 1);
+}
+
+TEST(DataViewer, OpenShowsTheWholeLogAndRejectsShortFiles) {
+    ViewerFixture x;
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("thousand", 1000)));
+    EXPECT_EQ(x.viewer.zoom(), 4u); // 5 records per column
+    EXPECT_EQ(x.viewer.scrollLimit(), 19);
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + x.logs.back());
+    EXPECT_TRUE(x.viewer.saveEnabled());
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Log);
+    EXPECT_FLOAT_EQ(x.column(199), 995.0f);
+    EXPECT_EQ(x.label(1), "0.05"); // 5 records of 20 ticks
+
+    // 150 records at zoom 0: 150 columns, the rest without label or line.
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("short", 150)));
+    EXPECT_EQ(x.viewer.zoom(), 0u);
+    EXPECT_EQ(x.viewer.scrollLimit(), 14);
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), 150);
+    EXPECT_EQ(x.label(149), "1.49");
+    EXPECT_EQ(x.label(150), "");
+    EXPECT_EQ(x.label(199), "");
+    // The multiplier scales the plotted value.
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 3), 10.03f);
+    // Out of the item's limits: missing (output speed above 100).
+    EXPECT_EQ(x.viewer.engine().GetPoint(2, 100)->missing, 0);
+    EXPECT_EQ(x.viewer.engine().GetPoint(2, 101)->missing, 1);
+
+    // Header and reserved block alone: no record, rejected, the viewer empty.
+    const std::string empty = x.log("empty", 0);
+    EXPECT_FALSE(x.viewer.OpenLogFile(empty));
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Empty);
+    EXPECT_EQ(x.viewer.caption(), "Graphical Data Viewer");
+    EXPECT_FALSE(x.viewer.saveEnabled());
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), 0);
+}
+
+TEST(DataViewer, GapMarkersAndLabels) {
+    ViewerFixture x;
+    // 20 ticks apart, except a step of 100 ticks before record 5 and one of 65 before 8.
+    const std::string path = x.log("gaps", 20, [](std::uint64_t i, LogFormat::Record& r) {
+        std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i);
+        if (i >= 5)
+            ts += 80;
+        if (i >= 8)
+            ts += 45;
+        for (int b = 0; b < 4; ++b)
+            r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    for (int c = 0; c < 20; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 5 ? 1 : 0) << c;
+    EXPECT_EQ(x.label(4), "0.04");
+    EXPECT_EQ(x.label(5), "0.09");
+}
+
+TEST(DataViewer, ZoomAndScrollArithmetic) {
+    ViewerFixture x;
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("big", 100000)));
+    EXPECT_EQ(x.viewer.zoom(), 499u);
+    // All the way in, then out step by step: 1, 2, ... 9, then 11.
+    while (x.viewer.zoom() > 0)
+        x.viewer.Zoom(-1);
+    EXPECT_EQ(x.viewer.firstRecord(), 49900u); // 100 records per zoom step, to the right
+    x.viewer.Zoom(-1);                         // in from 0: nothing changes
+    EXPECT_EQ(x.viewer.zoom(), 0u);
+    for (int i = 0; i < 9; ++i)
+        x.viewer.Zoom(+1);
+    EXPECT_EQ(x.viewer.zoom(), 9u);
+    EXPECT_EQ(x.viewer.scrollLimit(), 999);
+    x.viewer.Scroll(ViewerScroll::Thumb, 10);
+    EXPECT_EQ(x.viewer.firstRecord(), 1000u);
+    EXPECT_FLOAT_EQ(x.column(0), 1000.0f);
+    EXPECT_FLOAT_EQ(x.column(1), 1010.0f);
+    x.viewer.Zoom(+1); // 9 -> 11, the middle of the page stays
+    EXPECT_EQ(x.viewer.zoom(), 11u);
+    EXPECT_EQ(x.viewer.firstRecord(), 800u);
+    EXPECT_EQ(x.viewer.scrollPosition(), 6);
+    EXPECT_FLOAT_EQ(x.column(1), 812.0f);
+    x.viewer.Zoom(-1); // 11 -> 9
+    EXPECT_EQ(x.viewer.zoom(), 9u);
+    EXPECT_EQ(x.viewer.firstRecord(), 1000u);
+
+    const struct {
+        ViewerScroll action;
+        int position;
+        std::int64_t expected;
+    } steps[] = {{ViewerScroll::LineRight, 0, 11},  {ViewerScroll::PageRight, 0, 31},
+                 {ViewerScroll::PageLeft, 0, 11},   {ViewerScroll::LineLeft, 0, 10},
+                 {ViewerScroll::End, 0, 999},       {ViewerScroll::PageRight, 0, 999},
+                 {ViewerScroll::LineRight, 0, 999}, {ViewerScroll::Home, 0, 0},
+                 {ViewerScroll::LineLeft, 0, 0},    {ViewerScroll::PageLeft, 0, 0},
+                 {ViewerScroll::Thumb, 5000, 999},  {ViewerScroll::Thumb, 42, 42}};
+    x.viewer.Scroll(ViewerScroll::Thumb, 10);
+    for (const auto& s : steps) {
+        x.viewer.Scroll(s.action, s.position);
+        EXPECT_EQ(x.viewer.scrollPosition(), s.expected);
+        EXPECT_EQ(x.viewer.firstRecord(), static_cast<std::uint64_t>(s.expected) * 100);
+    }
+    // Out of a small log: never further than the whole log.
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("small", 300)));
+    EXPECT_EQ(x.viewer.zoom(), 1u);
+    x.viewer.Zoom(+1);
+    EXPECT_EQ(x.viewer.zoom(), 1u);
+}
+
+// Records with an upshift at 500, gear byte 2 and throttle 80 everywhere.
+void shifts(std::uint64_t i, LogFormat::Record& r) {
+    indexed(i, r);
+    r[35] = 2;
+    r[41] = 80;
+    if (i == 500)
+        r[4] = 1;
+}
+
+TEST(DataViewer, FilteredViewAndCancel) {
+    ViewerFixture x;
+    const std::string path = x.log("filter", 1000, shifts);
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    LogFilter::Options upshifts;
+    upshifts.upshifts = true;
+    x.viewer.ApplyFilter(true, upshifts);
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + path + ", Filtered View");
+    const std::string filtered = x.viewer.filteredPath();
+    ASSERT_NE(filtered.find("~QMDLog"), std::string::npos);
+    EXPECT_EQ(x.viewer.recordCount(), 1u + 199u); // record 0 and 401 .. 599
+    EXPECT_EQ(x.viewer.zoom(), 0u);
+    EXPECT_FLOAT_EQ(x.column(0), 0.0f);
+    EXPECT_FLOAT_EQ(x.column(1), 401.0f);
+    EXPECT_FLOAT_EQ(x.column(199), 599.0f);
+    EXPECT_EQ(x.viewer.path(), path);
+
+    // The copy name marks edited data; saving only the filtered data makes the copy current.
+    EXPECT_EQ(x.viewer.ProposedCopyName(true), LogFormat::logCopyName(path, true));
+    EXPECT_EQ(x.viewer.ProposedCsvName(), LogFormat::csvExportName(path));
+    const std::string whole = x.f.scratch.path() + "/whole.LOG";
+    ASSERT_TRUE(x.viewer.SaveCopy(whole, false)); // the entire log: path and caption stay
+    EXPECT_EQ(std::filesystem::file_size(whole), std::filesystem::file_size(path));
+    EXPECT_EQ(x.viewer.path(), path);
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + path + ", Filtered View");
+    const std::string csv = x.f.scratch.path() + "/filtered.CSV";
+    ASSERT_TRUE(x.viewer.SaveCsv(csv, true));
+    EXPECT_GT(std::filesystem::file_size(csv), 0u);
+
+    // Cancel: the whole log again, and the filtered file is gone.
+    x.viewer.ApplyFilter(false, {});
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Log);
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + path);
+    EXPECT_EQ(x.viewer.recordCount(), 1000u);
+    EXPECT_EQ(x.viewer.zoom(), 4u);
+    EXPECT_FALSE(std::filesystem::exists(filtered));
+    EXPECT_TRUE(x.viewer.filteredPath().empty());
+
+    // Gear and throttle bounds: gear 3 only keeps everything, a throttle floor above it none
+    // (the first record is always copied).
+    LogFilter::Options gear3;
+    gear3.minGear = gear3.maxGear = 3;
+    x.viewer.ApplyFilter(true, gear3);
+    EXPECT_EQ(x.viewer.recordCount(), 1000u);
+    LogFilter::Options throttle;
+    throttle.minTps = 41;
+    x.viewer.ApplyFilter(true, throttle);
+    EXPECT_EQ(x.viewer.recordCount(), 1u);
+
+    // Saving the filtered data under a name makes that the current log.
+    const std::string edit = x.f.scratch.path() + "/edit.LOG";
+    ASSERT_TRUE(x.viewer.SaveCopy(edit, true));
+    EXPECT_EQ(x.viewer.path(), edit);
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + edit);
+}
+
+TEST(DataViewer, FilterBeforeAnyLog) {
+    ViewerFixture x;
+    x.viewer.ApplyFilter(true, {});
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: , Filtered View");
+    EXPECT_EQ(x.viewer.recordCount(), 0u);
+    EXPECT_TRUE(x.viewer.filteredPath().empty());
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), 0);
+}
+
+TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
+    ViewerFixture x;
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("before_live", 400)));
+    // Not live: samples are dropped.
+    x.viewer.SetLiveValue(0, 1.0f, false);
+    x.viewer.LiveSampleDone();
+    EXPECT_EQ(x.viewer.liveSampleCount(), 0u);
+
+    int repaints = 0;
+    x.viewer.setRepaintRequest([&] { ++repaints; });
+    x.viewer.ViewLiveData();
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Live);
+    EXPECT_EQ(x.viewer.caption(), "Live Data Viewer");
+    EXPECT_FALSE(x.viewer.saveEnabled());
+    EXPECT_FALSE(x.viewer.viewLiveEnabled());
+    EXPECT_EQ(x.viewer.path(), "");
+    EXPECT_EQ(x.viewer.recordCount(), 0u);
+    EXPECT_FALSE(x.viewer.SetLiveValue(50, 1.0f, false));
+    for (int s = 0; s < 205; ++s) {
+        EXPECT_TRUE(x.viewer.SetLiveValue(0, static_cast<float>(s), false));
+        x.viewer.SetLiveValue(1, 0.0f, s % 2 == 1);
+        x.viewer.LiveSampleDone();
+    }
+    EXPECT_EQ(x.viewer.liveSampleCount(), 205u);
+    EXPECT_EQ(repaints, 205);
+    // The ring scrolled by 5 columns: column 0 shows sample 5, value x multiplier.
+    EXPECT_EQ(x.viewer.engine().GetRingStart(), 5);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 0), 0.05f);
+    EXPECT_EQ(x.label(0), "21"); // (205 + 5) / 10
+    EXPECT_EQ(x.label(10), "22");
+    for (int c = 0; c < 200; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, 0);
+}
+
+TEST(DataViewer, ATenGigabyteLogOpensAtOnce) {
+    ViewerFixture x;
+    // A sparse file: header, reserved block and first record written, the rest a hole.
+    const std::string path = x.log("huge", 1);
+    constexpr std::uint64_t Size = 10ull * 1024 * 1024 * 1024;
+    std::error_code error;
+    std::filesystem::resize_file(path, Size, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file here: " << error.message();
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    const std::uint64_t records = (Size - 4224) / 128;
+    EXPECT_EQ(x.viewer.recordCount(), records);
+    EXPECT_EQ(x.viewer.zoom(), static_cast<std::uint32_t>((records - 1) / 200));
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), 200);
+    x.viewer.Scroll(ViewerScroll::End);
+    const std::uint64_t step = x.viewer.zoom() + 1;
+    const std::uint64_t first = x.viewer.firstRecord();
+    EXPECT_EQ(first, static_cast<std::uint64_t>(x.viewer.scrollLimit()) * 10 * step);
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), (records - first + step - 1) / step);
+}
+
+} // namespace

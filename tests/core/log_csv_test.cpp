@@ -1,0 +1,153 @@
+// CSV export of data logs: columns from the dashboard states, every cell kind, the exact bytes
+// of the file, and the logs and definitions it refuses.
+#include "log/logcsv.h"
+#include "support/docfixture.h"
+#include "support/logbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Items reading the record: engine rpm (u16 at 6), gear (s8 at 35), range (u8 at 28), shift
+// word (u16 at 4), a calibration variable, and one item without a live reference.
+const char* CsvItems = R"(
+[DataItems]
+DataItem NumericValue {
+LogicalName Rpm
+DisplayName Engine RPM
+DisplayFormula %.0f = U:\0x4006:*I:Scale:
+MaxValue 8000
+DefMonState 1
+}
+DataItem EnumeratedText {
+LogicalName Gear
+DisplayName Gear
+DisplayFormula D:\0x23:+1
+MinValue -2
+MaxValue 6
+MinErrorTxt LowGear!!
+EnumText0 Neutral
+EnumText1 First
+EnumText2 Second
+DefMonState 2
+}
+DataItem PRNDLDisplay {
+LogicalName Range
+DisplayName Range
+DisplayFormula U:\0x1C:
+DefMonState 1
+}
+DataItem IntegerValue {
+LogicalName Shift
+DisplayName Shift word
+DisplayFormula 0x%04X = U:\0x4004:
+MaxValue 65535
+DefLogState 1
+}
+DataItem NumericValue {
+LogicalName Fixed
+DisplayName Constant
+DisplayFormula %.1f = 3*2
+DefMonState 1
+}
+)";
+
+struct CsvFixture {
+    CsvFixture() {
+        EXPECT_TRUE(f.define(testDefinition("Scale I8 1:0 Def:2\n", {}, CsvItems)));
+        csv = f.scratch.path() + "/out.CSV";
+    }
+    DocFixture f;
+    std::string csv;
+};
+
+void fill(std::uint64_t i, LogFormat::Record& r) {
+    const int rpm = 700 + 100 * static_cast<int>(i);
+    r[6] = static_cast<std::uint8_t>(rpm);
+    r[7] = static_cast<std::uint8_t>(rpm >> 8);
+    r[35] = static_cast<std::uint8_t>(i == 1 ? -4 : static_cast<int>(i) - 1); // gear - 1
+    r[28] = static_cast<std::uint8_t>(0x80 + i);                              // drive, gear i+1
+    r[4] = static_cast<std::uint8_t>(i == 2 ? 1 : 0);
+}
+
+TEST(LogCsv, ColumnsCellsAndLineEndsExactly) {
+    CsvFixture x;
+    x.f.settings.writeInt("Dashboard Data Items", "Shift", 1); // the stored state counts
+    x.f.settings.writeInt("Dashboard Data Items", "Range", 0);
+    const std::string log = writeTestLog("torquill_csv_cells.LOG", 4, fill);
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv), "Engine RPM,Gear,Shift word,Constant\r\n"
+                               "1400,Neutra,0x0000,eH\r\n"
+                               "1600,LowGea,0x0000,eH\r\n"
+                               "1800,Second,0x0001,eH\r\n"
+                               "2000,,0x0000,eH\r\n"); // no enumerated text 3
+
+    x.f.settings.writeInt("Dashboard Data Items", "Range", 1);
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv).rfind("Engine RPM,Gear,Range,Shift word,Constant\r\n"
+                                    "1400,Neutra,D1,0x0000,eH\r\n",
+                                    0),
+              0u);
+    EXPECT_TRUE(x.f.notifier.messages.empty());
+    std::remove(log.c_str());
+}
+
+TEST(LogCsv, PartialRecordsForeignHeadersAndRefusals) {
+    CsvFixture x;
+    const std::string log = writeTestLog("torquill_csv_edges.LOG", 5, fill);
+    // A partial record at the end is ignored; the header is never looked at.
+    std::ofstream(log, std::ios::binary | std::ios::app).write(std::string(60, 'x').data(), 60);
+    {
+        std::fstream patch(log, std::ios::binary | std::ios::in | std::ios::out);
+        patch.write("XXXXXX", 6);
+    }
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    std::string text = readText(x.csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+    // A log of header and reserved block only: the header line alone.
+    std::filesystem::resize_file(log, 4224);
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv), "Engine RPM,Gear,Range,Constant\r\n");
+
+    EXPECT_FALSE(ExportLogToCsv(&x.f.doc, x.csv, "/nonexistent/run.LOG"));
+    EXPECT_FALSE(ExportLogToCsv(nullptr, x.csv, log));
+    EXPECT_FALSE(ExportLogToCsv(&x.f.doc, "/nonexistent/dir/out.CSV", log));
+    // No [DataItems]: false, and the file created stays empty.
+    x.f.doc.definition().LoadDefinitionContent("[Declarations]\n");
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log) == false);
+    EXPECT_TRUE(std::filesystem::exists(x.csv));
+    EXPECT_EQ(std::filesystem::file_size(x.csv), 0u);
+    std::remove(log.c_str());
+}
+
+TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {
+    CsvFixture x;
+    for (const char* name : {"Rpm", "Gear", "Range", "Fixed"})
+        x.f.settings.writeInt("Dashboard Data Items", name, 0);
+    const std::string log = writeTestLog("torquill_csv_empty.LOG", 3);
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv), "\r\n\r\n\r\n\r\n");
+
+    // A formula naming an unknown variable: its message once, not once per record; raw -1000
+    // is below the minimum.
+    x.f.doc.definition().LoadDefinitionContent(
+        "[DataItems]\nDataItem NumericValue {\nLogicalName Bad\nDisplayName Bad\n"
+        "DisplayFormula %.0f = U:\\0x06:*I:Nowhere:\nDefMonState 1\n}\n");
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv), "Bad\r\neL\r\neL\r\neL\r\n");
+    EXPECT_EQ(x.f.notifier.messages.size(), 1u);
+    std::remove(log.c_str());
+}
+
+} // namespace
