@@ -1,0 +1,123 @@
+// The start and stop data log commands: the logging switch, the dashboard restart, the live
+// log file created in the working directory under the calibration's name, and a dashboard
+// that shows nothing.
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "comm/xcu_monitor.h"
+#include "live/datalogcommands.h"
+#include "live/timerservice.h"
+#include "simlink.h"
+#include "support/recordingnotifier.h"
+#include "support/scratchdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+const char* Items = R"([DataItems]
+DataItem NumericValue {
+LogicalName Rpm
+DisplayName Engine RPM
+DisplayFormula %.0f = U:\0x4006:
+DefMonState 1
+DefLogState 1
+}
+)";
+
+// The dashboard's rule: it starts the monitor's live data only when it shows an item.
+struct TestDashboard : DashboardControl {
+    CGDXDoc& doc;
+    CXCU_Monitor& monitor;
+    explicit TestDashboard(CGDXDoc& d) : doc(d), monitor(*d.monitor()) {}
+    bool StartDashboard() override {
+        if (!doc.definition().FindSection("[DataItems]"))
+            return false;
+        bool shows = false;
+        ForEachDataItemBlock(doc.definition(), [&](const DataItemBlock& item) {
+            const int state = DashboardStateOf(doc.settings(), item);
+            shows = shows || state == 1 || state == 2;
+            return true;
+        });
+        if (shows)
+            monitor.load_data_items(&doc, [](int, const char*, const float*) {});
+        return true;
+    }
+    void StopDashboard() override { monitor.unload_data_items(1); }
+};
+
+struct CommandRig {
+    CommandRig() {
+        auto owned = std::make_unique<CXCU_Monitor>(
+            std::make_unique<SimLink>(std::make_shared<VirtualController>(SimProfile::pid205())),
+            &timer);
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned));
+        doc->definition().LoadDefinitionContent(Items);
+        doc->SetPathName("/somewhere/Truck.old.gdc");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    ~CommandRig() { std::filesystem::current_path(previous); }
+    std::vector<std::string> logs() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    ManualTimerService timer;
+    RecordingNotifier notifier;
+    IniFile settings;
+    ScratchDir dir;
+    std::unique_ptr<CGDXDoc> doc;
+    std::filesystem::path previous;
+};
+
+TEST(DataLogCommands, StartCreatesALiveLogAndStopClosesIt) {
+    CommandRig rig;
+    CXCU_Monitor& monitor = *rig.doc->monitor();
+    TestDashboard dashboard(*rig.doc);
+    EXPECT_TRUE(DataLogCommands::StartDataLogEnabled(monitor));
+    EXPECT_FALSE(DataLogCommands::StopDataLogEnabled(monitor));
+
+    DataLogCommands::StartDataLog(monitor, dashboard);
+    EXPECT_EQ(monitor.logging_switch(), 1);
+    EXPECT_FALSE(DataLogCommands::StartDataLogEnabled(monitor));
+    EXPECT_TRUE(DataLogCommands::StopDataLogEnabled(monitor));
+    EXPECT_EQ(monitor.stream_rate(), 1);
+    std::vector<std::string> names = rig.logs();
+    ASSERT_EQ(names.size(), 1u);
+    // "Truck.old" and "_%b%d,%Y_%H.%M.%S.log", English month, in the working directory.
+    EXPECT_EQ(names[0].rfind("Truck.old_", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), std::string("Truck.old_Dec14,2026_15.03.25.log").size());
+    EXPECT_EQ(monitor.log_file_path(), names[0]);
+
+    DataLogCommands::StopDataLog(monitor, dashboard);
+    EXPECT_EQ(monitor.logging_switch(), 0);
+    EXPECT_EQ(monitor.log_file_path(), "");
+    EXPECT_EQ(monitor.item_count(), 1); // the dashboard runs again, without a log
+    EXPECT_EQ(std::filesystem::file_size(rig.dir.path() + "/" + names[0]), 4224u);
+    EXPECT_EQ(rig.logs().size(), 1u);
+}
+
+TEST(DataLogCommands, NothingShownOrNoItems) {
+    CommandRig rig;
+    CXCU_Monitor& monitor = *rig.doc->monitor();
+    TestDashboard dashboard(*rig.doc);
+    // No item shown: the dashboard starts without loading the items, so no file, switch on.
+    rig.settings.writeInt("Dashboard Data Items", "Rpm", 0);
+    DataLogCommands::StartDataLog(monitor, dashboard);
+    EXPECT_EQ(monitor.logging_switch(), 1);
+    EXPECT_TRUE(rig.logs().empty());
+
+    // A dashboard that cannot start turns logging off again.
+    rig.doc->definition().LoadDefinitionContent("[Declarations]\n");
+    monitor.set_logging_switch(0);
+    DataLogCommands::StartDataLog(monitor, dashboard);
+    EXPECT_EQ(monitor.logging_switch(), 0);
+    EXPECT_TRUE(rig.logs().empty());
+}
+
+} // namespace
