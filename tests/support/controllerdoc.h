@@ -69,7 +69,8 @@ struct ControllerDoc {
     }
     // The variable values by name, and the table store: what a transfer must not touch.
     struct Snapshot {
-        std::map<std::string, std::uint32_t> values;
+        // value and address (0xFFFF: not declared by the current definition) by name
+        std::map<std::string, std::pair<std::uint32_t, std::uint16_t>> values;
         TableStore tables;
         std::string definitionFile;
         bool operator==(const Snapshot&) const = default;
@@ -77,7 +78,7 @@ struct ControllerDoc {
     Snapshot snapshot() const {
         Snapshot s;
         for (const VariableEntry& row : doc->variables().rows())
-            s.values.emplace(row.name, row.value);
+            s.values.emplace(row.name, std::make_pair(row.value, row.address));
         s.tables = doc->tables();
         s.definitionFile = doc->identity().definitionFileName;
         return s;

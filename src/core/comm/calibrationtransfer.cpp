@@ -68,11 +68,13 @@ std::string CalibrationTransfer::tableText(const char* format, int table) const 
     return text;
 }
 
-void CalibrationTransfer::purgeStreamData() {
-    monitor_->purge();
-    char ignored = 0;
-    while (monitor_->link().ReadChar(&ignored) == 1) {
+void CalibrationTransfer::purgeStreamData(bool readerRan) {
+    if (!readerRan) {
+        // No stream ran: the controller echoes the stop command like any other.
+        char echo[StopEchoBytes];
+        monitor_->link().Read(echo, StopEchoBytes, false);
     }
+    monitor_->purge();
 }
 
 void CalibrationTransfer::restartStream(bool streaming) {
@@ -119,6 +121,7 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
     if (monitor_ == nullptr)
         return summary;
     const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
     if (streaming) {
         status(PurgingText);
         monitor_->stop_stream();
@@ -134,7 +137,7 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
     }
     monitor_->wait_stream_end();
     if (streaming)
-        purgeStreamData();
+        purgeStreamData(readerRan);
     summary.choice = choice;
 
     if (choice != TableChoiceCancel) {
@@ -171,6 +174,7 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
     if (doc_.IsModified() && !choices_.SaveModified(doc_.GetTitle()))
         return summary;
     const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
     if (streaming)
         monitor_->stop_stream();
     monitor_->close_sampling_gate();
@@ -187,7 +191,7 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
     status(PurgingText);
     monitor_->wait_stream_end();
     if (streaming)
-        purgeStreamData();
+        purgeStreamData(readerRan);
     summary.choice = choice;
 
     if (choice != TableChoiceCancel) {

@@ -76,6 +76,7 @@ public:
     static constexpr int SingleTableDelayMs = 100;
     static constexpr int ProgressEvery = 10; // EEPROM bytes between progress texts
     static constexpr std::size_t RegionProgressLimit = 128;
+    static constexpr int StopEchoBytes = 5; // "s0000"
 
     CalibrationTransfer(CGDXDoc& doc, UserChoices& choices) : doc_(doc), choices_(choices) {}
 
@@ -128,9 +129,9 @@ private:
     // Progress of the running command: `fraction` of the current table.
     void progress(double fraction);
     std::string tableText(const char* format, int table) const;
-    // After the stream was stopped: drops what is still on the line (late frames, the echo of
-    // the stop command when no stream ran) until it has been quiet for one read time-out.
-    void purgeStreamData();
+    // After the stream was stopped and its reader ended: drops what is left on the line. When
+    // no reader ran, nobody took the echo of the stop command, which comes first.
+    void purgeStreamData(bool readerRan);
     // Starts the stream again after a command, when one was configured (a rate of 0 never
     // streams: nothing is sent and no reader is started).
     void restartStream(bool streaming);
