@@ -24,11 +24,14 @@ void usage(std::ostream& os) {
     os << "Usage: torquill-sim --pty [--product pid4|pid6|pid205] [--product-major N]\n"
           "         [--product-minor N] [--firmware-major N] [--firmware-minor N]\n"
           "         [--nvm-type N] [--tables N] [--table-image N:FILE] [--fault SPEC] [--pace]\n"
-          "         [--speed N]\n"
+          "         [--speed N] [--count-word N] [--dump-tables DIR]\n"
           "Prints the terminal's path on the first line, then serves until it is stopped.\n"
           "SPEC: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], KIND drop|echo|corrupt|noc|badsum|stall|\n"
           "unplug|verify, PHASE any|head|reply|value|confirm|data|trailer.\n"
-          "--speed N runs the driving cycle and the live stream N times faster (1..1000).\n";
+          "--speed N runs the driving cycle and the live stream N times faster (1..1000).\n"
+          "--count-word N: the table count word of the product's definitions (high half of\n"
+          "$NVMType): its low byte gives the number of tables (0 stands for 2).\n"
+          "--dump-tables DIR writes every table's image to DIR/table<N>.bin when stopped.\n";
 }
 
 bool toInt(const std::string& text, int low, int high, int& value) {
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     SimProfile profile = SimProfile::pid4();
     bool pty = false, pace = false;
     int speed = 1;
+    int countWord = -1;
+    std::string dumpDir;
     std::vector<SimFault> faults;
     std::vector<std::pair<int, std::string>> images;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
             faults.push_back(fault);
             continue;
         }
+        if (a == "--dump-tables") {
+            dumpDir = v;
+            continue;
+        }
         if (a == "--table-image") {
             const auto colon = v.find(':');
             int table = 0;
@@ -113,6 +122,8 @@ int main(int argc, char** argv) {
             target = &profile.nvmType, high = 0xFFFF;
         else if (a == "--tables")
             target = &profile.tableCount, low = 1, high = 4;
+        else if (a == "--count-word")
+            target = &countWord, high = 0xFFFF;
         else if (a == "--speed")
             target = &speed, low = 1, high = 1000;
         else
@@ -124,6 +135,8 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return 2;
     }
+    if (countWord >= 0 && !profile.applyCountWord(countWord))
+        return fail("--count-word " + std::to_string(countWord) + " names no 1 to 4 tables");
     auto controller = std::make_shared<VirtualController>(profile);
     for (const auto& [table, path] : images) {
         std::ifstream in(path, std::ios::binary);
@@ -147,5 +160,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::cout << server.slavePath() << std::endl;
     server.serve(stopRequested);
+    for (int t = 0; !dumpDir.empty() && t < controller->profile().tableCount; ++t) {
+        const std::vector<std::uint8_t> table = controller->table(t);
+        const std::string path = dumpDir + "/table" + std::to_string(t + 1) + ".bin";
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(table.data()),
+                  static_cast<std::streamsize>(table.size()));
+        if (!out)
+            return fail("cannot write " + path);
+    }
     return 0;
 }

@@ -67,6 +67,7 @@ SimProfile SimProfile::pid6() {
     p.firmwareMinor = 4;
     p.nvmType = 3;
     p.tableCount = 4;
+    p.countWord = 0x8004;
     p.tableSize = 1024;
     p.ramSize = 10240;
     p.gears = 6;
@@ -89,6 +90,7 @@ SimProfile SimProfile::pid205() {
     p.firmwareMinor = 2; // 1.0 with a product above 1 is refused by the PC side
     p.nvmType = 3;
     p.tableCount = 2;
+    p.countWord = 2;
     p.tableSize = 512;
     p.ramSize = 4096;
     p.gears = 5;
@@ -100,6 +102,17 @@ SimProfile SimProfile::pid205() {
     p.flashSize = 0x8800;
     p.fields = streamingFields();
     return p;
+}
+
+bool SimProfile::applyCountWord(int word) {
+    if (word < 0 || word > 0xFFFF)
+        return false;
+    const int tables = word == 0 ? 2 : (word & 0xFF);
+    if (tables < 1 || tables > 4)
+        return false;
+    countWord = word;
+    tableCount = tables;
+    return true;
 }
 
 std::optional<SimProfile> SimProfile::byName(const std::string& name) {

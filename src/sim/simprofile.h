@@ -69,8 +69,11 @@ struct SimProfile {
     int productMinor = 3;
     int firmwareMajor = 5;
     int firmwareMinor = 1;
-    int nvmType = 0;     // 0 EEPROM; 1 and above flash
-    int tableCount = 2;  // NVM tables
+    int nvmType = 0;    // 0 EEPROM; 1 and above flash
+    int tableCount = 2; // NVM tables
+    // The table count word the product's definitions declare (high half of $NVMType): low byte
+    // the number of tables (a word of 0 stands for 2), bit 15 table 1 = master configuration.
+    int countWord = 0;
     int tableSize = 256; // image bytes per table (EEPROM: at most 256)
     int ramSize = 256;
     int gears = 4;
@@ -87,6 +90,10 @@ struct SimProfile {
     int mirrorRamStart = 0;
     std::vector<SimField> fields;
     std::vector<std::pair<int, std::vector<std::uint8_t>>> ramInit; // address, bytes
+
+    // Takes a table count word: the tables it names (1 to 4). False, changing nothing, for a
+    // word that names none or more than 4.
+    bool applyCountWord(int word);
 
     static SimProfile pid4();   // four-speed EEPROM controller, polled
     static SimProfile pid6();   // six-speed flash controller, streaming

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::size_t MaxTranscript = 1 << 20;
+constexpr int MaxFlashBytes = 1 << 22;
 constexpr std::size_t StreamBacklogLimit = 320; // frames wait while the line is this busy
 
 bool isCommandLetter(char c) {
@@ -109,7 +110,16 @@ VirtualController::VirtualController(SimProfile profile, Clock::time_point power
                 ram_[static_cast<std::size_t>(address) + i] = bytes[i];
     ram_[MonitorWire::TableSelectRegister] = 1;
     eeprom_.assign(static_cast<std::size_t>(profile_.tableCount) * 256, 0xFF);
-    flash_.assign(static_cast<std::size_t>(std::clamp(profile_.flashSize, 0, 1 << 22)), 0xFF);
+    // Flash holds every table of the profile, however many it has.
+    int flashBytes = std::clamp(profile_.flashSize, 0, MaxFlashBytes);
+    if (profile_.nvmType >= 1 && profile_.tableStride >= 0 && profile_.flashStart >= 0) {
+        const long long end =
+            static_cast<long long>(profile_.flashStart) +
+            static_cast<long long>(profile_.tableCount - 1) * profile_.tableStride +
+            std::max(profile_.tableSize, 0);
+        flashBytes = static_cast<int>(std::clamp<long long>(end, flashBytes, MaxFlashBytes));
+    }
+    flash_.assign(static_cast<std::size_t>(flashBytes), 0xFF);
     lastIn_ = lastOut_ = powerUp_;
 }
 

@@ -198,7 +198,7 @@ TEST(TransferRoundTrip, AllTablesWithThreeTables) {
     CustomAppDir app;
     app.copy("PID6/3", "$NVMType 0x80040003", "$NVMType 0x80030003");
     SimProfile profile = SimProfile::pid6();
-    profile.tableCount = 3;
+    ASSERT_TRUE(profile.applyCountWord(0x8003));
     ControllerDoc rig(profile, app.path());
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.identifyAndUse("6SpeedRWD.def"));
@@ -234,7 +234,7 @@ TEST(TransferChoice, OneTableSkipsTheDialogAndCancelSendsNothing) {
     CustomAppDir app;
     app.copy("PID4/5", "$NVMType 0 ", "$NVMType 0x00010000 ");
     SimProfile profile = SimProfile::pid4();
-    profile.tableCount = 1;
+    ASSERT_TRUE(profile.applyCountWord(1));
     ControllerDoc rig(profile, app.path());
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.useDefinition("4L60E.def"));
