@@ -228,9 +228,9 @@ TEST(CalibrationStore, WritesEveryFieldInItsDocumentedPlace) {
 
 // A calibration made from each product definition, saved and opened again, with and without
 // its definition file in the product directory.
-class ProductRoundTrip : public testing::TestWithParam<const char*> {};
+class ProductCalibrationFile : public testing::TestWithParam<const char*> {};
 
-TEST_P(ProductRoundTrip, ReproducesTheCalibrationAndItsBytes) {
+TEST_P(ProductCalibrationFile, ReproducesTheCalibrationAndItsBytes) {
     const std::string defPath = AppDir + "/" + GetParam();
     ScratchDir out;
     DocFixture made(AppDir);
@@ -283,7 +283,7 @@ TEST_P(ProductRoundTrip, ReproducesTheCalibrationAndItsBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Definitions, ProductRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Definitions, ProductCalibrationFile,
                          testing::Values("PID4/5/4L60E.def", "PID4/5/4L80E.def",
                                          "PID6/3/6SpeedRWD.def", "PID205/1/TransSim.def"));
 
