@@ -58,10 +58,6 @@ int cmdControllerWrite(CliContext& ctx) {
     return ctx.fail("this command is not built yet");
 }
 
-int cmdControllerLog(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
-}
-
 int cmdControllerReport(CliContext& ctx) {
     return ctx.fail("this command is not built yet");
 }

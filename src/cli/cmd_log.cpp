@@ -1,14 +1,159 @@
+// log info | csv | filter: data log files from the command line.
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "calibration/calibrationfile.h"
 #include "clicontext.h"
 #include "commands.h"
+#include "log/logcsv.h"
+#include "log/logfile.h"
+#include "log/logfilter.h"
+#include "log/logformat.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// More than this many ticks between two records is a gap in the recording (at 20 ticks, that
+// is 10 ms, per record).
+constexpr std::uint32_t GapTicks = 65;
+
+// Collects the core's messages: a failure reports the last one.
+class CollectingNotifier : public Notifier {
+public:
+    MessageResult message(const std::string& text, const std::string&, MessageIcon,
+                          MessageButtons) override {
+        last_ = text;
+        return MessageResult::Ok;
+    }
+    void status(const std::string&) override {}
+    std::string last(const std::string& fallback) const {
+        std::string text = last_.empty() ? fallback : last_;
+        for (char& c : text)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        return text;
+    }
+
+private:
+    std::string last_;
+};
+
+std::string notALog(const std::string& path) {
+    return path + " is not a data log (no header, wrong magic or no whole record)";
+}
+
+// "MIN:MAX" with both inside low..high.
+bool parseRange(const std::string& text, int low, int high, int& min, int& max) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    auto number = [&](const std::string& part, int& value) {
+        char* end = nullptr;
+        const long v = std::strtol(part.c_str(), &end, 10);
+        if (part.empty() || *end != '\0' || v < low || v > high)
+            return false;
+        value = static_cast<int>(v);
+        return true;
+    };
+    return number(text.substr(0, colon), min) && number(text.substr(colon + 1), max);
+}
+
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
+} // namespace
+
+// log info FILE.LOG [--json]: records, duration and gaps of a data log.
 int cmdLogInfo(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
+    if (ctx.args.positionals().size() != 1)
+        return ctx.fail("usage: log info FILE.LOG [--json]");
+    const std::string path = ctx.args.positionals()[0];
+    LogFile log;
+    if (!log.open(path))
+        return ctx.fail(notALog(path));
+    LogRecordReader reader;
+    if (!reader.open(path))
+        return ctx.fail("cannot read " + path);
+    std::uint64_t records = 0;
+    std::uint64_t gaps = 0;
+    std::uint32_t previous = log.timeBase();
+    while (const std::uint8_t* record = reader.next()) {
+        const std::uint32_t timestamp = LogFormat::timestampOf(record);
+        if (records > 0 && static_cast<std::uint32_t>(timestamp - previous) > GapTicks)
+            ++gaps;
+        previous = timestamp;
+        ++records;
+    }
+    const double duration = LogFormat::elapsedSeconds(log.timeBase(), previous);
+    if (ctx.args.has("--json")) {
+        ctx.out << "{\"records\":" << records << ",\"duration\":" << seconds(duration)
+                << ",\"gaps\":" << gaps << "}\n";
+        return 0;
+    }
+    ctx.out << "Records: " << records << "\nDuration: " << seconds(duration) << " s\nGaps: " << gaps
+            << "\n";
+    return 0;
 }
 
+// log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]: the CSV text of a log with the data items
+// of a calibration's definition and the dashboard states of the settings.
 int cmdLogCsv(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
+    if (ctx.args.positionals().size() != 1 || !ctx.args.has("--cal"))
+        return ctx.fail("usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]");
+    const std::string log = ctx.args.positionals()[0];
+    const std::string cal = ctx.args.value("--cal");
+    const std::string out = ctx.args.value("--out", LogFormat::csvExportName(log));
+    LogRecordReader probe;
+    if (!probe.open(log))
+        return ctx.fail("cannot read " + log);
+    if (SameFile(out, log))
+        return ctx.fail(out + " is the log itself");
+    CollectingNotifier messages;
+    IniFile settings(ctx.settingsFile);
+    CGDXDoc doc(messages, settings, ctx.appDir);
+    if (!OpenCalibrationFile(doc, cal).ok())
+        return ctx.fail(cal + ": " + messages.last("cannot be loaded"));
+    if (!doc.definition().FindSection("[DataItems]"))
+        return ctx.fail(cal + ": its definition has no [DataItems] section");
+    if (!ExportLogToCsv(&doc, out, log))
+        return ctx.fail("cannot write " + out);
+    return 0;
 }
 
+// log filter FILE.LOG --out NEW.LOG [--upshifts] [--downshifts] [--tcc] [--faults]
+// [--gear MIN:MAX] [--tps MIN:MAX]: the filtered copy the data viewer makes.
 int cmdLogFilter(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
+    if (ctx.args.positionals().size() != 1 || !ctx.args.has("--out"))
+        return ctx.fail("usage: log filter FILE.LOG --out NEW.LOG [--upshifts] [--downshifts] "
+                        "[--tcc] [--faults] [--gear MIN:MAX] [--tps MIN:MAX]");
+    LogFilter::Options options;
+    options.upshifts = ctx.args.has("--upshifts");
+    options.downshifts = ctx.args.has("--downshifts");
+    options.tcc = ctx.args.has("--tcc");
+    options.faults = ctx.args.has("--faults");
+    if (ctx.args.has("--gear") &&
+        !parseRange(ctx.args.value("--gear"), -2, 10, options.minGear, options.maxGear))
+        return ctx.fail("--gear wants MIN:MAX, each from -2 to 10");
+    if (ctx.args.has("--tps") &&
+        !parseRange(ctx.args.value("--tps"), 0, 100, options.minTps, options.maxTps))
+        return ctx.fail("--tps wants MIN:MAX, each from 0 to 100");
+    const std::string path = ctx.args.positionals()[0];
+    const std::string out = ctx.args.value("--out");
+    LogFile log;
+    if (!log.open(path))
+        return ctx.fail(notALog(path));
+    if (log.isSameFile(out))
+        return ctx.fail(out + " is the log itself");
+    if (!LogFilter::writeFilteredLog(log, out, LogFilter::slotsFor(options)))
+        return ctx.fail("cannot write " + out);
+    LogFile written;
+    const std::uint64_t kept = written.open(out) ? written.recordCount() : 0;
+    ctx.out << kept << " of " << log.recordCount() << " records kept\n";
+    return 0;
 }

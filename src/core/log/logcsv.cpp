@@ -7,11 +7,10 @@
 #include "live/itemtext.h"
 #include "live/livelimits.h"
 #include "live/recordformula.h"
+#include "log/logfile.h"
 #include "log/logformat.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,59 +68,20 @@ private:
     bool ok_ = true;
 };
 
-// Reads whole records from the current position of `fd` in blocks; false at the end.
-class RecordReader {
-public:
-    explicit RecordReader(int fd) : fd_(fd), buffer_(ReadBlockRecords * LogFormat::RecordSize) {}
-    const std::uint8_t* next() {
-        if (position_ + LogFormat::RecordSize > filled_ && !refill())
-            return nullptr;
-        const std::uint8_t* record = buffer_.data() + position_;
-        position_ += LogFormat::RecordSize;
-        return record;
-    }
-
-private:
-    bool refill() {
-        const std::size_t rest = filled_ - position_;
-        std::copy(buffer_.begin() + static_cast<long>(position_),
-                  buffer_.begin() + static_cast<long>(filled_), buffer_.begin());
-        filled_ = rest;
-        position_ = 0;
-        while (filled_ < LogFormat::RecordSize) {
-            const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
-            if (n <= 0)
-                return false;
-            filled_ += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    int fd_;
-    std::vector<std::uint8_t> buffer_;
-    std::size_t filled_ = 0;
-    std::size_t position_ = 0;
-};
-
 } // namespace
 
 bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::string& logPath) {
-    const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    LogRecordReader reader;
+    if (!reader.open(logPath) || document == nullptr)
         return false;
-    if (document == nullptr ||
-        ::lseek(fd, static_cast<off_t>(LogFormat::DataOffset), SEEK_SET) < 0) {
-        ::close(fd);
+    // Creating the CSV file over the log would empty the log before it is read.
+    if (SameFile(csvPath, logPath))
         return false;
-    }
     std::FILE* out = std::fopen(csvPath.c_str(), "wb");
-    if (out == nullptr) {
-        ::close(fd);
+    if (out == nullptr)
         return false;
-    }
     if (!document->definition().FindSection("[DataItems]")) {
         std::fclose(out);
-        ::close(fd);
         return false;
     }
     std::vector<Column> columns = readColumns(*document);
@@ -139,7 +99,6 @@ bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::st
     {
         // Names are looked up once for the whole export; the table does not change meanwhile.
         ReferenceSubstituter::LookupCache cache(formula.substituter());
-        RecordReader reader(fd);
         while (const std::uint8_t* record = reader.next()) {
             const std::span<const std::uint8_t> bytes(record, LogFormat::RecordSize);
             for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -152,7 +111,5 @@ bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::st
         }
     }
     const bool written = csv.flush();
-    const bool closed = std::fclose(out) == 0;
-    ::close(fd);
-    return written && closed;
+    return std::fclose(out) == 0 && written;
 }

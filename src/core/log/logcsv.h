@@ -12,5 +12,6 @@ class CGDXDoc;
 // log in blocks, so memory does not grow with its size.
 //
 // False when the log cannot be opened, there is no document, the CSV file cannot be created
-// (or written) or the definition has no [DataItems] (the CSV file then stays empty).
+// (or written) or the definition has no [DataItems] (the CSV file then stays empty). A CSV
+// path naming the log itself is refused before anything is written.
 bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::string& logPath);

@@ -1,5 +1,6 @@
 #include "log/logfile.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,4 +68,68 @@ bool LogFile::readRecord(std::uint64_t index, LogFormat::Record& record) const {
 
 bool LogFile::readPreamble(std::uint8_t* preamble) const {
     return fd_ >= 0 && readAt(fd_, preamble, LogFormat::DataOffset, 0);
+}
+
+bool LogFile::isSameFile(const std::string& path) const {
+    struct stat mine {};
+    struct stat other {};
+    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &other) == 0 &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+constexpr std::size_t ReaderBlockBytes = 512 * LogFormat::RecordSize; // 64 KiB
+} // namespace
+
+LogRecordReader::~LogRecordReader() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LogRecordReader::open(const std::string& path) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    filled_ = position_ = 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    if (::lseek(fd_, static_cast<off_t>(LogFormat::DataOffset), SEEK_SET) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    buffer_.resize(ReaderBlockBytes);
+    return true;
+}
+
+bool LogRecordReader::refill() {
+    const std::size_t rest = filled_ - position_;
+    std::copy(buffer_.begin() + static_cast<long>(position_),
+              buffer_.begin() + static_cast<long>(filled_), buffer_.begin());
+    filled_ = rest;
+    position_ = 0;
+    while (filled_ < LogFormat::RecordSize) {
+        const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+        if (n <= 0)
+            return false;
+        filled_ += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+const std::uint8_t* LogRecordReader::next() {
+    if (fd_ < 0)
+        return nullptr;
+    if (position_ + LogFormat::RecordSize > filled_ && !refill())
+        return nullptr;
+    const std::uint8_t* record = buffer_.data() + position_;
+    position_ += LogFormat::RecordSize;
+    return record;
 }

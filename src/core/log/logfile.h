@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A data log opened for reading. Records are read one at a time at their offsets, so a log
 // of any size opens at once and reading uses constant memory.
@@ -31,9 +32,41 @@ public:
     // Reads the header and the reserved block as they stand in the file.
     bool readPreamble(std::uint8_t* preamble) const;
 
+    // Whether `path` names this open log (the same file, by any name).
+    bool isSameFile(const std::string& path) const;
+
 private:
     int fd_ = -1;
     std::string path_;
     std::uint64_t count_ = 0;
     std::uint32_t timeBase_ = 0;
 };
+
+// Reads the records of a log file in order from its data offset, in blocks, so that memory
+// does not grow with the file. The header is not examined; a partial record at the end is
+// ignored.
+class LogRecordReader {
+public:
+    LogRecordReader() = default;
+    LogRecordReader(const LogRecordReader&) = delete;
+    LogRecordReader& operator=(const LogRecordReader&) = delete;
+    ~LogRecordReader();
+
+    // Opens `path` and seeks to the first record; false when either fails.
+    bool open(const std::string& path);
+    // The next whole record, or null at the end.
+    const std::uint8_t* next();
+    // The open descriptor (-1 when closed).
+    int descriptor() const { return fd_; }
+
+private:
+    bool refill();
+
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t filled_ = 0;
+    std::size_t position_ = 0;
+};
+
+// Whether two paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);

@@ -112,7 +112,8 @@ bool passes(const Slots& slots, const LogFormat::Record& record) {
 }
 
 bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots) {
-    if (!source.isOpen())
+    // Writing over the log being read would destroy it before it is read.
+    if (!source.isOpen() || source.isSameFile(target))
         return false;
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0)

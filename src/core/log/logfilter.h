@@ -47,7 +47,7 @@ bool passes(const Slots& slots, const LogFormat::Record& record);
 
 // Writes `target` with the header, the reserved block and the first record of `source`, then
 // every passing record with up to 99 records before it and 99 after its run. On failure the
-// target is removed.
+// target is removed; a target that is the source itself is refused untouched.
 bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots);
 
 // A new empty file in the temporary directory whose name begins with "~QMDLog"; empty on

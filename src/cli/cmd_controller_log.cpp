@@ -1,0 +1,148 @@
+// controller log: records a data log from a streaming controller for a number of seconds.
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "calibration/calibrationfile.h"
+#include "clicontext.h"
+#include "comm/monitordocument.h"
+#include "comm/seriallink.h"
+#include "comm/xcu_monitor.h"
+#include "commands.h"
+#include "live/timerservice.h"
+#include "log/logfile.h"
+#include "log/logformat.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Longest recording the command makes.
+constexpr double MaxSeconds = 24.0 * 3600.0;
+constexpr auto TickStep = std::chrono::milliseconds(10);
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// Keeps the last message of the core for a failure line.
+class LastMessage : public Notifier {
+public:
+    MessageResult message(const std::string& text, const std::string&, MessageIcon,
+                          MessageButtons) override {
+        last = text;
+        return MessageResult::Ok;
+    }
+    void status(const std::string&) override {}
+    std::string last;
+};
+
+// The reconnection's identification for a recording: the controller that answers is taken;
+// the calibration stays as it was loaded.
+class RecordingSession : public MonitorDocument {
+public:
+    RecordingSession(CGDXDoc& doc, CXCU_Monitor& monitor) : doc_(doc), monitor_(monitor) {}
+    std::string ProdName() const override { return doc_.ProdName(); }
+    void ShowStatusText(const std::string&) override {}
+    bool IdentifyController() override {
+        if (monitor_.read_identity(nullptr, nullptr, nullptr, nullptr) == 0)
+            return false;
+        monitor_.set_connected(1, false);
+        return true;
+    }
+
+private:
+    CGDXDoc& doc_;
+    CXCU_Monitor& monitor_;
+};
+
+} // namespace
+
+// controller log --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]
+int cmdControllerLog(CliContext& ctx) {
+    if (!ctx.args.positionals().empty() || !ctx.args.has("--port") || !ctx.args.has("--cal") ||
+        !ctx.args.has("--seconds"))
+        return ctx.fail(
+            "usage: controller log --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]");
+    const std::string secondsText = ctx.args.value("--seconds");
+    char* end = nullptr;
+    const double seconds = std::strtod(secondsText.c_str(), &end);
+    if (secondsText.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= MaxSeconds))
+        return ctx.fail("--seconds wants a number of seconds above 0, at most 86400");
+    const std::string port = ctx.args.value("--port");
+    const std::string cal = ctx.args.value("--cal");
+
+    auto link = std::make_unique<SerialLink>(port);
+    std::string error;
+    if (!link->Open(error, 9600))
+        return ctx.fail(oneLine(error));
+    LastMessage messages;
+    IniFile settings(ctx.settingsFile);
+    ManualTimerService timer;
+    auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &timer, &messages);
+    CXCU_Monitor& monitor = *owned;
+    CGDXDoc doc(messages, settings, ctx.appDir, std::move(owned));
+    if (!OpenCalibrationFile(doc, cal).ok())
+        return ctx.fail(cal + ": " +
+                        oneLine(messages.last.empty() ? "cannot be loaded" : messages.last));
+    if (monitor.nvm_type() <= 2)
+        return ctx.fail(cal + ": its controller is polled (NVM type " +
+                        std::to_string(monitor.nvm_type()) +
+                        "); only a streaming controller sends live frames to log");
+    RecordingSession session(doc, monitor);
+    monitor.attach_document(&session);
+    if (!session.IdentifyController()) {
+        const std::string why = oneLine(monitor.last_identity_error());
+        return ctx.fail(why.empty() ? "no controller answered on " + port : why);
+    }
+
+    std::tm now{};
+    const std::time_t t = std::time(nullptr);
+    localtime_r(&t, &now);
+    const std::string out = ctx.args.value("--out", LogFormat::liveLogName(doc.GetTitle(), now));
+    monitor.set_log_file_name(out);
+    monitor.set_logging_switch(1);
+    if (!monitor.load_data_items(&doc, [](int, const char*, const float*) {}))
+        return ctx.fail(cal + ": its definition has no [DataItems] section");
+    if (monitor.logging_switch() != 1) {
+        monitor.unload_data_items(1);
+        return ctx.fail("cannot create " + out);
+    }
+    // The sampling timer follows the wall clock.
+    const auto start = std::chrono::steady_clock::now();
+    const auto stop = start + std::chrono::duration<double>(seconds);
+    long long ticked = 0;
+    while (std::chrono::steady_clock::now() < stop) {
+        std::this_thread::sleep_for(TickStep);
+        const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count();
+        timer.advance(static_cast<int>(elapsed - ticked));
+        ticked = elapsed;
+    }
+    monitor.unload_data_items(1);
+    monitor.attach_document(&doc);
+
+    LogFile log;
+    if (!log.open(out))
+        return ctx.fail("no live frames arrived from " + port + " (" + out + " holds none)");
+    LogFormat::Record record;
+    double duration = 0.0;
+    if (log.readRecord(log.recordCount() - 1, record))
+        duration = LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(record.data()));
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "%llu records, %.2f s",
+                  static_cast<unsigned long long>(log.recordCount()), duration);
+    ctx.out << out << ": " << summary << "\n";
+    return 0;
+}

@@ -1,0 +1,184 @@
+// log info, csv and filter, and controller log against torquill-sim on a pseudo-terminal.
+// The recording suite starts with "Live": its program runs the stream reader thread.
+#include "cliprocess.h"
+#include "log/logfile.h"
+#include "support/logbuilder.h"
+#include "support/scratchdir.h"
+#include "support/simprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const std::string AppDir = TORQUILL_APP_DIR;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct LogDir {
+    LogDir() { settings = dir.write("s.ini", ""); }
+    CliRun run(std::vector<std::string> args) const {
+        args.insert(args.end(), {"--app-dir", AppDir, "--settings", settings});
+        return runCliProgram(args);
+    }
+    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+    // A calibration made from a product definition.
+    std::string calibration(const std::string& def) const {
+        const std::string out = path("cal.gdc");
+        const CliRun r = run({"cal", "new", "--def", AppDir + "/" + def, "--out", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return out;
+    }
+    ScratchDir dir;
+    std::string settings;
+};
+
+// 1000 records: an upshift at 500, a gap of 200 ticks before record 700, third gear, 40 %
+// throttle, engine rpm 1000 + i.
+std::string sampleLog(const std::string& name) {
+    return writeTestLog(name, 1000, [](std::uint64_t i, LogFormat::Record& r) {
+        std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i) + (i >= 700 ? 180 : 0);
+        for (int b = 0; b < 4; ++b)
+            r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+        r[6] = static_cast<std::uint8_t>((1000 + i) & 0xFF);
+        r[7] = static_cast<std::uint8_t>((1000 + i) >> 8);
+        r[35] = 2;
+        r[41] = 80;
+        r[4] = i == 500 ? 1 : 0;
+    });
+}
+
+TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
+    LogDir d;
+    const std::string log = sampleLog("torquill_cli_info.LOG");
+    CliRun r = d.run({"log", "info", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Records: 1000\nDuration: 10.08 s\nGaps: 1\n");
+    r = d.run({"log", "info", "--json", log});
+    EXPECT_EQ(r.out, "{\"records\":1000,\"duration\":10.08,\"gaps\":1}\n");
+
+    std::filesystem::resize_file(log, 4224 + 100);
+    r = d.run({"log", "info", log});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torquill-cli: " + log +
+                         " is not a data log (no header, wrong magic or no whole record)\n");
+    std::remove(log.c_str());
+}
+
+TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
+    LogDir d;
+    const std::string log = sampleLog("torquill_cli_filter.LOG");
+    const std::string out = d.path("up.LOG");
+    CliRun r = d.run({"log", "filter", log, "--out", out, "--upshifts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "200 of 1000 records kept\n"); // record 0 and 401 .. 599
+    LogFile filtered;
+    ASSERT_TRUE(filtered.open(out));
+    LogFormat::Record rec;
+    ASSERT_TRUE(filtered.readRecord(1, rec));
+    EXPECT_EQ(rec[6] | rec[7] << 8, 1401);
+
+    r = d.run({"log", "filter", log, "--out", out, "--gear", "3:3", "--tps", "40:100"});
+    EXPECT_EQ(r.out, "1000 of 1000 records kept\n");
+    r = d.run({"log", "filter", log, "--out", out, "--tps", "41:100"});
+    EXPECT_EQ(r.out, "1 of 1000 records kept\n");
+
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--gear", "0:11"}, "--gear wants MIN:MAX, each from -2 to 10"},
+        {{"--gear", "-3:4"}, "--gear wants MIN:MAX, each from -2 to 10"},
+        {{"--tps", "50"}, "--tps wants MIN:MAX, each from 0 to 100"},
+        {{"--tps", "0:101"}, "--tps wants MIN:MAX, each from 0 to 100"},
+    };
+    for (const auto& [options, message] : refused) {
+        std::vector<std::string> args{"log", "filter", log, "--out", out};
+        args.insert(args.end(), options.begin(), options.end());
+        r = d.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "torquill-cli: " + message + "\n");
+    }
+    // Writing over the source is refused and the source stays whole.
+    const auto size = std::filesystem::file_size(log);
+    r = d.run({"log", "filter", log, "--out", log, "--upshifts"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
+    EXPECT_EQ(std::filesystem::file_size(log), size);
+    std::remove(log.c_str());
+}
+
+TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    const std::string log = sampleLog("torquill_cli_csv.LOG");
+    const std::string out = d.path("run.CSV");
+    CliRun r = d.run({"log", "csv", log, "--cal", cal, "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = readFile(out);
+    const std::string header = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(header.rfind("Engine RPM,", 0), 0u) << header;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1001);
+    EXPECT_EQ(text.substr(header.size() + 2, 6), " 1000,"); // "%5.0f" of record 0's rpm
+
+    // The settings decide which items are columns.
+    std::ofstream(d.settings) << "[Dashboard Data Items]\nTach1=0\n";
+    r = d.run({"log", "csv", log, "--cal", cal, "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    text = readFile(out);
+    EXPECT_EQ(text.find("Engine RPM"), std::string::npos);
+
+    // The default name; refusals.
+    r = d.run({"log", "csv", log, "--cal", cal});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string csvName = log.substr(0, log.size() - 4) + ".CSV";
+    EXPECT_TRUE(std::filesystem::exists(csvName));
+    std::remove(csvName.c_str());
+    r = d.run({"log", "csv", log, "--cal", cal, "--out", log});
+    EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
+    r = d.run({"log", "csv", d.path("none.LOG"), "--cal", cal});
+    EXPECT_EQ(r.err, "torquill-cli: cannot read " + d.path("none.LOG") + "\n");
+    r = d.run({"log", "csv", log, "--cal", d.path("none.gdc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
+    std::remove(log.c_str());
+}
+
+TEST(LiveCli, ControllerLogRecordsAMinuteOfDriving) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    SimProcess sim({"--product", "pid205", "--speed", "20"});
+    ASSERT_TRUE(sim.running());
+    const std::string out = d.path("minute.LOG");
+    CliRun r = d.run(
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "3", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    LogFile log;
+    ASSERT_TRUE(log.open(out));
+    EXPECT_GT(log.recordCount(), 2500u);
+    EXPECT_EQ(r.out.rfind(out + ": " + std::to_string(log.recordCount()) + " records, ", 0), 0u)
+        << r.out;
+    const double seconds = std::atof(r.out.substr(r.out.rfind(", ") + 2).c_str());
+    EXPECT_GT(seconds, 50.0);
+    EXPECT_LT(seconds, 65.0);
+}
+
+TEST(LiveCli, ControllerLogRefusals) {
+    LogDir d;
+    CliRun r =
+        d.run({"controller", "log", "--port", "/dev/null", "--cal", "x.gdc", "--seconds", "0"});
+    EXPECT_EQ(r.err, "torquill-cli: --seconds wants a number of seconds above 0, at most 86400\n");
+    const std::string polled = d.calibration("PID4/5/4L60E.def");
+    SimProcess sim;
+    ASSERT_TRUE(sim.running());
+    r = d.run({"controller", "log", "--port", sim.path(), "--cal", polled, "--seconds", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torquill-cli: " + polled +
+                         ": its controller is polled (NVM type 0); only a streaming controller "
+                         "sends live frames to log\n");
+}
+
+} // namespace
