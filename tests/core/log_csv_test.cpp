@@ -1,6 +1,8 @@
 // CSV export of data logs: columns from the dashboard states, every cell kind, the exact bytes
 // of the file, and the logs and definitions it refuses.
 #include "log/logcsv.h"
+#include "log/logfile.h"
+#include "log/logfilter.h"
 #include "support/docfixture.h"
 #include "support/logbuilder.h"
 
@@ -147,6 +149,23 @@ TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
     EXPECT_EQ(readText(x.csv), "Bad\r\neL\r\neL\r\neL\r\n");
     EXPECT_EQ(x.f.notifier.messages.size(), 1u);
+    std::remove(log.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LogCsv, WritingOverTheLogItselfIsRefused) {
+    CsvFixture x;
+    const std::string log = writeTestLog("torquill_csv_self.LOG", 3);
+    const auto size = std::filesystem::file_size(log);
+    EXPECT_FALSE(ExportLogToCsv(&x.f.doc, log, log));
+    EXPECT_EQ(std::filesystem::file_size(log), size);
+    LogFile source;
+    ASSERT_TRUE(source.open(log));
+    EXPECT_FALSE(LogFilter::writeFilteredLog(source, log, LogFilter::slotsFor({})));
+    EXPECT_EQ(std::filesystem::file_size(log), size);
     std::remove(log.c_str());
 }
 
