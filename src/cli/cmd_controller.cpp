@@ -50,14 +50,6 @@ int cmdControllerIdentify(CliContext& ctx) {
     return 0;
 }
 
-int cmdControllerRead(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
-}
-
-int cmdControllerWrite(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
-}
-
 int cmdControllerReport(CliContext& ctx) {
     return ctx.fail("this command is not built yet");
 }

@@ -1,0 +1,268 @@
+// controller read and controller write: a calibration to or from the controller's NVM tables.
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "app/userchoices.h"
+#include "calibration/calibrationfile.h"
+#include "clicontext.h"
+#include "comm/calibrationtransfer.h"
+#include "comm/seriallink.h"
+#include "comm/xcu_monitor.h"
+#include "commands.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A message for one line of stderr: each run of line breaks becomes one blank.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
+            ++i;
+        line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// Holds the core's messages until the command's outcome is known: a failure is reported as
+// one line, a success passes them on (as warnings).
+class HeldMessages : public Notifier {
+public:
+    MessageResult message(const std::string& text, const std::string& caption, MessageIcon icon,
+                          MessageButtons buttons) override {
+        held_.push_back({text, caption, icon, buttons});
+        return MessageResult::Ok;
+    }
+    void status(const std::string&) override {}
+
+    // The last error message as "caption text" on one line; `fallback` without one.
+    std::string lastError(const std::string& fallback) const {
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+            if (it->icon == MessageIcon::Error)
+                return oneLine(it->caption.empty() ? it->text : it->caption + " " + it->text);
+        return fallback;
+    }
+    void passOn(Notifier& to) {
+        for (const Held& m : held_)
+            to.message(m.text, m.caption, m.icon, m.buttons);
+        held_.clear();
+    }
+
+private:
+    struct Held {
+        std::string text;
+        std::string caption;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+    std::vector<Held> held_;
+};
+
+// The answers of the command line: the table from --table or --all, the transmission type
+// from --choose (1-based; without it the first, said on stderr), no saving of a modified
+// calibration (the result goes to the output file).
+class CliChoices : public UserChoices {
+public:
+    CliChoices(std::ostream& err, int table, int choose)
+        : err_(err), table_(table), choose_(choose) {}
+
+    int SelectTable(std::uint16_t, bool) override { return table_; }
+    int ChooseTransmissionType(const std::vector<std::string>& texts) override {
+        if (choose_ == 0) {
+            err_ << "torquill-cli: transmission type: took 1 \"" << oneLine(texts.front())
+                 << "\" of " << listed(texts) << " (--choose N takes another)\n";
+            return 0;
+        }
+        if (choose_ > static_cast<int>(texts.size())) {
+            chooseError_ = "--choose " + std::to_string(choose_) + ": the transmission types are " +
+                           listed(texts);
+            return -1;
+        }
+        return choose_ - 1;
+    }
+    bool SaveModified(const std::string&) override { return true; }
+
+    const std::string& chooseError() const { return chooseError_; }
+
+private:
+    static std::string listed(const std::vector<std::string>& texts) {
+        std::string list;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            list += (i > 0 ? ", " : "") + std::to_string(i + 1) + " \"" + oneLine(texts[i]) + "\"";
+        return list;
+    }
+
+    std::ostream& err_;
+    int table_;
+    int choose_;
+    std::string chooseError_;
+};
+
+// A positive number of an option, or 0 when the text is none.
+int positiveOption(const std::string& text, int high) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > high)
+        return 0;
+    return static_cast<int>(v);
+}
+
+// The document of a transfer: its monitor on the serial device, over the settings file.
+struct TransferSession {
+    explicit TransferSession(const CliContext& ctx) : settings(ctx.settingsFile) {}
+
+    // Opens the port and makes the document; false with `error` set.
+    bool open(const CliContext& ctx, std::string& error) {
+        const std::string port = ctx.args.value("--port");
+        auto link = std::make_unique<SerialLink>(port);
+        std::string errorText;
+        if (!link->Open(errorText, 9600)) {
+            error = oneLine(errorText);
+            return false;
+        }
+        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), nullptr, &messages);
+        doc = std::make_unique<CGDXDoc>(messages, settings, ctx.appDir, std::move(monitor));
+        return true;
+    }
+
+    // Identifies the controller, as the program does when it connects; false with `error`.
+    bool identify(const CliContext& ctx, std::string& error) {
+        if (doc->IdentifyController(0, true))
+            return true;
+        const std::string detail = oneLine(doc->monitor()->last_identity_error());
+        error = detail.empty() ? "no controller answered on " + ctx.args.value("--port") : detail;
+        return false;
+    }
+
+    // Whether the table choice fits the controller's table count word; false with `error`.
+    bool tableFits(int table, std::string& error) const {
+        const std::uint16_t word = doc->variables().layout().nvmTableCount();
+        const int tables = TableSelection::asks(word) ? TableSelection::tableCount(word) : 1;
+        if (table == TableChoiceAll) {
+            if (tables >= 2 && tables <= MaxNvmTables)
+                return true;
+            error = "--all: the controller keeps " + std::to_string(tables) +
+                    (tables == 1 ? " table" : " tables");
+            return false;
+        }
+        if (table < tables && table < MaxNvmTables)
+            return true;
+        error = "--table " + std::to_string(table + 1) + ": the controller keeps " +
+                std::to_string(tables) + (tables == 1 ? " table" : " tables");
+        return false;
+    }
+
+    HeldMessages messages;
+    IniFile settings;
+    std::unique_ptr<CGDXDoc> doc;
+};
+
+std::string tableList(const std::vector<int>& tables) {
+    std::string list;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        list += (i > 0 ? ", " : "") + std::to_string(tables[i] + 1);
+    return list;
+}
+
+} // namespace
+
+// controller write --port PATH (--table N | --all) FILE.gdc
+int cmdControllerWrite(CliContext& ctx) {
+    const auto& args = ctx.args;
+    if (args.positionals().size() != 1 || args.value("--port").empty() ||
+        args.has("--table") == args.has("--all"))
+        return ctx.fail("usage: controller write --port PATH (--table N | --all) FILE.gdc");
+    int table = TableChoiceAll;
+    if (args.has("--table")) {
+        table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
+        if (table < 0)
+            return ctx.fail("--table wants a table number from 1 to 4");
+    }
+    const std::string path = args.positionals()[0];
+
+    TransferSession s(ctx);
+    std::string error;
+    if (!s.open(ctx, error))
+        return ctx.fail(error);
+    if (!OpenCalibrationFile(*s.doc, path).ok())
+        return ctx.fail(path + ": " + s.messages.lastError("cannot be loaded"));
+    if (!s.identify(ctx, error) || !s.tableFits(table, error))
+        return ctx.fail(error);
+
+    CliChoices choices(ctx.err, table, 0);
+    CalibrationTransfer transfer(*s.doc, choices);
+    const TransferSummary summary = transfer.OnWriteCalibration();
+    if (!summary.failed.empty())
+        return ctx.fail((summary.failed.size() == 1 ? "table " : "tables ") +
+                        tableList(summary.failed) +
+                        " not written: " + s.messages.lastError("failed"));
+    if (!summary.ok())
+        return ctx.fail("nothing was written");
+    s.messages.passOn(ctx.notifier);
+    for (int t : summary.done)
+        ctx.out << "Wrote table " << t + 1 << "\n";
+    return 0;
+}
+
+// controller read --port PATH [--table N] [--cal BASE.gdc] [--choose N] --out FILE.gdc
+int cmdControllerRead(CliContext& ctx) {
+    const auto& args = ctx.args;
+    if (!args.positionals().empty() || args.value("--port").empty() || !args.has("--out") ||
+        args.value("--out").empty())
+        return ctx.fail("usage: controller read --port PATH [--table N] [--cal BASE.gdc] "
+                        "[--choose N] --out FILE.gdc");
+    int table = 0;
+    if (args.has("--table")) {
+        table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
+        if (table < 0)
+            return ctx.fail("--table wants a table number from 1 to 4");
+    }
+    int choose = 0;
+    if (args.has("--choose")) {
+        choose = positiveOption(args.value("--choose"), 1000);
+        if (choose == 0)
+            return ctx.fail("--choose wants a number from 1");
+    }
+
+    TransferSession s(ctx);
+    std::string error;
+    if (!s.open(ctx, error))
+        return ctx.fail(error);
+    if (args.has("--cal")) {
+        const std::string base = args.value("--cal");
+        if (!OpenCalibrationFile(*s.doc, base).ok())
+            return ctx.fail(base + ": " + s.messages.lastError("cannot be loaded"));
+    }
+    if (!s.identify(ctx, error))
+        return ctx.fail(error);
+    // Without a base the read starts from a new calibration of the controller's product (the
+    // identification keeps the controller's identity), free of another product's variables.
+    if (!args.has("--cal"))
+        s.doc->ResetCalibration();
+    if (!s.tableFits(table, error))
+        return ctx.fail(error);
+
+    CliChoices choices(ctx.err, table, choose);
+    CalibrationTransfer transfer(*s.doc, choices);
+    const TransferSummary summary = transfer.OnReadCalibration();
+    if (!choices.chooseError().empty())
+        return ctx.fail(choices.chooseError());
+    if (!summary.ok())
+        return ctx.fail("table " + std::to_string(table + 1) +
+                        " not read: " + s.messages.lastError("failed"));
+    const std::string out = args.value("--out");
+    if (!SaveCalibrationFile(*s.doc, out))
+        return ctx.fail("cannot write " + out);
+    s.messages.passOn(ctx.notifier);
+    ctx.out << "Read table " << table + 1 << " (" << s.doc->identity().definitionFileName << ")\n";
+    return 0;
+}
