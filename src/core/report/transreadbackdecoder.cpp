@@ -101,16 +101,21 @@ bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
 bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
                                            std::string& outputName,
                                            std::span<const std::uint8_t> image) {
-    list_.clear();
     const std::string path = productDirectory + "/" + SignatureFileName;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    list_.clear();
     if (!file)
         return false;
+    return DecodeSignatures(file.get(), outputName, image);
+}
 
+bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outputName,
+                                             std::span<const std::uint8_t> image) {
+    list_.clear();
     std::string line;
     std::string_view result;
     bool matched = false;
-    while (!matched && readLine(file.get(), line)) {
+    while (!matched && readLine(file, line)) {
         const std::size_t equals = line.find('=');
         if (line.size() < 2 || equals == std::string::npos)
             continue;
@@ -125,7 +130,7 @@ bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
         return plainFileName(result, outputName);
 
     std::string choiceLine;
-    while (list_.size() < MaxChoices && readLine(file.get(), choiceLine)) {
+    while (list_.size() < MaxChoices && readLine(file, choiceLine)) {
         std::string_view text = trim(choiceLine);
         if (text.empty())
             continue;

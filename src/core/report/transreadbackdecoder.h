@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ public:
     // missing file, no matching line, an empty result or a cancelled choice.
     bool DecodeReadback(const std::string& productDirectory, std::string& outputName,
                         std::span<const std::uint8_t> image);
+
+    // The same on the text of a signature file, read from `file` (left open).
+    bool DecodeSignatures(std::FILE* file, std::string& outputName,
+                          std::span<const std::uint8_t> image);
 
     // Whether every "@offset:value:mask" item of `signature` matches `image`: the bits of
     // `mask` (all bits when it is missing) equal those of `value`. An offset outside the image
