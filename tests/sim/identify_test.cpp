@@ -158,6 +158,13 @@ TEST(Identify, RevisionChangeReloadsAndWarnsOnce) {
     // The views are rebuilt after the command; the gate stays closed until then.
     EXPECT_EQ(rig.hooks.calls, std::vector<std::string>{"RebuildRequest"});
     EXPECT_FALSE(rig.monitor().sampling_gate_open());
+    // What the UI's deferred call runs; it opens the gate 400 ms later.
+    rig.doc->OnIdentificationRebuild();
+    EXPECT_EQ(rig.hooks.calls,
+              (std::vector<std::string>{"RebuildRequest", "Modified", "RefreshViews(full)",
+                                        "RefreshSettingsSheet(open)"}));
+    EXPECT_TRUE(rig.doc->IsModified());
+    rig.hooks.calls.resize(1);
 
     rig.monitor().open_sampling_gate();
     ASSERT_TRUE(rig.doc->IdentifyController(0, true));

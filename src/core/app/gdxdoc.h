@@ -219,6 +219,12 @@ public:
     // with `rebuild`, settings written, `warn`: revision message). False without a monitor or
     // when no controller answered.
     bool IdentifyController(int rebuild, bool warn);
+    // The rebuild an identification asks for (RequestIdentificationRebuild) when it switched
+    // to a real definition, run by the UI's deferred call after the current command: marks the
+    // document modified and rebuilds the views and the settings sheet (opening allowed). The
+    // caller then opens the monitor's sampling gate IdentificationRebuildDelayMs later.
+    void OnIdentificationRebuild();
+    static constexpr int IdentificationRebuildDelayMs = 400;
 
     // --- MonitorDocument ---------------------------------------------------------------------
     std::string ProdName() const override { return identity_.prodName; }

@@ -85,3 +85,9 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
     monitor_->set_connected(1, true);
     return true;
 }
+
+void CGDXDoc::OnIdentificationRebuild() {
+    SetModifiedFlag(true);
+    RefreshViews(true);
+    RefreshSettingsSheet(true);
+}
