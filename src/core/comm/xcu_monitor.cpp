@@ -518,6 +518,7 @@ int CXCU_Monitor::start_stream(int rate, int mode) {
             reader_.join();
         }
         readerStop_ = false;
+        streamStopping_ = false;
         readerDone_ = false;
         reader_ = std::thread([this, body = streamReader_] {
             while (!readerStop_.load() && body()) {
@@ -529,6 +530,9 @@ int CXCU_Monitor::start_stream(int rate, int mode) {
 }
 
 void CXCU_Monitor::stop_stream() {
+    // From now on the reader ends at its first read without a frame: it still drains the
+    // frames already under way, then stops as soon as the line is quiet.
+    streamStopping_ = true;
     link_->Write(MonitorWire::StopStream, 5);
     wait_stream_end();
 }
@@ -538,9 +542,10 @@ void CXCU_Monitor::wait_stream_end() {
         return;
     for (int i = 0; i < 60 && !readerDone_.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (readerDone_.load())
-        reader_.join();
-    // A reader still running after 1.5 s is left to end by itself (it is never killed).
+    // A reader still running after 1.5 s (the controller keeps streaming) is asked to end
+    // after its current read, so that no command the caller sends next races it on the link.
+    readerStop_ = true;
+    reader_.join();
 }
 
 // --- RAM names and live values ----------------------------------------------------------------

@@ -113,7 +113,11 @@ public:
 
     // --- live stream ------------------------------------------------------------------------
     int start_stream(int rate, int mode);
+    // Sends the stop command and waits for the reader, which drains the frames still under
+    // way and ends at the first quiet read.
     void stop_stream();
+    // Waits up to 1.5 s for the reader to end by itself, then has it end after its current
+    // read; no reader runs afterwards.
     void wait_stream_end();
     // The live-data engine installs the reader body: one call reads one frame and returns
     // false when the stream has ended. start_stream runs it on a worker thread.
@@ -249,6 +253,7 @@ protected:
     std::thread reader_;
     std::atomic<bool> readerDone_{true};
     std::atomic<bool> readerStop_{false};
+    std::atomic<bool> streamStopping_{false}; // the stop command was sent
 
     mutable std::recursive_mutex liveMutex_;
     std::array<std::uint8_t, LiveFrameBufferBytes> liveFrames_{};

@@ -350,7 +350,8 @@ bool CXCU_Monitor::read_frame() {
         missedFrames_ = 0;
         return true;
     }
-    return ++missedFrames_ <= MaxMissedFrames;
+    // After the stop command the first quiet read ends the reader; otherwise three do.
+    return ++missedFrames_ <= MaxMissedFrames && !streamStopping_;
 }
 
 void CXCU_Monitor::process_frame(const std::array<std::uint8_t, LiveFrameBufferBytes>& frames) {
