@@ -1,4 +1,5 @@
 #include "clicontext.h"
+#include "clitext.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
@@ -6,27 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace {
-
-// A message for one line of stderr: each run of line breaks becomes one blank.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') {
-            line += text[i];
-            continue;
-        }
-        while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
-            ++i;
-        line += ' ';
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
-} // namespace
 
 // Asks the controller on the serial device PATH for its identity and prints it.
 int cmdControllerIdentify(CliContext& ctx) {

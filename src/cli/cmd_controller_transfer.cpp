@@ -4,6 +4,7 @@
 #include "app/userchoices.h"
 #include "calibration/calibrationfile.h"
 #include "clicontext.h"
+#include "clitext.h"
 #include "comm/calibrationtransfer.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
@@ -15,57 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A message for one line of stderr: each run of line breaks becomes one blank.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') {
-            line += text[i];
-            continue;
-        }
-        while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
-            ++i;
-        line += ' ';
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
-// Holds the core's messages until the command's outcome is known: a failure is reported as
-// one line, a success passes them on (as warnings).
-class HeldMessages : public Notifier {
-public:
-    MessageResult message(const std::string& text, const std::string& caption, MessageIcon icon,
-                          MessageButtons buttons) override {
-        held_.push_back({text, caption, icon, buttons});
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-
-    // The last error message as "caption text" on one line; `fallback` without one.
-    std::string lastError(const std::string& fallback) const {
-        for (auto it = held_.rbegin(); it != held_.rend(); ++it)
-            if (it->icon == MessageIcon::Error)
-                return oneLine(it->caption.empty() ? it->text : it->caption + " " + it->text);
-        return fallback;
-    }
-    void passOn(Notifier& to) {
-        for (const Held& m : held_)
-            to.message(m.text, m.caption, m.icon, m.buttons);
-        held_.clear();
-    }
-
-private:
-    struct Held {
-        std::string text;
-        std::string caption;
-        MessageIcon icon;
-        MessageButtons buttons;
-    };
-    std::vector<Held> held_;
-};
 
 // The answers of the command line: the table from --table or --all, the transmission type
 // from --choose (1-based; without it the first, said on stderr), no saving of a modified

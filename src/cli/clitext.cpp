@@ -1,0 +1,36 @@
+#include "clitext.h"
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'))
+            ++i;
+        line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+MessageResult HeldMessages::message(const std::string& text, const std::string& caption,
+                                    MessageIcon icon, MessageButtons buttons) {
+    held_.push_back({text, caption, icon, buttons});
+    return MessageResult::Ok;
+}
+
+std::string HeldMessages::lastError(const std::string& fallback) const {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if (it->icon == MessageIcon::Error)
+            return oneLine(it->caption.empty() ? it->text : it->caption + " " + it->text);
+    return fallback;
+}
+
+void HeldMessages::passOn(Notifier& to) {
+    for (const Held& m : held_)
+        to.message(m.text, m.caption, m.icon, m.buttons);
+    held_.clear();
+}
