@@ -208,6 +208,30 @@ TEST(LiveReconnect, UnpluggingReportsLossAndReconnectionRestoresData) {
     EXPECT_TRUE(rig.controller->streaming());
 }
 
+TEST(LiveReconnect, PowerSuspendClosesTheLinkAndTheTicksReconnect) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 1; }, 3000));
+    rig.monitor->power_suspend(1); // other power events change nothing
+    EXPECT_EQ(rig.timer.periodMs(), 200);
+    rig.monitor->power_suspend(4);
+    EXPECT_EQ(rig.timer.periodMs(), 2000);
+    EXPECT_FALSE(rig.monitor->link().IsOpen());
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    EXPECT_EQ(rig.monitor->connected(), 1); // the state is left to the next tick
+    rig.timer.fire();
+    EXPECT_EQ(rig.monitor->connected(), 0);
+    EXPECT_EQ(rig.timer.periodMs(), 1000);
+    rig.timer.fire(); // reconnection: the link opens again and the controller answers
+    EXPECT_TRUE(rig.monitor->link().IsOpen());
+    EXPECT_EQ(rig.monitor->connected(), 1);
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+}
+
 TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     // The driving cycle runs 20 times faster: a minute of driving in three seconds.
     LiveRig rig(SimProfile::pid205(), 20);

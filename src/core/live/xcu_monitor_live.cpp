@@ -6,18 +6,25 @@
 
 #include "app/gdxdoc.h"
 #include "comm/monitordocument.h"
+#include "comm/monitorwire.h"
 #include "live/itemtext.h"
 #include "live/livelimits.h"
 #include "live/recordformula.h"
 #include "live/timerservice.h"
 #include "log/logformat.h"
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 using namespace LiveLimits;
 
 namespace {
+
+// How long the line is left to go quiet after a stop command before it is purged: a frame
+// under way at 9600 baud takes 67 ms.
+constexpr auto StopSettleTime = std::chrono::milliseconds(100);
 
 // The crosshair slot of a mode: X, Y and (streaming only) B, either case; 0 for none.
 int crosshairSlot(const std::string& mode, bool allowB) {
@@ -155,6 +162,10 @@ void CXCU_Monitor::power_suspend(int event) {
     restart_timer(SuspendPeriodMs);
     end_reader(); // the reader must not read a link that is being closed
     link_->Close();
+    // What the reader would find on the closed link: no frames. The next tick takes the
+    // stream as lost; a polled item's read fails by itself.
+    if (nvmType_ > 2)
+        missedFrames_ = MaxMissedFrames + 1;
 }
 
 void CXCU_Monitor::end_reader() {
@@ -209,6 +220,13 @@ void CXCU_Monitor::reconnect() {
     purge();
     std::string ignored;
     reopen(ignored, 9600);
+    if (nvmType_ > 2) {
+        // A controller that still streams (the link was closed under it, or its frames lost
+        // their place) would answer the identification with frames: it is stopped first and
+        // the frames under way are dropped with the purge.
+        link_->Write(MonitorWire::StopStream, 5);
+        std::this_thread::sleep_for(StopSettleTime);
+    }
     purge();
     missedFrames_ = 0;
     if (document_ == nullptr || document_->IdentifyController()) {
