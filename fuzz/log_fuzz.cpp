@@ -1,5 +1,11 @@
-// Opens arbitrary bytes as a data log, reads its records and writes a filtered copy with
-// filter options taken from the first bytes.
+// Opens arbitrary bytes as a data log: the reader, a filtered copy with options taken from the
+// first bytes, the data viewer's page loading with zoom and scroll steps, its filtered view,
+// and the CSV export of the same bytes.
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "app/notifier.h"
+#include "log/dataviewermodel.h"
+#include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
 
@@ -15,31 +21,111 @@ std::string scratchPath(const char* what) {
     return "/tmp/torquill_fuzz_log_" + std::to_string(::getpid()) + what;
 }
 
+// Items reading every width, sign and place of a record, formats and kinds of every sort.
+const char* Items = R"([DataItems]
+DataItem NumericValue {
+LogicalName Tach1
+DisplayName Engine
+DisplayFormula %5.0f = U:\0x4006:
+MaxValue 8000
+DefMonState 1
+DefLogState 1
+TraceMultiplier 0.01
+}
+DataItem EnumeratedText {
+LogicalName CurrGear1
+DisplayName Gear
+DisplayFormula D:\0x23:+2
+MinValue -3
+EnumText0 R
+EnumText1 N
+EnumText2 1st
+DefMonState 1
+DefLogState 1
+}
+DataItem PRNDLDisplay {
+LogicalName Range
+DisplayFormula U:\0x1C:
+DefMonState 2
+DefLogState 1
+}
+DataItem IntegerValue {
+LogicalName Word
+DisplayFormula 0x%08X = L:\0x807C:
+MaxValue 4294967295
+DefMonState 1
+DefLogState 1
+}
+DataItem NumericValue {
+LogicalName Wide
+DisplayFormula %s = D:\0xC07F:/D:\0x407E:
+MinValue -100000
+MaxValue 100000
+DefMonState 1
+DefLogState 1
+}
+DataItem NumericValue {
+LogicalName Beyond
+DisplayFormula %.2f = U:\0x4090:+M:TPS:
+DefMonState 1
+DefLogState 1
+}
+)";
+
+struct Viewer {
+    SilentNotifier notifier;
+    IniFile settings;
+    CGDXDoc doc{notifier, settings, "/nonexistent"};
+    CDataViewerModel model{&doc, nullptr};
+    Viewer() {
+        doc.definition().LoadDefinitionContent(Items);
+        model.BuildLegend();
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Viewer viewer;
     const std::string source = scratchPath(".LOG");
     const std::string target = scratchPath("_filtered.LOG");
+    const std::string csv = scratchPath(".CSV");
     if (FILE* f = std::fopen(source.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
+    const std::uint8_t pick = size > 20 ? data[20] : 0;
+    const std::uint8_t steps = size > 22 ? data[22] : 0;
+    LogFilter::Options options;
+    options.upshifts = pick & 1;
+    options.downshifts = pick & 2;
+    options.tcc = pick & 4;
+    options.faults = pick & 8;
+    options.minGear = (pick >> 4) % 13 - 2;
+    options.minTps = size > 21 ? data[21] % 101 : 0;
+
     LogFile log;
     if (log.open(source)) {
         LogFormat::Record record;
         for (std::uint64_t i = 0; log.readRecord(i, record); ++i)
             (void)LogFormat::timestampOf(record.data());
-        LogFilter::Options options;
-        const std::uint8_t pick = size > 20 ? data[20] : 0;
-        options.upshifts = pick & 1;
-        options.downshifts = pick & 2;
-        options.tcc = pick & 4;
-        options.faults = pick & 8;
-        options.minGear = (pick >> 4) % 13 - 2;
-        options.minTps = size > 21 ? data[21] % 101 : 0;
         LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options));
     }
+
+    CDataViewerModel& v = viewer.model;
+    if (v.OpenLogFile(source)) {
+        for (int i = 0; i < 4; ++i) {
+            v.Zoom((steps >> i) & 1 ? +1 : -1);
+            v.Scroll(static_cast<ViewerScroll>((steps >> (2 * i)) % 7), steps * (i + 1));
+        }
+        v.ApplyFilter((pick & 0x80) != 0, options);
+        v.Scroll(ViewerScroll::End);
+        v.ApplyFilter(false, options);
+    }
+    v.CloseLog();
+    ExportLogToCsv(&viewer.doc, csv, source);
     std::remove(source.c_str());
     std::remove(target.c_str());
+    std::remove(csv.c_str());
     return 0;
 }
