@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t ReadBlockRecords = 512;      // 64 KiB per read
 constexpr std::size_t WriteBlockBytes = 64 * 1024; // CSV text written in blocks
 
 struct Column {
