@@ -212,6 +212,17 @@ TEST(DataViewer, ZoomAndScrollArithmetic) {
         EXPECT_EQ(x.viewer.scrollPosition(), s.expected);
         EXPECT_EQ(x.viewer.firstRecord(), static_cast<std::uint64_t>(s.expected) * 100);
     }
+    // Keys and the wheel route to the same steps.
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyPageDown));
+    EXPECT_EQ(x.viewer.scrollPosition(), 62);
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyLeft));
+    EXPECT_EQ(x.viewer.scrollPosition(), 61);
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyDown));
+    EXPECT_EQ(x.viewer.zoom(), 11u);
+    x.viewer.HandleWheel(120); // away from the user: in
+    EXPECT_EQ(x.viewer.zoom(), 9u);
+    EXPECT_FALSE(x.viewer.HandleKey(kGraphKeyHome));
+
     // Out of a small log: never further than the whole log.
     ASSERT_TRUE(x.viewer.OpenLogFile(x.log("small", 300)));
     EXPECT_EQ(x.viewer.zoom(), 1u);

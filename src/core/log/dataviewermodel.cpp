@@ -355,6 +355,36 @@ void CDataViewerModel::Scroll(ViewerScroll action, int position) {
     ShowPage();
 }
 
+bool CDataViewerModel::HandleKey(int key) {
+    switch (key) {
+    case kGraphKeyPageUp:
+        Scroll(ViewerScroll::PageLeft);
+        return true;
+    case kGraphKeyPageDown:
+        Scroll(ViewerScroll::PageRight);
+        return true;
+    case kGraphKeyLeft:
+        Scroll(ViewerScroll::LineLeft);
+        return true;
+    case kGraphKeyRight:
+        Scroll(ViewerScroll::LineRight);
+        return true;
+    case kGraphKeyUp:
+        Zoom(-1);
+        return true;
+    case kGraphKeyDown:
+        Zoom(+1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDataViewerModel::HandleWheel(int delta) {
+    if (delta != 0)
+        Zoom(delta < 0 ? +1 : -1);
+}
+
 void CDataViewerModel::ViewLiveData() {
     CloseLog();
     path_.clear();

@@ -101,6 +101,11 @@ public:
     // +1 zooms out, -1 in; the middle of the page stays.
     void Zoom(int step);
     void Scroll(ViewerScroll action, int position = 0);
+    // The viewer's keys (the graph engine's key codes): Page Up / Page Down scroll a page,
+    // Left / Right a line, Up zooms in, Down out. False for other keys.
+    bool HandleKey(int key);
+    // The mouse wheel: a turn towards the user (negative delta) zooms out, away zooms in.
+    void HandleWheel(int delta);
     void ViewLiveData();
     // The filter dialog closed: with OK (`accepted`) the log is shown filtered by `options`,
     // with Cancel unfiltered.
