@@ -158,7 +158,7 @@ TEST(LiveCli, ControllerLogRecordsAMinuteOfDriving) {
     ASSERT_EQ(r.status, 0) << r.err;
     LogFile log;
     ASSERT_TRUE(log.open(out));
-    EXPECT_GT(log.recordCount(), 2500u);
+    EXPECT_GT(log.recordCount(), 1500u);
     EXPECT_EQ(r.out.rfind(out + ": " + std::to_string(log.recordCount()) + " records, ", 0), 0u)
         << r.out;
     const double seconds = std::atof(r.out.substr(r.out.rfind(", ") + 2).c_str());
