@@ -131,10 +131,18 @@ void fillRecord(std::uint64_t i, LogFormat::Record& r) {
     r[127] = 45;
 }
 
-// The 1 000 000-record log, written once per run.
+std::string benchLogPath() {
+    return "/tmp/torquill_bench_" + std::to_string(::getpid()) + ".LOG";
+}
+
+void removeBenchLog() {
+    std::remove(benchLogPath().c_str());
+}
+
+// The 1 000 000-record log, written once per run and removed at exit.
 const std::string& millionRecordLog() {
     static const std::string path = [] {
-        const std::string p = "/tmp/torquill_bench_" + std::to_string(::getpid()) + ".LOG";
+        const std::string p = benchLogPath();
         LogWriter writer;
         writer.create(p, "bench.def");
         LogFormat::Record r;
@@ -143,7 +151,7 @@ const std::string& millionRecordLog() {
             writer.append(r);
         }
         writer.close();
-        std::atexit([] { std::remove(millionRecordLog().c_str()); });
+        std::atexit(removeBenchLog);
         return p;
     }();
     return path;
