@@ -407,6 +407,7 @@ void VirtualController::resetParser() {
     block_.clear();
     escapePending_ = false;
     blockBad_ = false;
+    flashFailed_ = false;
     std::fill(std::begin(phaseIndex_), std::end(phaseIndex_), 0);
 }
 
@@ -440,6 +441,13 @@ void VirtualController::onByte(std::uint8_t byte, Clock::time_point at) {
         return;
     }
     const char c = static_cast<char>(byte);
+    // A raw 'w' after a flash command that failed or did not finish abandons it; otherwise
+    // 'w' is the firmware identity command.
+    if (byte == MonitorWire::Abandon && (letter_ == 'r' || letter_ == 'b') &&
+        (state_ != State::Idle || flashFailed_)) {
+        resetParser();
+        return;
+    }
     if (isCommandLetter(c)) {
         startCommand(c, at);
         return;
@@ -534,6 +542,7 @@ void VirtualController::headerComplete(Clock::time_point at) {
         } else {
             // Failure: a marker instead of 'c'; 'b' adds the flash address that failed.
             flashVerifyFault_ = flashVerifyFault_ && !verifyFails;
+            flashFailed_ = true;
             emit('e', SimPhase::Confirm, at);
             if (letter_ == 'b') {
                 char where[8];

@@ -128,6 +128,7 @@ private:
     // 'u' block being received.
     std::vector<std::uint8_t> block_;
     bool escapePending_ = false;
+    bool flashFailed_ = false; // the last 'r'/'b' answered 'e': a raw 'w' abandons it
     int blockExpected_ = 0;
     int blockAddress_ = 0;
     std::uint16_t blockSum_ = 0;
