@@ -36,6 +36,12 @@ run)
     ;;
 test)
     ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    # The live-data tests, whose stream reader runs on its own thread, under ThreadSanitizer.
+    tsan="$root/build-tsan"
+    cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_TSAN=ON \
+        -DTORQUILL_BUILD_UI=OFF -DTORQUILL_BUILD_BENCH=OFF
+    cmake --build "$tsan" -j "$jobs" --target torquill_tests torquill-cli torquill-sim
+    TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/torquill_tests" --gtest_filter='Live*'
     # The parsers of outside input under libFuzzer, with address and undefined-behaviour checks.
     fuzz="$root/build-fuzz"
     CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON
