@@ -48,33 +48,21 @@ void BM_TorquillEvaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_TorquillEvaluate)->DenseRange(0, Formulas.size() - 1);
 
+// All formulas in turn; argument 1 simplifies each text before evaluating it.
 void BM_TorquillEvaluateAll(benchmark::State& state) {
     CFormulaParser parser;
+    const bool simplify = state.range(0) != 0;
     int position = 0;
     std::string error;
     double x = 1.0;
     for (auto _ : state) {
         for (const Formula& f : Formulas)
-            benchmark::DoNotOptimize(parser.Evaluate(f.torquill, x, position, error, false));
+            benchmark::DoNotOptimize(parser.Evaluate(f.torquill, x, position, error, simplify));
         x += 1.0;
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Formulas.size()));
 }
-BENCHMARK(BM_TorquillEvaluateAll);
-
-void BM_TorquillEvaluateAllSimplified(benchmark::State& state) {
-    CFormulaParser parser;
-    int position = 0;
-    std::string error;
-    double x = 1.0;
-    for (auto _ : state) {
-        for (const Formula& f : Formulas)
-            benchmark::DoNotOptimize(parser.Evaluate(f.torquill, x, position, error, true));
-        x += 1.0;
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Formulas.size()));
-}
-BENCHMARK(BM_TorquillEvaluateAllSimplified);
+BENCHMARK(BM_TorquillEvaluateAll)->Arg(0)->Arg(1);
 
 #ifdef TORQUILL_HAVE_MUPARSER
 void BM_MuParserParseAndEvaluate(benchmark::State& state) {
