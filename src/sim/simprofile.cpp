@@ -1,43 +1,199 @@
 #include "simprofile.h"
 
-#include "comm/monitorwire.h"
+#include "calibration/calibrationimage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
-// Live frame layout shared by the streaming products.
+constexpr double InchM = 0.0254;
+
+// Live frame layout shared by the streaming products (offsets within each frame).
 std::vector<SimField> streamingFields() {
     using S = SimSignal;
     return {
-        {30, 0, 4, S::Timestamp},      {30, 4, 2, S::ShiftEvent},
-        {30, 6, 2, S::EngineRpm},      {30, 8, 2, S::TurbineRpm},
-        {30, 10, 2, S::OutputRpm},     {30, 12, 2, S::VehicleSpeed},
-        {30, 14, 2, S::ConverterSlip}, {30, 16, 2, S::LinePressure},
-        {30, 18, 2, S::BatteryMv},     {30, 20, 1, S::FluidTemp},
-        {30, 21, 1, S::CoolantTemp},   {30, 22, 1, S::EngineLoad},
-        {30, 23, 1, S::Pedal},         {30, 24, 1, S::Solenoids},
-        {30, 25, 1, S::PcsDuty},       {30, 26, 1, S::TccDuty},
-        {30, 28, 1, S::RangeSelector}, {30, 34, 1, S::CommandedGear0},
-        {30, 35, 1, S::CurrentGear0},  {30, 37, 1, S::TccState},
-        {30, 41, 1, S::Throttle},      {30, 50, 1, S::MeasuredRatio},
-        {30, 51, 1, S::FaultCount},    {30, 60, 1, S::FrameCounter},
-        {45, 0, 4, S::FaultWord},      {45, 8, 4, S::Odometer},
-        {45, 14, 2, S::ShiftCounter},  {45, 21, 1, S::RunningTable},
-        {75, 0, 4, S::RunningTime},    {75, 8, 1, S::RunningTable},
+        // type 30
+        {30, 0, 4, S::Timestamp},
+        {30, 4, 2, S::ShiftEvent},
+        {30, 6, 2, S::EngineRpm},
+        {30, 8, 2, S::TurbineRpm},
+        {30, 10, 2, S::OutputRpm},
+        {30, 12, 2, S::VehicleSpeed},
+        {30, 14, 2, S::ConverterSlip},
+        {30, 16, 2, S::LinePressure},
+        {30, 18, 2, S::BatteryMv},
+        {30, 20, 1, S::FluidTemp},
+        {30, 21, 1, S::CoolantTemp},
+        {30, 22, 1, S::EngineLoad},
+        {30, 23, 1, S::Pedal},
+        {30, 24, 1, S::Solenoids},
+        {30, 25, 1, S::PcsDuty},
+        {30, 26, 1, S::TccDuty},
+        {30, 27, 1, S::ShiftMode},
+        {30, 28, 1, S::RangeSelector},
+        {30, 29, 1, S::SwitchInputs},
+        {30, 30, 2, S::LastShiftTime},
+        {30, 32, 2, S::InputTorque},
+        {30, 34, 1, S::CommandedGear0},
+        {30, 35, 1, S::CurrentGear0},
+        {30, 36, 1, S::TccSlipTarget4},
+        {30, 37, 1, S::TccState},
+        {30, 38, 1, S::ShiftPhase},
+        {30, 39, 1, S::AdaptColumn},
+        {30, 40, 1, S::TpsVolts},
+        {30, 41, 1, S::Throttle},
+        {30, 42, 2, S::LinePressureTarget},
+        {30, 44, 2, S::Acceleration},
+        {30, 46, 2, S::PcsCurrent},
+        {30, 48, 2, S::TccCurrent},
+        {30, 50, 1, S::MeasuredRatio},
+        {30, 51, 1, S::FaultCount},
+        {30, 60, 1, S::FrameCounter},
+        // type 45: current faults, then the history as the same 32 bits (68, 70, 71)
+        {45, 0, 4, S::FaultWord},
+        {45, 4, 4, S::FaultHistory},
+        {45, 8, 4, S::Odometer},
+        {45, 12, 2, S::EngineHours},
+        {45, 14, 2, S::ShiftCounter},
+        {45, 16, 1, S::PeakFluidTemp},
+        {45, 17, 1, S::LearnStatus},
+        {45, 18, 2, S::LastLearnedPressure},
+        {45, 20, 1, S::LastLearnedTable},
+        {45, 21, 1, S::RunningTable},
+        {45, 22, 2, S::TimeInGear},
+        {45, 24, 1, S::ControllerTemp},
+        // type 60: solenoid currents A..E, PCS, TCC, supply, driver temperature
+        {60, 0, 2, S::SolenoidCurrentA},
+        {60, 2, 2, S::SolenoidCurrentB},
+        {60, 4, 2, S::SolenoidCurrentC},
+        {60, 6, 2, S::SolenoidCurrentD},
+        {60, 8, 2, S::SolenoidCurrentE},
+        {60, 10, 2, S::PcsCurrent},
+        {60, 12, 2, S::TccCurrent},
+        {60, 14, 1, S::SolenoidSupply},
+        {60, 15, 1, S::DriverTemp},
+        // type 75
+        {75, 0, 4, S::RunningTime},
+        {75, 4, 4, S::RunningChecksum},
+        {75, 8, 1, S::RunningTable},
+        {75, 9, 1, S::AdaptiveResets},
     };
+}
+
+// Fault word bits of the streaming products' [FaultCodes].
+std::array<int, SimFaultClassCount> streamingFaultBits() {
+    std::array<int, SimFaultClassCount> bits{};
+    bits[static_cast<int>(SimFaultClass::OutputSpeed)] = 5;     // P0720
+    bits[static_cast<int>(SimFaultClass::SolenoidA)] = 16;      // P0750
+    bits[static_cast<int>(SimFaultClass::TccSlip)] = 31;        // P0741
+    bits[static_cast<int>(SimFaultClass::OverTemperature)] = 9; // P0218
+    bits[static_cast<int>(SimFaultClass::LowVoltage)] = 7;      // P0562
+    bits[static_cast<int>(SimFaultClass::CalChecksum)] = 14;    // P0605
+    return bits;
 }
 
 std::vector<SimField> polledRamFields() {
     using S = SimSignal;
     return {
-        {0, 44, 1, S::TpsCounts},  {0, 45, 1, S::TpsColumn},       {0, 47, 1, S::Gear},
-        {0, 48, 1, S::OldGear},    {0, 49, 1, S::OutputRpmHigh},   {0, 50, 1, S::OutputRpmLow},
-        {0, 53, 1, S::ErrFlag},    {0, 54, 1, S::ConverterClutch}, {0, 56, 1, S::VehicleStopped},
-        {0, 57, 1, S::Gear},       {0, 82, 1, S::OutputRpm32},     {0, 124, 1, S::CoolantTemp},
-        {0, 160, 1, S::FluidTemp}, {0, 161, 1, S::Vref},           {0, 162, 1, S::Battery01V},
+        {0, 44, 1, S::TpsCounts},       {0, 45, 1, S::TpsColumn},
+        {0, 46, 1, S::ShiftSchedule},   {0, 47, 1, S::Gear},
+        {0, 48, 1, S::OldGear},         {0, 49, 1, S::OutputRpmHigh},
+        {0, 50, 1, S::OutputRpmLow},    {0, 51, 1, S::OldOutputRpmHigh},
+        {0, 52, 1, S::OldOutputRpmLow}, {0, 53, 1, S::ErrFlag},
+        {0, 54, 1, S::ConverterClutch}, {0, 55, 1, S::SpecialFunctions},
+        {0, 56, 1, S::VehicleStopped},  {0, 57, 1, S::CommandedGear},
+        {0, 82, 1, S::OutputRpm32},     {0, 123, 1, S::PressureDuty},
+        {0, 124, 1, S::CoolantTemp},    {0, 160, 1, S::FluidTemp},
+        {0, 161, 1, S::Vref},           {0, 162, 1, S::Battery01V},
+        {0, 164, 1, S::RawTps},
     };
 }
 
+double circumference(double diameterM) {
+    return std::numbers::pi * diameterM;
+}
+
+std::uint32_t readLe(std::span<const std::uint8_t> image, int offset, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | image[static_cast<std::size_t>(offset + i)];
+    return value;
+}
+
+void applySetting(const SimSetting& s, std::uint32_t raw, int gears, SimDrive& d) {
+    const int v = static_cast<int>(raw);
+    switch (s.kind) {
+    case SimSettingKind::DriveCycle:
+        if (raw <= 3)
+            d.cycle = v;
+        break;
+    case SimSettingKind::FaultInjection:
+        d.injection = raw <= 5 ? v : 0;
+        break;
+    case SimSettingKind::AmbientTemp:
+        d.ambientC = std::clamp(v - 40, -40, 60);
+        break;
+    case SimSettingKind::TrailerLoad:
+        d.trailerPercent = std::clamp(v, 0, 150);
+        break;
+    case SimSettingKind::CruiseScale:
+        d.cruisePercent = std::clamp(v, 40, 150);
+        break;
+    case SimSettingKind::ShiftFirmness:
+        d.shiftFirmness = std::clamp(v, 0, 10);
+        break;
+    case SimSettingKind::ShiftMode:
+        if (raw <= 4)
+            d.shiftMode = v;
+        break;
+    case SimSettingKind::TccMinGear:
+        if (v >= 1 && v <= gears)
+            d.tccMinGear = v;
+        break;
+    case SimSettingKind::TccEnable:
+        d.tccEnabled = (raw & s.mask) != 0;
+        break;
+    case SimSettingKind::TccSlipTarget:
+        d.tccSlipTargetRpm = std::clamp(v, 0, 500);
+        break;
+    case SimSettingKind::LineTrim:
+        d.lineTrimKpa = std::clamp(v - 1000, -500, 500);
+        break;
+    case SimSettingKind::AdaptEnable:
+        d.adaptEnabled = raw == 1;
+        break;
+    case SimSettingKind::LearnMinTemp:
+        d.learnMinC = v - 40;
+        break;
+    case SimSettingKind::LearnMaxTemp:
+        d.learnMaxC = v - 40;
+        break;
+    }
+}
+
 } // namespace
+
+SimVehicle SimVehicle::stepped(int gears) {
+    SimVehicle v;
+    gears = std::clamp(gears, 1, 8);
+    const double top = 0.7, first = 3.5;
+    v.solenoidPattern.push_back(0);
+    v.upshiftLearnTable.assign(static_cast<std::size_t>(gears) + 1, -1);
+    v.downshiftLearnTable.assign(static_cast<std::size_t>(gears) + 1, -1);
+    for (int g = 1; g <= gears; ++g) {
+        v.ratios.push_back(
+            gears == 1 ? 1.0
+                       : first * std::pow(top / first, static_cast<double>(g - 1) / (gears - 1)));
+        v.solenoidPattern.push_back(1 << ((g - 1) % 5));
+        v.upshiftLearnTable[static_cast<std::size_t>(g)] = g == 1 ? 11 : std::min(g - 1, 5);
+        if (g >= 2)
+            v.downshiftLearnTable[static_cast<std::size_t>(g)] = std::min(g - 1, 5);
+    }
+    v.learnBase = {70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
+    return v;
+}
 
 SimProfile SimProfile::pid4() {
     SimProfile p;
@@ -55,6 +211,18 @@ SimProfile SimProfile::pid4() {
     p.mirrorLength = 28;
     p.mirrorRamStart = 0x5F;
     p.fields = polledRamFields();
+    // 4L60E: solenoids A/B per gear as SOLPATN1/SOLPATN2 give them.
+    p.vehicle.ratios = {3.06, 1.63, 1.00, 0.70};
+    p.vehicle.reverseRatio = 2.29;
+    p.vehicle.axleRatio = 3.42;
+    p.vehicle.tireCircumferenceM = circumference(27.0 * InchM);
+    p.vehicle.maxTorqueNm = 450.0;
+    p.vehicle.solenoidPattern = {0x00, 0x03, 0x02, 0x00, 0x01};
+    // ERRFLAG: bit 1 speed sensor, 2 shift solenoid A, 6 over-temperature, 7 low voltage.
+    p.faultBits[static_cast<int>(SimFaultClass::OutputSpeed)] = 1;
+    p.faultBits[static_cast<int>(SimFaultClass::SolenoidA)] = 2;
+    p.faultBits[static_cast<int>(SimFaultClass::OverTemperature)] = 6;
+    p.faultBits[static_cast<int>(SimFaultClass::LowVoltage)] = 7;
     return p;
 }
 
@@ -78,6 +246,40 @@ SimProfile SimProfile::pid6() {
     p.flashBlockSize = 128;
     p.flashSize = 0x2A000;
     p.fields = streamingFields();
+    p.faultBits = streamingFaultBits();
+    SimVehicle& v = p.vehicle;
+    v.ratios = {4.17, 2.34, 1.52, 1.14, 0.87, 0.69};
+    v.reverseRatio = 3.40;
+    v.axleRatio = 3.55;
+    v.tireCircumferenceM = circumference(0.780);
+    v.maxTorqueNm = 520.0;
+    v.solenoidPattern = {0x00, 0x03, 0x06, 0x05, 0x0C, 0x18, 0x14};
+    // Clutches learned per shift: garage shift forward (11), 1-2 intermediate (1), 2-3
+    // direct (2), 3-4 overdrive (3), 4-5 direct in 5th (4), 5-6 intermediate in 6th (5).
+    v.upshiftLearnTable = {-1, 11, 1, 2, 3, 4, 5};
+    v.downshiftLearnTable = {-1, -1, 1, 2, 3, 4, 5};
+    // ApplyPress* defaults of the image; the converter clutch starts at 80.
+    v.learnBase = {70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
+    p.drive.tccMinGear = 4;
+    p.drive.tccSlipTargetRpm = 40;
+    p.drive.learnMinC = 70;
+    p.drive.learnMaxC = 110;
+    p.signatureOffset = 0x000; // TransFamily
+    p.signatureValue = 0x06;
+    p.checksumOffset = 0x3FC; // CalChecksum32
+    p.settings = {
+        {SimSettingKind::ShiftFirmness, 0x039, 1}, {SimSettingKind::ShiftMode, 0x055, 1},
+        {SimSettingKind::TccMinGear, 0x042, 2},    {SimSettingKind::TccSlipTarget, 0x06C, 2},
+        {SimSettingKind::LineTrim, 0x04A, 2},      {SimSettingKind::AdaptEnable, 0x04C, 1},
+        {SimSettingKind::LearnMinTemp, 0x06A, 1},  {SimSettingKind::LearnMaxTemp, 0x06B, 1},
+    };
+    p.learn.dynamicFlash = 0x18000;
+    p.learn.tableBytes = 2048;
+    p.learn.tables = 16;
+    p.learn.initialFlash = 0x29000;
+    p.learn.currentRam = 0x1D40;
+    p.learn.solenoidTempRam = 0x14FE;
+    p.learn.solenoidRam = {0x1508, 0x150C, 0x1514, 0x1510, 0x150E, 0x1516, 0x1512};
     return p;
 }
 
@@ -101,6 +303,39 @@ SimProfile SimProfile::pid205() {
     p.flashBlockSize = 64;
     p.flashSize = 0x8800;
     p.fields = streamingFields();
+    p.faultBits = streamingFaultBits();
+    SimVehicle& v = p.vehicle;
+    v.ratios = {3.54, 2.13, 1.36, 1.00, 0.78};
+    v.reverseRatio = 3.17;
+    v.axleRatio = 3.42;
+    v.tireCircumferenceM = circumference(27.0 * InchM);
+    v.maxTorqueNm = 350.0;
+    v.solenoidPattern = {0x00, 0x03, 0x02, 0x06, 0x04, 0x0C}; // solenoid E unused
+    v.upshiftLearnTable = {-1, 11, 1, 2, 3, 4};
+    v.downshiftLearnTable = {-1, -1, 1, 2, 3, 4};
+    v.learnBase = {0, 55, 58, 62, 56, 0, 60, 0, 0, 0, 80, 60};
+    p.drive.tccMinGear = 3;
+    p.signatureOffset = 0x00; // SimCode
+    p.signatureValue = 0xCD;
+    p.settings = {
+        {SimSettingKind::DriveCycle, 0x14, 1},  {SimSettingKind::FaultInjection, 0x15, 1},
+        {SimSettingKind::AmbientTemp, 0x3C, 1}, {SimSettingKind::TrailerLoad, 0x3D, 1},
+        {SimSettingKind::CruiseScale, 0x3E, 1}, {SimSettingKind::ShiftFirmness, 0x07, 1},
+        {SimSettingKind::TccMinGear, 0x12, 1},  {SimSettingKind::TccEnable, 0x08, 4, 0x02},
+        {SimSettingKind::LineTrim, 0x16, 2},
+    };
+    return p;
+}
+
+SimProfile SimProfile::stepped(int gears) {
+    SimProfile p = pid205();
+    p.name = "stepped";
+    p.gears = std::clamp(gears, 1, 8);
+    p.vehicle = SimVehicle::stepped(p.gears);
+    p.drive = SimDrive{};
+    p.drive.tccMinGear = p.gears;
+    p.settings.clear();
+    p.signatureOffset = -1;
     return p;
 }
 
@@ -113,6 +348,32 @@ bool SimProfile::applyCountWord(int word) {
     countWord = word;
     tableCount = tables;
     return true;
+}
+
+int SimProfile::checksumLength() const {
+    return checksumOffset >= 0 ? std::min(checksumOffset, tableSize) : tableSize;
+}
+
+SimDrive SimProfile::driveFor(std::span<const std::uint8_t> image) const {
+    SimDrive d = drive;
+    const int size = static_cast<int>(image.size());
+    if (signatureOffset < 0 || signatureOffset >= size ||
+        image[static_cast<std::size_t>(signatureOffset)] != signatureValue)
+        return d;
+    if (checksumOffset >= 0) {
+        if (checksumOffset + 4 > size)
+            return d;
+        const std::uint32_t stored = readLe(image, checksumOffset, 4);
+        if (stored !=
+            CalibrationImage::ImageChecksum32(image, static_cast<std::size_t>(checksumOffset))) {
+            d.checksumFault = true; // refused: the defaults stay
+            return d;
+        }
+    }
+    for (const SimSetting& s : settings)
+        if (s.offset >= 0 && s.width >= 1 && s.width <= 4 && s.offset + s.width <= size)
+            applySetting(s, readLe(image, s.offset, s.width), gears, d);
+    return d;
 }
 
 std::optional<SimProfile> SimProfile::byName(const std::string& name) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +12,7 @@
 enum class SimSignal {
     // live frames
     Timestamp,  // 2000 ticks per second
-    ShiftEvent, // bit 0 up, bit 1 down, bits 8..11 from gear, 12..15 to gear
+    ShiftEvent, // bit 0 up, 1 down, 3 garage shift, bits 8..11 from gear, 12..15 to gear
     EngineRpm,
     TurbineRpm,
     OutputRpm,
@@ -18,40 +20,78 @@ enum class SimSignal {
     ConverterSlip, // rpm, signed
     LinePressure,  // kPa
     BatteryMv,
-    FluidTemp,      // degrees C + 40
-    CoolantTemp,    // degrees C + 40
-    EngineLoad,     // 0.5 %
-    Pedal,          // 0.5 %
-    Solenoids,      // bit 5 TCC, bit 6 PCS
-    PcsDuty,        // 0.5 %
-    TccDuty,        // 0.5 %
-    RangeSelector,  // 0x80 + gear - 1 in drive, 0x00 park
-    CommandedGear0, // gear - 1
-    CurrentGear0,   // gear - 1, -1 when stopped in park
-    TccState,       // bit 0 permitted, 1 applying, 2 locked
-    Throttle,       // 0.5 % (0..200)
-    MeasuredRatio,  // ratio x 50
-    FaultWord,      // current faults (bit 1: speed sensor, now and then)
+    FluidTemp,          // degrees C + 40
+    CoolantTemp,        // degrees C + 40
+    EngineLoad,         // 0.5 %
+    Pedal,              // 0.5 %
+    Solenoids,          // bits 0..4 shift solenoids A..E, bit 5 TCC, bit 6 PCS
+    PcsDuty,            // 0.5 %
+    TccDuty,            // 0.5 %
+    ShiftMode,          // 0 normal, 1 performance, 2 tow/haul, 3 winter, 4 manual
+    RangeSelector,      // 0x80 + gear - 1 in drive, 0x00 park
+    SwitchInputs,       // bit 0 brake, 5 cruise
+    LastShiftTime,      // ms
+    InputTorque,        // Nm
+    CommandedGear0,     // gear - 1
+    CurrentGear0,       // gear - 1, -1 in park
+    TccSlipTarget4,     // 4 rpm
+    TccState,           // bit 0 permitted, 1 applying, 2 locked, 3 releasing
+    ShiftPhase,         // 0 none, 1 fill, 2 torque, 3 inertia, 4 completion
+    AdaptColumn,        // load column being learned, 255 none
+    TpsVolts,           // 0.02 V
+    Throttle,           // 0.5 % (0..200)
+    LinePressureTarget, // kPa
+    Acceleration,       // 0.01 m/s2, signed
+    PcsCurrent,         // mA
+    TccCurrent,         // mA
+    MeasuredRatio,      // ratio x 50
     FaultCount,
     FrameCounter, // +1 per type-30 frame
+    FaultWord,    // current faults, bits by the profile's fault map
+    FaultHistory, // faults seen since power-up, same bits
     Odometer,     // 0.1 km
+    EngineHours,  // 0.1 h
     ShiftCounter,
-    RunningTable, // 1-based
-    RunningTime,  // s
+    PeakFluidTemp,       // degrees C + 40 since power-up
+    LearnStatus,         // bit 0 enabled, 1 learning now, 2 validated
+    LastLearnedPressure, // counts of about 0.5 psi
+    LastLearnedTable,    // learned table 0..11
+    RunningTable,        // 1-based
+    TimeInGear,          // 0.1 s
+    ControllerTemp,      // degrees C + 40
+    SolenoidCurrentA,    // mA, A..E in a row
+    SolenoidCurrentB,
+    SolenoidCurrentC,
+    SolenoidCurrentD,
+    SolenoidCurrentE,
+    SolenoidSupply,  // 0.1 V
+    DriverTemp,      // degrees C + 40
+    RunningTime,     // s since first power-up
+    RunningChecksum, // ImageChecksum32 of the running table
+    AdaptiveResets,  // since first power-up
     // polled RAM
     TpsCounts, // 0..255
     TpsColumn, // 0..9
-    Gear,      // 1-based, 0 stopped in park
+    ShiftSchedule,
+    Gear, // 1-based, 0 stopped in park
     OldGear,
+    CommandedGear,
     OutputRpmHigh,
     OutputRpmLow,
-    ErrFlag,         // bit 1 speed sensor
-    ConverterClutch, // 0 released, 1 permitted, 2 applying, 3 locked
+    OldOutputRpmHigh, // output rpm 100 ms before
+    OldOutputRpmLow,
+    ErrFlag,          // current faults, bits by the profile's fault map
+    ConverterClutch,  // 0 released, 1 permitted, 2 applying, 3 locked
+    SpecialFunctions, // bit 0 brake pedal
     VehicleStopped,
-    OutputRpm32, // output rpm / 32
-    Vref,        // 0.02 V
-    Battery01V,  // 0.1 V
+    OutputRpm32,  // output rpm / 32
+    PressureDuty, // line pressure cell: psi = 55 + 0.6 x cell
+    Vref,         // 0.02 V
+    Battery01V,   // 0.1 V
+    RawTps,       // sensor counts, 0..255 over 0..5 V
 };
+inline constexpr int SimSignalCount = static_cast<int>(SimSignal::RawTps) + 1;
+using SimValues = std::array<std::int64_t, SimSignalCount>;
 
 // Where one signal lives: in a live frame (frameType 30/45/60/75, offset within the frame)
 // or in RAM (frameType 0, offset = RAM address). Little-endian, `width` 1, 2 or 4 bytes.
@@ -60,6 +100,100 @@ struct SimField {
     int offset;
     int width;
     SimSignal signal;
+};
+
+// Faults the simulation can raise; the profile maps each to a bit of its fault word.
+enum class SimFaultClass {
+    OutputSpeed,     // output speed sensor reads nothing
+    SolenoidA,       // shift solenoid A circuit open
+    TccSlip,         // converter clutch slips while applied
+    OverTemperature, // fluid above 130 C
+    LowVoltage,      // battery below 11.5 V
+    CalChecksum,     // the running table's stored checksum does not match
+};
+inline constexpr int SimFaultClassCount = 6;
+
+// Solenoids with a check result and a current: shift solenoids A..E, pressure control, TCC.
+inline constexpr int SimSolenoidCount = 7;
+
+// The vehicle behind the controller.
+struct SimVehicle {
+    std::vector<double> ratios; // forward gears, first gear first
+    double reverseRatio = 3.2;
+    double axleRatio = 3.42;
+    double tireCircumferenceM = 2.14;
+    double maxTorqueNm = 400.0;
+    // Shift solenoids on (bits 0..4 = A..E) in park and in each gear: index 0 park, 1.. gears.
+    std::vector<int> solenoidPattern;
+    // Learned table of the clutch that applies in an upshift into gear g (index g) and of the
+    // one that releases in a downshift from gear g; -1 none.
+    std::vector<int> upshiftLearnTable;
+    std::vector<int> downshiftLearnTable;
+    // Starting point of each learned table (0..11), apply pressure in counts of about 0.5 psi;
+    // 0: the table is not learned. The release direction learns somewhat lower.
+    std::array<int, 12> learnBase{};
+    // Solenoid resistance at 25 C in ohms: A..E, PCS, TCC.
+    std::array<double, SimSolenoidCount> solenoidOhms{12.4, 12.1, 12.6, 12.2, 12.5, 5.2, 10.8};
+
+    // Evenly stepped ratios from about 3.5 down to about 0.7, one solenoid per gear.
+    static SimVehicle stepped(int gears);
+};
+
+// How the simulated vehicle is driven, and the controller settings that shape it. The product's
+// defaults apply until the running calibration table gives its own values.
+struct SimDrive {
+    int cycle = -1;    // -1 the built-in demo loop, 0 city, 1 highway, 2 towing, 3 track
+    int injection = 0; // 0 none, 1 solenoid A open, 2 output speed drop-out, 3 TCC slip,
+                       // 4 fluid over-temperature, 5 low battery
+    int ambientC = 25;
+    int trailerPercent = 0;
+    int cruisePercent = 100; // highway cruise speed, % of 75 mph
+    int shiftFirmness = 5;   // 0..10: firmer = shorter shifts
+    int shiftMode = -1;      // -1: the cycle's own (tow/haul for towing, performance on track)
+    int tccMinGear = 0;      // 0: top gear
+    bool tccEnabled = true;
+    int tccSlipTargetRpm = 0; // slip of an applied converter clutch
+    int lineTrimKpa = 0;
+    bool adaptEnabled = true;
+    int learnMinC = 70;
+    int learnMaxC = 110;
+    bool checksumFault = false; // the running table was refused
+    bool operator==(const SimDrive&) const = default;
+};
+
+// Image bytes of the running calibration table that the controller acts on.
+enum class SimSettingKind {
+    DriveCycle,
+    FaultInjection,
+    AmbientTemp, // degrees C + 40
+    TrailerLoad,
+    CruiseScale,
+    ShiftFirmness,
+    ShiftMode,
+    TccMinGear,
+    TccEnable, // the bits of `mask`
+    TccSlipTarget,
+    LineTrim, // kPa + 1000
+    AdaptEnable,
+    LearnMinTemp, // degrees C + 40
+    LearnMaxTemp, // degrees C + 40
+};
+struct SimSetting {
+    SimSettingKind kind;
+    int offset;
+    int width;
+    std::uint32_t mask = 0;
+};
+
+// Adaptive-learning memory of a controller that keeps one (the diagnostic report reads it).
+struct SimLearnMemory {
+    int dynamicFlash = -1; // learn histories, `tableBytes` per learned table
+    int tableBytes = 2048;
+    int tables = 16;
+    int initialFlash = -1; // initial learn block, 9 elements x 4 words
+    int currentRam = -1;   // current values: 15 bytes per table and direction
+    int solenoidTempRam = -1;
+    std::array<int, SimSolenoidCount> solenoidRam{}; // resistance x 10, A..E, PCS, TCC
 };
 
 // What makes one controller product: identity, memories, live data layout.
@@ -91,13 +225,35 @@ struct SimProfile {
     std::vector<SimField> fields;
     std::vector<std::pair<int, std::vector<std::uint8_t>>> ramInit; // address, bytes
 
+    SimVehicle vehicle;
+    SimDrive drive; // defaults
+    // Bit of the fault word (or ERRFLAG) for each fault class; -1 none.
+    std::array<int, SimFaultClassCount> faultBits{-1, -1, -1, -1, -1, -1};
+    // The running table is the product's own when image[signatureOffset] == signatureValue;
+    // only then are its settings used.
+    int signatureOffset = -1;
+    int signatureValue = 0;
+    // Where the table stores the checksum of the bytes before it; -1: none (the checksum of
+    // the running table then covers the whole image).
+    int checksumOffset = -1;
+    std::vector<SimSetting> settings;
+    SimLearnMemory learn;
+
     // Takes a table count word: the tables it names (1 to 4). False, changing nothing, for a
     // word that names none or more than 4.
     bool applyCountWord(int word);
+    // The image bytes the running table's checksum covers.
+    int checksumLength() const;
+    // The drive the running table's image asks for: the defaults with its settings applied
+    // when the image is the product's own and its stored checksum (if any) matches; a table
+    // whose checksum does not match is refused (checksumFault).
+    SimDrive driveFor(std::span<const std::uint8_t> image) const;
 
     static SimProfile pid4();   // four-speed EEPROM controller, polled
     static SimProfile pid6();   // six-speed flash controller, streaming
     static SimProfile pid205(); // "Transmission Simulator", streaming
+    // A streaming controller on a vehicle with evenly stepped ratios, without settings.
+    static SimProfile stepped(int gears);
     // "pid4", "pid6", "pid205" (or the bare numbers); nothing for other names.
     static std::optional<SimProfile> byName(const std::string& name);
 };

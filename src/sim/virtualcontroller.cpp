@@ -1,6 +1,8 @@
 #include "virtualcontroller.h"
 
+#include "calibration/calibrationimage.h"
 #include "comm/monitorwire.h"
+#include "simlearn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +100,7 @@ bool parseSimFault(const std::string& text, SimFault& fault) {
 }
 
 VirtualController::VirtualController(SimProfile profile, Clock::time_point powerUp)
-    : profile_(std::move(profile)), cycle_(profile_.gears), powerUp_(powerUp) {
+    : profile_(std::move(profile)), cycle_(profile_, profile_.drive), powerUp_(powerUp) {
     profile_.tableCount = std::clamp(profile_.tableCount, 1, 16);
     profile_.ramSize = std::clamp(profile_.ramSize, 256, 0x10000);
     if (profile_.nvmType == 0)
@@ -120,6 +122,8 @@ VirtualController::VirtualController(SimProfile profile, Clock::time_point power
         flashBytes = static_cast<int>(std::clamp<long long>(end, flashBytes, MaxFlashBytes));
     }
     flash_.assign(static_cast<std::size_t>(flashBytes), 0xFF);
+    SimLearn::fillMemory(profile_, ram_, flash_);
+    syncRunningTable(0);
     lastIn_ = lastOut_ = powerUp_;
 }
 
@@ -263,6 +267,10 @@ void VirtualController::setRam(int address, std::uint8_t value) {
 
 std::vector<std::uint8_t> VirtualController::table(int table) const {
     std::lock_guard lock(mutex_);
+    return tableImage(table);
+}
+
+std::vector<std::uint8_t> VirtualController::tableImage(int table) const {
     if (table < 0 || table >= profile_.tableCount)
         return {};
     const std::size_t size = static_cast<std::size_t>(std::max(profile_.tableSize, 0));
@@ -283,6 +291,7 @@ bool VirtualController::setTable(int table, std::span<const std::uint8_t> image)
     if (table < 0 || table >= profile_.tableCount ||
         image.size() > static_cast<std::size_t>(profile_.tableSize))
         return false;
+    ++nvmWrites_;
     if (profile_.nvmType == 0) {
         std::copy(image.begin(), image.end(), eeprom_.begin() + table * 256);
         if (ram_[MonitorWire::TableSelectRegister] == (table == 0 ? 1 : 0))
@@ -307,6 +316,29 @@ std::uint8_t VirtualController::flash(int address) const {
 void VirtualController::setNvmWriteProtected(bool on) {
     std::lock_guard lock(mutex_);
     writeProtected_ = on;
+}
+
+int VirtualController::runningTable() const {
+    std::lock_guard lock(mutex_);
+    return runningTableIndex();
+}
+
+int VirtualController::runningTableIndex() const {
+    if (profile_.nvmType != 0)
+        return 0;
+    return std::min(ram_[MonitorWire::TableSelectRegister] == 1 ? 0 : 1, profile_.tableCount - 1);
+}
+
+void VirtualController::syncRunningTable(std::int64_t ms) {
+    if (syncedWrites_ == nvmWrites_)
+        return;
+    syncedWrites_ = nvmWrites_;
+    const std::vector<std::uint8_t> image = tableImage(runningTableIndex());
+    runningChecksum_ = CalibrationImage::ImageChecksum32(
+        image, static_cast<std::size_t>(std::max(profile_.checksumLength(), 0)));
+    const SimDrive drive = profile_.driveFor(image);
+    if (!(drive == cycle_.drive()))
+        cycle_ = DrivingCycle(profile_, drive, cycle_.carryAt(ms), ms);
 }
 
 bool VirtualController::streaming() const {
@@ -345,8 +377,10 @@ void VirtualController::writeRam(int address, std::uint8_t value) {
     if (address < 0 || address >= profile_.ramSize)
         return;
     ram_[static_cast<std::size_t>(address)] = value;
-    if (profile_.nvmType == 0 && address == MonitorWire::TableSelectRegister)
+    if (profile_.nvmType == 0 && address == MonitorWire::TableSelectRegister) {
+        ++nvmWrites_;
         mirrorRunningTable();
+    }
 }
 
 // EEPROM byte behind an 'e'/'i' address (in the page of RAM 0x44) or an 'l' address (all
@@ -367,8 +401,7 @@ int VirtualController::eepromIndex(int address, bool linear) const {
 void VirtualController::mirrorRunningTable() {
     if (profile_.mirrorLength <= 0)
         return;
-    const int table =
-        std::min(ram_[MonitorWire::TableSelectRegister] == 1 ? 0 : 1, profile_.tableCount - 1);
+    const int table = runningTableIndex();
     for (int i = 0; i < profile_.mirrorLength; ++i) {
         const int from = table * 256 + profile_.mirrorImageStart + i;
         const int to = profile_.mirrorRamStart + i;
@@ -386,10 +419,16 @@ bool VirtualController::flashRange(int block, int count, int& start, int& length
 }
 
 void VirtualController::refreshRam(std::int64_t ms) {
+    const bool any = std::any_of(profile_.fields.begin(), profile_.fields.end(),
+                                 [](const SimField& f) { return f.frameType == 0; });
+    if (!any)
+        return;
+    syncRunningTable(ms);
+    const SimValues values = cycle_.values(ms);
     for (const SimField& field : profile_.fields) {
         if (field.frameType != 0)
             continue;
-        std::int64_t value = cycle_.value(field.signal, ms);
+        std::int64_t value = values[static_cast<std::size_t>(field.signal)];
         for (int i = 0; i < field.width; ++i, value >>= 8)
             if (field.offset + i < profile_.ramSize)
                 ram_[static_cast<std::size_t>(field.offset + i)] =
@@ -534,10 +573,12 @@ void VirtualController::headerComplete(Clock::time_point at) {
         const auto buffer = ram_.begin() + profile_.bufferStart;
         const bool verifyFails = ok && letter_ == 'b' && flashVerifyFault_;
         if (ok && !verifyFails) {
-            if (letter_ == 'r')
+            if (letter_ == 'r') {
                 std::copy_n(flash_.begin() + start, length, buffer);
-            else
+            } else {
                 std::copy_n(buffer, length, flash_.begin() + start);
+                ++nvmWrites_;
+            }
             emit(MonitorWire::Confirm, SimPhase::Confirm, at);
         } else {
             // Failure: a marker instead of 'c'; 'b' adds the flash address that failed.
@@ -595,8 +636,10 @@ void VirtualController::valueComplete(Clock::time_point at) {
     case 'i':
     case 'l': {
         const int index = eepromIndex(hexValue(header_, 0, header_.size()), letter_ == 'l');
-        if (index >= 0 && !writeProtected_)
+        if (index >= 0 && !writeProtected_) {
             eeprom_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
+            ++nvmWrites_;
+        }
         emit(MonitorWire::Confirm, SimPhase::Confirm, at);
         break;
     }
@@ -711,11 +754,16 @@ void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_poin
 // --- live stream --------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> VirtualController::buildFrame(int type, std::int64_t ms) {
+    syncRunningTable(ms);
+    SimValues values = cycle_.values(ms);
+    values[static_cast<std::size_t>(SimSignal::FrameCounter)] = frameCounter_ & 0xFF;
+    values[static_cast<std::size_t>(SimSignal::RunningChecksum)] = runningChecksum_;
+    values[static_cast<std::size_t>(SimSignal::RunningTable)] = runningTableIndex() + 1;
     std::vector<std::uint8_t> frame(64, 0);
     for (const SimField& field : profile_.fields) {
         if (field.frameType != type)
             continue;
-        std::int64_t value = cycle_.value(field.signal, ms, frameCounter_);
+        std::int64_t value = values[static_cast<std::size_t>(field.signal)];
         for (int i = 0; i < field.width && field.offset + i < 63; ++i, value >>= 8)
             frame[static_cast<std::size_t>(field.offset + i)] =
                 static_cast<std::uint8_t>(value & 0xFF);

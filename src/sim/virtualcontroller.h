@@ -16,7 +16,10 @@
 // The controller's side of the monitor protocol, byte for byte: echoes, replies, 'c'
 // confirmations, EEPROM tables behind the page register, flash tables behind the RAM buffer
 // with 'r'/'b' blocks, escaped and summed 'd'/'u' blocks, identity, the live stream of
-// frames 30/45/60/75 from a driving cycle, and armed faults.
+// frames 30/45/60/75 from a driving cycle, and armed faults. The controller acts on its running
+// calibration table: the frames carry its checksum, and the product's settings in it (drive,
+// injected fault, shift firmness, ...) shape the driving cycle from the next frame on. A
+// product with adaptive learning keeps plausible learned values in its RAM and flash.
 //
 // It has no I/O of its own: a transport feeds it the PC's bytes with their arrival time and
 // takes the bytes that are due. With a byte time set (pacing), every byte in either direction
@@ -60,6 +63,9 @@ public:
     bool setTable(int table, std::span<const std::uint8_t> image);
     std::uint8_t flash(int address) const;
     void setNvmWriteProtected(bool on);
+    // The table the controller runs from (0-based): RAM 0x45 chooses it on an EEPROM product,
+    // a flash product runs from table 1.
+    int runningTable() const;
 
     bool streaming() const;
     int closingCommands() const; // 't' commands seen
@@ -96,6 +102,10 @@ private:
     void writeRam(int address, std::uint8_t value);
     int eepromIndex(int address, bool linear) const;
     void mirrorRunningTable();
+    std::vector<std::uint8_t> tableImage(int table) const;
+    int runningTableIndex() const;
+    // Follows a change of the NVM: the running table's checksum, and its drive from `ms` on.
+    void syncRunningTable(std::int64_t ms);
     bool flashRange(int block, int count, int& start, int& length) const;
     void emitFrames(Clock::time_point now);
     // The driving cycle's clock for a wall-clock time, and back.
@@ -117,6 +127,9 @@ private:
     std::vector<std::uint8_t> eeprom_;
     std::vector<std::uint8_t> flash_;
     bool writeProtected_ = false;
+    std::uint64_t nvmWrites_ = 0; // counts changes of the NVM and of the running table's choice
+    std::uint64_t syncedWrites_ = ~std::uint64_t{0};
+    std::uint32_t runningChecksum_ = 0;
     int closingCommands_ = 0;
 
     // Command parser.

@@ -290,11 +290,13 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     // The viewer got every tenth frame.
     EXPECT_GE(viewer.liveSampleCount(), records / 10);
     EXPECT_LE(viewer.liveSampleCount(), records / 10 + 20);
-    // The speed sensor fault of the cycle (33..35 s) reached the fault lists.
+    // The output speed sensor fault of the cycle (33..35 s) reached the fault lists.
     EXPECT_NE(
-        std::find(seenFaults.begin(), seenFaults.end(), "P0123 Throttle position sensor high"),
+        std::find(seenFaults.begin(), seenFaults.end(), "P0720 Output speed sensor circuit"),
         seenFaults.end());
     EXPECT_EQ(faults.currentFaults(), std::vector<std::string>{CFaultModel::NoCurrentFaultsText});
+    EXPECT_EQ(faults.faultHistory(),
+              std::vector<std::string>{"P0720 Output speed sensor circuit (stored)"});
 }
 
 TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {

@@ -396,12 +396,12 @@ TEST(MonitorLive, ReadRamByName) {
         SimRig rig(SimProfile::pid4());
         EXPECT_EQ(rig.monitor->read_ram_by_name("NOSUCH"), 0);
         EXPECT_EQ(rig.pc(), "");
-        rig.controller->setRam(123, 0x5C); // MLPS is not driven by the cycle
-        EXPECT_EQ(rig.monitor->read_ram_by_name("mlps"), 0x5C);
-        EXPECT_EQ(rig.pc(), "f7B");
+        rig.controller->setRam(126, 0x5C); // MLPSCHK is not driven by the cycle
+        EXPECT_EQ(rig.monitor->read_ram_by_name("mlpschk"), 0x5C);
+        EXPECT_EQ(rig.pc(), "f7E");
         EXPECT_TRUE(rig.monitor->sampling_gate_open());
         rig.controller->arm(SimFault::dropByte('f', SimPhase::Reply, -1, 2));
-        EXPECT_EQ(rig.monitor->read_ram_by_name("MLPS"), 0xFC18);
+        EXPECT_EQ(rig.monitor->read_ram_by_name("MLPSCHK"), 0xFC18);
     }
     {
         SimRig rig(SimProfile::pid6()); // streaming: paused around the read
@@ -413,10 +413,10 @@ TEST(MonitorLive, ReadRamByName) {
         });
         rig.monitor->set_stream_parameters(10, 3);
         ASSERT_EQ(rig.monitor->start_stream(10, 3), 1);
-        rig.controller->setRam(123, 0x11);
+        rig.controller->setRam(126, 0x11);
         rig.pc();
-        EXPECT_EQ(rig.monitor->read_ram_by_name("MLPS"), 0x11);
-        EXPECT_EQ(rig.pc(), "s0000f007Bs0A03");
+        EXPECT_EQ(rig.monitor->read_ram_by_name("MLPSCHK"), 0x11);
+        EXPECT_EQ(rig.pc(), "s0000f007Es0A03");
         EXPECT_TRUE(rig.controller->streaming());
         rig.monitor->stop_stream();
     }
