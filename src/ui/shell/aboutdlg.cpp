@@ -1,0 +1,49 @@
+#include "shell/aboutdlg.h"
+
+#include "app/gdxdoc.h"
+#include "calibration/calibrationlimits.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+std::string CAboutDlg::VersionText(char packageLetter) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Torquill, Version %d.%02d", SoftwareMajor, SoftwareMinor);
+    std::string version = text;
+    if (packageLetter != 0)
+        version += packageLetter;
+    return version;
+}
+
+CAboutDlg::CAboutDlg(CGDXDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+    setWindowTitle(QString::fromLatin1(Caption));
+    auto* layout = new QVBoxLayout(this);
+    auto* version = new QLabel(QString::fromStdString(VersionText(doc.packageLetter())), this);
+    QFont bold = version->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    version->setFont(bold);
+    version->setObjectName(QStringLiteral("version"));
+    layout->addWidget(version);
+    auto* purpose = new QLabel(QString::fromLatin1(Purpose), this);
+    purpose->setWordWrap(true);
+    layout->addWidget(purpose);
+    layout->addSpacing(8);
+    showAtStartup_ = new QCheckBox(tr("Show this message at startup"), this);
+    showAtStartup_->setChecked(doc.ShowAboutAtStartup());
+    layout->addWidget(showAtStartup_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
+    layout->addWidget(buttons);
+    setMinimumWidth(380);
+}
+
+void CAboutDlg::accept() {
+    doc_.SetShowAboutAtStartup(showAtStartup_->isChecked());
+    QDialog::accept();
+}

@@ -1,0 +1,111 @@
+#include "shell/qtnotifier.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ProgressSteps = 1000;
+
+QMessageBox::Icon boxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons boxButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case MessageButtons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+MessageResult resultOf(int button, MessageButtons buttons) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageResult::Ok;
+    case QMessageBox::Yes:
+        return MessageResult::Yes;
+    case QMessageBox::No:
+        return MessageResult::No;
+    case QMessageBox::Retry:
+        return MessageResult::Retry;
+    case QMessageBox::Abort:
+        return MessageResult::Abort;
+    case QMessageBox::Ignore:
+        return MessageResult::Ignore;
+    default:
+        // Closed without a button: the box's escape answer.
+        return buttons == MessageButtons::Ok      ? MessageResult::Ok
+               : buttons == MessageButtons::YesNo ? MessageResult::No
+                                                  : MessageResult::Cancel;
+    }
+}
+
+} // namespace
+
+void QtNotifier::attach(QWidget* owner, QLabel* pane, QProgressBar* bar) {
+    owner_ = owner;
+    pane_ = pane;
+    bar_ = bar;
+    if (pane_)
+        pane_->setText(status_);
+    if (bar_) {
+        bar_->setRange(0, ProgressSteps);
+        bar_->hide();
+    }
+}
+
+MessageResult QtNotifier::message(const std::string& text, const std::string& caption,
+                                  MessageIcon icon, MessageButtons buttons) {
+    QMessageBox box(boxIcon(icon),
+                    QString::fromStdString(caption.empty() ? ApplicationTitle : caption),
+                    QString::fromStdString(text), boxButtons(buttons), owner_.data());
+    box.setTextFormat(Qt::PlainText);
+    return resultOf(box.exec(), buttons);
+}
+
+void QtNotifier::status(const std::string& text) {
+    status_ = QString::fromStdString(text);
+    if (pane_) {
+        pane_->setText(status_);
+        // Long operations run on this thread: show the text now, not after they end.
+        pane_->repaint();
+    }
+}
+
+void QtNotifier::progress(double fraction) {
+    if (!bar_)
+        return;
+    if (fraction < 0.0) {
+        bar_->hide();
+        return;
+    }
+    bar_->setValue(static_cast<int>(std::min(fraction, 1.0) * ProgressSteps));
+    bar_->show();
+    bar_->repaint();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "live/timerservice.h"
+
+#include <QTimer>
+
+// The monitor's sampling timer as a QTimer on the user interface thread.
+class QtTimerService : public TimerService {
+public:
+    QtTimerService();
+
+    void start(int periodMs, std::function<void()> callback) override;
+    void stop() override;
+    bool running() const override { return timer_.isActive(); }
+    int periodMs() const override { return timer_.isActive() ? timer_.interval() : 0; }
+
+private:
+    QTimer timer_;
+    std::function<void()> callback_;
+};
