@@ -1,0 +1,221 @@
+#include "viewer/datadisplay.h"
+
+#include "app/gdxdoc.h"
+#include "log/dataviewermodel.h"
+#include "viewer/filterdialog.h"
+#include "viewer/legendentry.h"
+#include "viewer/logsaveoptiondlg.h"
+#include "viewer/viewergraph.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* LogFilter_ = "Torquill Data Log Files (*.LOG *.log)";
+constexpr const char* CsvFilter = "CSV Text Files (*.CSV *.csv)";
+constexpr const char* OpenTitle = "Open Torquill Data Log File:";
+constexpr const char* SaveTitle = "Save Torquill Data Log File:";
+constexpr int ButtonBandHeight = 120;
+
+} // namespace
+
+CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
+    : QWidget(parent, Qt::Window), doc_(doc),
+      model_(std::make_unique<CDataViewerModel>(&doc, doc.monitor())) {
+    setWindowTitle(QString::fromLatin1(CDataViewerModel::EmptyCaption));
+    setMinimumSize(200, 100 + ButtonBandHeight);
+
+    open_ = new QPushButton(tr("Open Log File"), this);
+    viewLive_ = new QPushButton(tr("View Live Data"), this);
+    save_ = new QPushButton(tr("Save Log File"), this);
+    filter_ = new QPushButton(tr("Filter"), this);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {open_, viewLive_, save_, filter_}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::TabFocus);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    connect(open_, &QPushButton::clicked, this, &CDataDisplay::OnOpenLogFile);
+    connect(viewLive_, &QPushButton::clicked, this, &CDataDisplay::ViewLiveData);
+    connect(save_, &QPushButton::clicked, this, &CDataDisplay::OnSaveLogFile);
+    connect(filter_, &QPushButton::clicked, this, &CDataDisplay::OnFilter);
+
+    auto* legendArea = new QScrollArea(this);
+    legendArea->setFrameShape(QFrame::NoFrame);
+    legendArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendArea->setWidgetResizable(true);
+    auto* legendHolder = new QWidget(legendArea);
+    legendLayout_ = new QGridLayout(legendHolder);
+    legendLayout_->setContentsMargins(8, 4, 4, 4);
+    legendLayout_->setHorizontalSpacing(0);
+    legendLayout_->setVerticalSpacing(10);
+    legendLayout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    legendArea->setWidget(legendHolder);
+
+    auto* band = new QHBoxLayout;
+    band->addLayout(buttons);
+    band->addWidget(legendArea, 1);
+
+    graph_ = new ViewerGraph(*model_, this);
+    connect(graph_, &ViewerGraph::navigated, this, &CDataDisplay::updateControls);
+    scrollBar_ = new QScrollBar(Qt::Horizontal, this);
+    scrollBar_->setPageStep(CDataViewerModel::ScrollPage);
+    scrollBar_->setSingleStep(1);
+    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CDataDisplay::onScrollAction);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(band);
+    layout->addWidget(graph_, 1);
+    layout->addWidget(scrollBar_);
+
+    // Samples arrive on the stream reader's thread: the repaint is posted to this one.
+    ViewerGraph* graph = graph_;
+    model_->setRepaintRequest([graph] {
+        QMetaObject::invokeMethod(graph, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    });
+    BuildLegend();
+    updateControls();
+    resize(860, 560);
+}
+
+CDataDisplay::~CDataDisplay() {
+    // The model leaves the monitor first, so that the reader no longer feeds it.
+    model_.reset();
+}
+
+void CDataDisplay::clearLegend() {
+    for (LegendEntry* entry : legend_)
+        delete entry;
+    legend_.clear();
+}
+
+void CDataDisplay::BuildLegend() {
+    clearLegend();
+    model_->BuildLegend();
+    const auto& traces = model_->traces();
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        auto* entry =
+            new LegendEntry(static_cast<int>(i), traces[i], legendLayout_->parentWidget());
+        connect(entry, &LegendEntry::toggled, this, [this](int trace, bool shown) {
+            model_->SetTraceShown(trace, shown);
+            graph_->update();
+        });
+        const int index = static_cast<int>(i);
+        legendLayout_->addWidget(entry, index % LegendRows, index / LegendRows);
+        legend_.push_back(entry);
+    }
+    graph_->update();
+}
+
+void CDataDisplay::updateControls() {
+    setWindowTitle(QString::fromStdString(model_->caption()));
+    save_->setEnabled(model_->saveEnabled());
+    viewLive_->setEnabled(model_->viewLiveEnabled());
+    const QSignalBlocker block(scrollBar_);
+    scrollBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(model_->scrollLimit(), 0)));
+    scrollBar_->setValue(static_cast<int>(model_->scrollPosition()));
+}
+
+void CDataDisplay::onScrollAction(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        model_->Scroll(ViewerScroll::LineRight);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        model_->Scroll(ViewerScroll::LineLeft);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        model_->Scroll(ViewerScroll::PageRight);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        model_->Scroll(ViewerScroll::PageLeft);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        model_->Scroll(ViewerScroll::Home);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        model_->Scroll(ViewerScroll::End);
+        break;
+    case QAbstractSlider::SliderMove:
+        model_->Scroll(ViewerScroll::Thumb, scrollBar_->sliderPosition());
+        break;
+    default:
+        return;
+    }
+    // The model decides where the page stands.
+    scrollBar_->setSliderPosition(static_cast<int>(model_->scrollPosition()));
+    graph_->update();
+}
+
+bool CDataDisplay::OpenLogFile(const std::string& path) {
+    const bool opened = model_->OpenLogFile(path);
+    updateControls();
+    graph_->update();
+    return opened;
+}
+
+void CDataDisplay::ViewLiveData() {
+    model_->ViewLiveData();
+    updateControls();
+    graph_->update();
+}
+
+void CDataDisplay::ApplyFilter(bool accepted, const LogFilter::Options& options) {
+    model_->ApplyFilter(accepted, options);
+    updateControls();
+    graph_->update();
+}
+
+bool CDataDisplay::SaveLogFile(int what, int how, const std::string& target) {
+    const bool filteredOnly = what == CLogSaveOptionDlg::FilteredData;
+    const bool saved = how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsv(target, filteredOnly)
+                                                       : model_->SaveCopy(target, filteredOnly);
+    updateControls();
+    return saved;
+}
+
+void CDataDisplay::OnOpenLogFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString::fromLatin1(OpenTitle), QDir::currentPath(), QString::fromLatin1(LogFilter_));
+    if (!path.isEmpty())
+        OpenLogFile(path.toStdString());
+}
+
+void CDataDisplay::OnFilter() {
+    CFilterDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ApplyFilter(accepted, dialog.options());
+}
+
+QString CDataDisplay::chooseSaveName(int what, int how) {
+    const bool csv = how == CLogSaveOptionDlg::AsCsv;
+    const std::string proposed =
+        csv ? model_->ProposedCsvName()
+            : model_->ProposedCopyName(what == CLogSaveOptionDlg::FilteredData);
+    QFileDialog dialog(this, QString::fromLatin1(SaveTitle), QString::fromStdString(proposed),
+                       QString::fromLatin1(csv ? CsvFilter : LogFilter_));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromLatin1(csv ? "CSV" : "LOG"));
+    dialog.selectFile(QString::fromStdString(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void CDataDisplay::OnSaveLogFile() {
+    CLogSaveOptionDlg options(this);
+    options.exec();
+    if (options.how() == CLogSaveOptionDlg::Cancelled)
+        return;
+    const QString target = chooseSaveName(options.what(), options.how());
+    if (!target.isEmpty())
+        SaveLogFile(options.what(), options.how(), target.toStdString());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "log/logfilter.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDataViewerModel;
+class CGDXDoc;
+class LegendEntry;
+class QGridLayout;
+class QPushButton;
+class QScrollBar;
+class ViewerGraph;
+
+// The "Graphical Data Viewer": a window that plots the logged data items over time, from a
+// data log file or from the controller's live data, with a legend to show and hide traces and
+// the commands Open Log File, View Live Data, Filter and Save Log File. The logic lives in the
+// viewer model; this window draws it and routes the user's input to it.
+class CDataDisplay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int LegendRows = 4;
+
+    CDataDisplay(CGDXDoc& doc, QWidget* parent = nullptr);
+    ~CDataDisplay() override;
+
+    CDataViewerModel& model() { return *model_; }
+    ViewerGraph* graph() const { return graph_; }
+    QScrollBar* scrollBar() const { return scrollBar_; }
+    const std::vector<LegendEntry*>& legend() const { return legend_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* viewLiveButton() const { return viewLive_; }
+
+    // Reads the plotted items again and rebuilds the legend.
+    void BuildLegend();
+
+    // The commands after their dialogs.
+    bool OpenLogFile(const std::string& path);
+    void ViewLiveData();
+    void ApplyFilter(bool accepted, const LogFilter::Options& options);
+    // `what` and `how` as the save options dialog gives them; `target` the chosen name.
+    bool SaveLogFile(int what, int how, const std::string& target);
+
+public slots:
+    void OnOpenLogFile();
+    void OnFilter();
+    void OnSaveLogFile();
+
+private:
+    void updateControls();
+    void onScrollAction(int action);
+    void clearLegend();
+    QString chooseSaveName(int what, int how);
+
+    CGDXDoc& doc_;
+    std::unique_ptr<CDataViewerModel> model_;
+    ViewerGraph* graph_ = nullptr;
+    QScrollBar* scrollBar_ = nullptr;
+    QGridLayout* legendLayout_ = nullptr;
+    std::vector<LegendEntry*> legend_;
+    QPushButton* open_ = nullptr;
+    QPushButton* viewLive_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* filter_ = nullptr;
+};

@@ -1,0 +1,53 @@
+#include "viewer/legendentry.h"
+
+#include "graph/qpaintercanvas.h"
+#include "log/dataviewermodel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int LabelLeft = 18; // the name starts right of the check box
+
+} // namespace
+
+LegendEntry::LegendEntry(int trace, const ViewerTrace& item, QWidget* parent)
+    : QWidget(parent), trace_(trace),
+      name_(QString::fromLatin1(item.item.displayName.c_str()).left(ShownNameLength)),
+      colour_(item.colour),
+      textColour_(item.textColour), underline_{item.legendLineStyle, item.legendLineWidth,
+                                               item.colour} {
+    box_ = new QCheckBox(this);
+    box_->setChecked(item.shown);
+    box_->move(0, (Height - box_->sizeHint().height()) / 2);
+    connect(box_, &QCheckBox::toggled, this, [this](bool on) { emit toggled(trace_, on); });
+    const QString help = QString::fromStdString(item.helpText);
+    const QString tip = QString::fromStdString(item.toolTip);
+    const QString status = QString::fromStdString(item.statusBarText);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(box_)}) {
+        w->setWhatsThis(help);
+        w->setToolTip(tip);
+        w->setStatusTip(status);
+    }
+    setFixedSize(Width, Height);
+}
+
+void LegendEntry::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect label(LabelLeft, 0, width() - LabelLeft, height());
+    // The underline in the trace's colour, then the name above it.
+    const int y = label.bottom() - 5;
+    painter.setPen(canvasPenToQPen(underline_));
+    painter.drawLine(label.left() + 2, y, label.right() - 5, y);
+    painter.setPen(canvasColourToQColor(textColour_));
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignTop, name_);
+}
+
+void LegendEntry::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().x() >= LabelLeft)
+        box_->toggle();
+    QWidget::mousePressEvent(event);
+}

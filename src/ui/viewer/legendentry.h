@@ -1,0 +1,39 @@
+#pragma once
+
+#include "graph/canvas.h"
+
+#include <QWidget>
+
+class QCheckBox;
+struct ViewerTrace;
+
+// One entry of the data viewer's legend: a check box that shows or hides the trace, and the
+// item's name underlined in the trace's colour. A click on the name toggles the box.
+class LegendEntry : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int Width = 125;
+    static constexpr int Height = 20;
+    static constexpr int ShownNameLength = 30;
+
+    LegendEntry(int trace, const ViewerTrace& item, QWidget* parent = nullptr);
+
+    int trace() const { return trace_; }
+    QCheckBox* checkBox() const { return box_; }
+    const QString& name() const { return name_; }
+
+signals:
+    void toggled(int trace, bool shown);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int trace_;
+    QCheckBox* box_ = nullptr;
+    QString name_;
+    CanvasColour colour_;
+    CanvasColour textColour_;
+    CanvasPen underline_;
+};
