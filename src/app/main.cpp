@@ -1,9 +1,62 @@
+// torquill: the tuning tool's main window.
+#include "app/apppaths.h"
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "comm/xcu_monitor.h"
+#include "shell/controllerconnection.h"
+#include "shell/instanceguard.h"
+#include "shell/mainframe.h"
+#include "shell/qtnotifier.h"
+#include "shell/qttimerservice.h"
+#include "shell/startupoptions.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label("Torquill");
-    label.show();
+    // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Torquill"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(CMainFrame::FrameTitle));
+
+    StartupOptions options;
+    QString error;
+    if (!StartupOptions::parse(QApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "torquill: %s\n%s", qPrintable(error),
+                     qPrintable(StartupOptions::usage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(StartupOptions::usage()), stdout);
+        return 0;
+    }
+
+    const std::string appDir =
+        AppPaths::resolveAppDir(options.appDir.toStdString(), AppPaths::executablePath());
+    IniFile settings(AppPaths::resolveSettingsFile(options.settingsFile.toStdString(), appDir));
+
+    QtNotifier notifier;
+    InstanceGuard instance;
+    if (instance.anotherInstanceRuns())
+        notifier.message(InstanceGuard::RunningText, InstanceGuard::RunningCaption,
+                         MessageIcon::Error);
+
+    QtTimerService timer;
+    ControllerConnection connection =
+        ControllerConnection::open(settings, options.port.toStdString(), options.sim.toStdString());
+    auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &timer, &notifier);
+    CGDXDoc doc(notifier, settings, appDir, std::move(monitor));
+
+    CMainFrame frame(doc, notifier);
+    if (!options.calibration.isEmpty())
+        frame.OpenDocumentFile(options.calibration);
+    if (connection.simulator)
+        frame.StartWithSimulator();
+    frame.show();
+    QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupBoxes(); });
     return app.exec();
 }

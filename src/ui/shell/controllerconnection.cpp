@@ -1,0 +1,76 @@
+#include "shell/controllerconnection.h"
+
+#include "app/settingsstore.h"
+#include "comm/commsettings.h"
+#include "comm/hiddevice.h"
+#include "comm/serialport.h"
+#include "simlink.h"
+#include "simprofile.h"
+#include "virtualcontroller.h"
+
+namespace {
+
+// The stored settings with the port path replaced for this session; writes go through.
+class PortOverrideSettings : public SettingsStore {
+public:
+    PortOverrideSettings(const SettingsStore& base, std::string port)
+        : base_(base), port_(std::move(port)) {}
+
+    int getInt(const std::string& section, const std::string& key,
+               int defaultValue) const override {
+        return base_.getInt(section, key, defaultValue);
+    }
+    std::string getString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue) const override {
+        if (section == CommSettings::Section && key == CommSettings::PortKey)
+            return port_;
+        return base_.getString(section, key, defaultValue);
+    }
+    bool writeInt(const std::string&, const std::string&, int) override { return false; }
+    bool writeString(const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
+
+private:
+    const SettingsStore& base_;
+    std::string port_;
+};
+
+bool usbControllerPresent() {
+    const HidDeviceFinder find = hidapiDeviceFinder();
+    return find && find() != nullptr;
+}
+
+} // namespace
+
+ControllerConnection ControllerConnection::simulated(const std::string& product) {
+    ControllerConnection c;
+    const std::optional<SimProfile> profile = SimProfile::byName(product);
+    if (!profile)
+        return c;
+    c.simulator = std::make_shared<VirtualController>(*profile);
+    // The serial-like link for every product: over the simulated USB device the reconnection
+    // after a definition load never identifies a streaming controller again (the purge leaves
+    // the answer to the stop command waiting in front of the identity's answer).
+    c.link = std::make_unique<SimLink>(c.simulator);
+    return c;
+}
+
+ControllerConnection ControllerConnection::open(const SettingsStore& settings,
+                                                const std::string& port, const std::string& sim) {
+    if (!sim.empty())
+        return simulated(sim);
+    if (!port.empty()) {
+        ControllerConnection c;
+        c.portSettings = std::make_unique<PortOverrideSettings>(settings, port);
+        c.link = std::make_unique<CSerialPort>(c.portSettings.get());
+        return c;
+    }
+    // A controller on USB needs no port setting: it is used whenever it is present.
+    if (!CommSettings::readPortPath(&settings).empty() || usbControllerPresent()) {
+        ControllerConnection c;
+        c.link = std::make_unique<CSerialPort>(&settings);
+        return c;
+    }
+    return simulated(DefaultSimulator);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+// Tells a second instance of the program that one is running already: a lock file in the
+// user's runtime directory, held for the life of the process. A second instance is warned,
+// not refused.
+class InstanceGuard {
+public:
+    static constexpr const char* RunningText =
+        "This application is already running, and a second session will not communicate "
+        "properly with the controller.  Try closing this instance, then holding down the "
+        "\"ALT\" key and pressing the \"Tab\" key to switch to the original instance.  If this "
+        "does not work, try restarting Windows.";
+    static constexpr const char* RunningCaption = "Application Already Running!";
+
+    explicit InstanceGuard(const QString& lockPath = defaultLockPath());
+
+    // True when another running process holds the lock.
+    bool anotherInstanceRuns() const { return anotherRuns_; }
+
+    static QString defaultLockPath();
+
+private:
+    QLockFile lock_;
+    bool anotherRuns_ = false;
+};

@@ -1,0 +1,439 @@
+#include "shell/mainframe.h"
+
+#include "app/definitionchoice.h"
+#include "app/gdxdoc.h"
+#include "app/settingsstore.h"
+#include "calibration/calibrationfile.h"
+#include "live/dashboard.h"
+#include "live/datalogcommands.h"
+#include "live/faultdisplay.h"
+#include "log/dataviewermodel.h"
+#include "shell/aboutdlg.h"
+#include "shell/calibrationsummary.h"
+#include "shell/qtnotifier.h"
+#include "shell/startdlg.h"
+#include "viewer/datadisplay.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+constexpr const char* NoTransmissionType = "None";
+constexpr const char* StateKey = "State";
+constexpr const char* GeometryKey = "Geometry";
+constexpr const char* DataViewerKey = "DataViewer";
+constexpr int RecentTextWidth = 60;
+
+QString fromStd(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
+    : QMainWindow(parent), doc_(doc), notifier_(notifier),
+      commands_(std::make_unique<MainFrameCommands>(*this)),
+      choices_(this, [this] { return OnFileSave(); }), transfer_(doc, choices_),
+      recent_(doc.settings()) {
+    setMinimumSize(MinimumTrackingSize, MinimumTrackingSize);
+    summary_ = new CalibrationSummary(doc_, this);
+    setCentralWidget(summary_);
+    createStatusBar();
+    createDashboardBar();
+    connectCommands();
+    resize(1100, 680);
+    restoreLayout();
+    doc_.setHooks(this);
+    if (!dashboardBar_->isHidden())
+        dashboard_->StartDashboard();
+
+    commandTimer_ = new QTimer(this);
+    connect(commandTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    commandTimer_->start(CommandUpdateMs);
+    updateRecentFiles();
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+    delete viewer_.data();
+    doc_.setHooks(nullptr);
+    notifier_.attach(nullptr, nullptr, nullptr);
+}
+
+// --- construction -------------------------------------------------------------------------------
+
+void CMainFrame::createStatusBar() {
+    statusPane_ = new QLabel(this);
+    statusPane_->setMinimumWidth(1);
+    statusBar()->addWidget(statusPane_, 1);
+    progress_ = new QProgressBar(this);
+    progress_->setMaximumWidth(220);
+    progress_->setTextVisible(false);
+    statusBar()->addPermanentWidget(progress_);
+    notifier_.attach(this, statusPane_, progress_);
+}
+
+void CMainFrame::createDashboardBar() {
+    dashboardBar_ = new QDockWidget(QString::fromLatin1(CDashboard::Caption), this);
+    dashboardBar_->setObjectName(QStringLiteral("Dashboard"));
+    dashboardBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    // A narrow window scrolls the displays instead of cutting them off.
+    auto* scroll = new QScrollArea(dashboardBar_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dashboard_ = new CDashboard(doc_, scroll);
+    scroll->setWidget(dashboard_);
+    scroll->setMinimumHeight(dashboard_->minimumHeight() +
+                             scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    dashboardBar_->setWidget(scroll);
+    addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
+    connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
+    // Closing the bar (docked or floating) stops its live data work first.
+    connect(dashboardBar_, &QDockWidget::visibilityChanged, this, [this](bool) {
+        if (dashboardBar_->isHidden() && dashboard_->active())
+            dashboard_->StopDashboard();
+    });
+}
+
+void CMainFrame::connectCommands() {
+    const MainFrameCommands& c = *commands_;
+    connect(c.fileNew, &QAction::triggered, this, &CMainFrame::OnFileNew);
+    connect(c.fileOpen, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+    connect(c.fileSave, &QAction::triggered, this, &CMainFrame::OnFileSave);
+    connect(c.fileSaveAs, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+    connect(c.writeCalibration, &QAction::triggered, this, &CMainFrame::OnWriteCalibration);
+    connect(c.readCalibration, &QAction::triggered, this, &CMainFrame::OnReadCalibration);
+    connect(c.startDataLog, &QAction::triggered, this, &CMainFrame::OnStartDataLog);
+    connect(c.stopDataLog, &QAction::triggered, this, &CMainFrame::OnStopDataLog);
+    for (QAction* recent : c.recentFiles)
+        connect(recent, &QAction::triggered, this,
+                [this, recent] { OpenDocumentFile(recent->data().toString()); });
+    connect(c.exit, &QAction::triggered, this, &QWidget::close);
+    connect(c.viewDashboard, &QAction::triggered, this, &CMainFrame::OnViewDashboard);
+    connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
+    connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
+    connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
+    connect(c.about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    for (QMenu* menu : {c.fileMenu, c.viewMenu, c.helpMenu})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+}
+
+// --- DocumentHooks ------------------------------------------------------------------------------
+
+void CMainFrame::RefreshViews(bool fullRebuild) {
+    if (fullRebuild) {
+        dashboard_->StopDashboard();
+        if (!dashboardBar_->isHidden())
+            dashboard_->StartDashboard();
+        if (viewer_) {
+            // The monitor numbers the plotted items by the new definition.
+            const bool live = viewer_->model().mode() == ViewerMode::Live;
+            viewer_->BuildLegend();
+            if (live)
+                viewer_->ViewLiveData();
+        }
+        if (faultDisplay_ != nullptr && faultDisplay_->isVisible())
+            faultDisplay_->model().LoadFaultCodes();
+    }
+    summary_->refresh();
+    updateTitle();
+}
+
+void CMainFrame::ModifiedChanged(bool) {
+    updateTitle();
+}
+
+void CMainFrame::RequestIdentificationRebuild() {
+    // After the command that identified the controller has ended.
+    QMetaObject::invokeMethod(this, &CMainFrame::onIdentificationRebuild, Qt::QueuedConnection);
+}
+
+void CMainFrame::onIdentificationRebuild() {
+    doc_.OnIdentificationRebuild();
+    QTimer::singleShot(CGDXDoc::IdentificationRebuildDelayMs, this, [this] {
+        if (doc_.monitor() != nullptr)
+            doc_.monitor()->open_sampling_gate();
+    });
+}
+
+// --- start-up -----------------------------------------------------------------------------------
+
+void CMainFrame::StartWithSimulator() {
+    if (!doc_.IdentifyController(0, true))
+        return;
+    if (doc_.identity().transmissionType == NoTransmissionType) {
+        const std::vector<DefinitionChoice> choices = ListDefinitionFiles(doc_.productDirectory());
+        if (!choices.empty() && LoadChosenDefinition(doc_, choices.front()))
+            doc_.SetModifiedFlag(false); // nothing of the user's to save yet
+    }
+    if (viewerWasOpen_ && !viewer_)
+        openDataViewer(true);
+}
+
+void CMainFrame::ShowStartupBoxes() {
+    if (doc_.ShowAboutAtStartup()) {
+        CAboutDlg about(doc_, this);
+        about.exec();
+    }
+    if (doc_.ShowStartBoxAtStartup()) {
+        CStartDlg start(doc_, this);
+        start.exec();
+    }
+}
+
+// --- title, status and command states ------------------------------------------------------------
+
+void CMainFrame::updateTitle() {
+    const QString title =
+        QStringLiteral("%1[*] - %2").arg(fromStd(doc_.GetTitle()), QString::fromLatin1(FrameTitle));
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    setWindowModified(doc_.IsModified());
+}
+
+CDataDisplay* CMainFrame::dataViewer() const {
+    return viewer_.data();
+}
+
+QString CMainFrame::statusText() const {
+    return statusPane_->text();
+}
+
+void CMainFrame::UpdateCommandUI() {
+    const MainFrameCommands& c = *commands_;
+    const bool canTransfer = transfer_.CanTransfer();
+    c.writeCalibration->setEnabled(canTransfer);
+    c.readCalibration->setEnabled(canTransfer);
+    CXCU_Monitor* monitor = doc_.monitor();
+    c.startDataLog->setEnabled(monitor != nullptr &&
+                               DataLogCommands::StartDataLogEnabled(*monitor));
+    c.stopDataLog->setEnabled(monitor != nullptr && DataLogCommands::StopDataLogEnabled(*monitor));
+    c.viewDashboard->setChecked(!dashboardBar_->isHidden());
+    c.viewDataViewPanel->setChecked(!viewer_.isNull());
+    c.viewFaultDisplay->setChecked(faultDisplay_ != nullptr && faultDisplay_->isVisible());
+    updateTitle();
+}
+
+void CMainFrame::updateRecentFiles() {
+    const auto& files = recent_.files();
+    for (int i = 0; i < MainFrameCommands::RecentFileCount; ++i) {
+        QAction* action = commands_->recentFiles[i];
+        if (i >= static_cast<int>(files.size())) {
+            action->setVisible(false);
+            continue;
+        }
+        const QString path = fromStd(files[static_cast<std::size_t>(i)]);
+        const QString shown =
+            fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
+                                     fontMetrics().averageCharWidth() * RecentTextWidth);
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        action->setStatusTip(QStringLiteral("Open this document"));
+        action->setData(path);
+        action->setVisible(true);
+    }
+}
+
+// --- File commands ------------------------------------------------------------------------------
+
+bool CMainFrame::saveModifiedIfNeeded() {
+    return !doc_.IsModified() || choices_.SaveModified(doc_.GetTitle());
+}
+
+void CMainFrame::OnFileNew() {
+    if (!saveModifiedIfNeeded())
+        return;
+    doc_.OnNewDocument();
+    summary_->refresh();
+    updateTitle();
+}
+
+void CMainFrame::OnFileOpen() {
+    const QString start = doc_.GetPathName().empty()
+                              ? QDir::currentPath()
+                              : QFileInfo(fromStd(doc_.GetPathName())).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open"), start,
+                                                      QString::fromLatin1(CalibrationFilter));
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
+}
+
+bool CMainFrame::OpenDocumentFile(const QString& path) {
+    if (!saveModifiedIfNeeded())
+        return false;
+    const std::string file = path.toStdString();
+    const CalibrationLoadResult result = OpenCalibrationFile(doc_, file);
+    if (result.ok())
+        recent_.add(file);
+    else if (result.status == CalibrationLoadStatus::Unreadable)
+        recent_.remove(file);
+    updateRecentFiles();
+    summary_->refresh();
+    updateTitle();
+    return result.ok();
+}
+
+bool CMainFrame::OnFileSave() {
+    if (doc_.GetPathName().empty())
+        return OnFileSaveAs();
+    return DoSave(fromStd(doc_.GetPathName()));
+}
+
+bool CMainFrame::OnFileSaveAs() {
+    QString proposed = doc_.GetPathName().empty()
+                           ? QDir::current().filePath(fromStd(doc_.GetTitle()))
+                           : fromStd(doc_.GetPathName());
+    QFileDialog dialog(this, tr("Save As"), QString(), QString::fromLatin1(CalibrationFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromLatin1(CalibrationExtension));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return DoSave(dialog.selectedFiles().first());
+}
+
+bool CMainFrame::DoSave(const QString& path) {
+    const std::string file = path.toStdString();
+    const bool saved = SaveCalibrationFile(doc_, file);
+    if (saved) {
+        recent_.add(file);
+        updateRecentFiles();
+    }
+    summary_->refresh();
+    updateTitle();
+    return saved;
+}
+
+void CMainFrame::OnWriteCalibration() {
+    if (!transfer_.CanTransfer())
+        return;
+    transfer_.OnWriteCalibration();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnReadCalibration() {
+    if (!transfer_.CanTransfer())
+        return;
+    transfer_.OnReadCalibration();
+    summary_->refresh();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnStartDataLog() {
+    if (doc_.monitor() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.monitor()))
+        return;
+    DataLogCommands::StartDataLog(*doc_.monitor(), *dashboard_);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnStopDataLog() {
+    if (doc_.monitor() == nullptr || !DataLogCommands::StopDataLogEnabled(*doc_.monitor()))
+        return;
+    DataLogCommands::StopDataLog(*doc_.monitor(), *dashboard_);
+    UpdateCommandUI();
+}
+
+// --- View commands ------------------------------------------------------------------------------
+
+void CMainFrame::OnViewDashboard() {
+    if (!dashboardBar_->isHidden()) {
+        dashboardBar_->hide();
+        dashboard_->StopDashboard();
+    } else {
+        dashboardBar_->show();
+        dashboard_->StopDashboard();
+        dashboard_->StartDashboard();
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::openDataViewer(bool live) {
+    viewer_ = new CDataDisplay(doc_);
+    viewer_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(viewer_, &QObject::destroyed, this, &CMainFrame::UpdateCommandUI, Qt::QueuedConnection);
+    if (live)
+        viewer_->ViewLiveData();
+    viewer_->show();
+}
+
+void CMainFrame::OnViewDataViewPanel() {
+    if (viewer_)
+        delete viewer_.data(); // the viewer leaves the monitor as it goes
+    else
+        openDataViewer(false);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnViewFaultDisplay() {
+    if (faultDisplay_ == nullptr) {
+        faultDisplay_ = new CFaultDisplay(doc_, this);
+        connect(faultDisplay_, &CFaultDisplay::visibilityChanged, this,
+                &CMainFrame::UpdateCommandUI);
+    }
+    if (faultDisplay_->isVisible())
+        faultDisplay_->hide();
+    else
+        faultDisplay_->ShowAndLoad();
+    UpdateCommandUI();
+}
+
+// --- Help commands ------------------------------------------------------------------------------
+
+void CMainFrame::OnGettingStarted() {
+    // Modeless, so that the window behind stays usable.
+    auto* box = new CStartDlg(doc_, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void CMainFrame::OnAppAbout() {
+    auto* box = new CAboutDlg(doc_, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+// --- layout and closing -------------------------------------------------------------------------
+
+void CMainFrame::restoreLayout() {
+    SettingsStore& s = doc_.settings();
+    const std::string geometry = s.getString(LayoutSection, GeometryKey, "");
+    const std::string state = s.getString(LayoutSection, StateKey, "");
+    if (!geometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+    if (!state.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+    viewerWasOpen_ = s.getInt(LayoutSection, DataViewerKey, 1) != 0;
+}
+
+void CMainFrame::saveLayout() {
+    SettingsStore& s = doc_.settings();
+    s.writeString(LayoutSection, GeometryKey, saveGeometry().toBase64().toStdString());
+    s.writeString(LayoutSection, StateKey, saveState().toBase64().toStdString());
+    s.writeInt(LayoutSection, DataViewerKey, viewer_ ? 1 : 0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!saveModifiedIfNeeded()) {
+        event->ignore();
+        return;
+    }
+    saveLayout();
+    dashboard_->StopDashboard();
+    delete viewer_.data();
+    if (faultDisplay_ != nullptr)
+        faultDisplay_->hide();
+    event->accept();
+}

@@ -1,0 +1,112 @@
+#include "shell/mainframecommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+// A command; `prompt` is its status bar text and tool tip, separated by "\n".
+QAction* command(QMainWindow& window, const QString& text, const char* prompt,
+                 QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+    auto* action = new QAction(text, &window);
+    const QStringList parts = QString::fromLatin1(prompt).split(QLatin1Char('\n'));
+    action->setStatusTip(parts.value(0));
+    if (parts.size() > 1)
+        action->setToolTip(parts.value(1));
+    if (icon != QStyle::SP_CustomBase)
+        action->setIcon(window.style()->standardIcon(icon));
+    return action;
+}
+
+} // namespace
+
+MainFrameCommands::MainFrameCommands(QMainWindow& window) {
+    fileNew =
+        command(window, QObject::tr("&New"), "Create a new document\nNew", QStyle::SP_FileIcon);
+    fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    fileOpen = command(window, QObject::tr("&Open..."), "Open an existing document\nOpen",
+                       QStyle::SP_DialogOpenButton);
+    fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    fileSave = command(window, QObject::tr("&Save"), "Save the active document\nSave",
+                       QStyle::SP_DialogSaveButton);
+    fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    fileSaveAs = command(window, QObject::tr("Save &As..."),
+                         "Save the active document with a new name\nSave As");
+    writeCalibration =
+        command(window, QObject::tr("&Write Calibration to Controller"),
+                "Write the active file to the controller\nWrite calibration to controller",
+                QStyle::SP_ArrowUp);
+    readCalibration =
+        command(window, QObject::tr("R&ead Calibration from Controller"),
+                "Read data from the controller to the current file\nRead calibration from "
+                "controller");
+    startDataLog =
+        command(window, QObject::tr("S&tart Data Log"),
+                "Starts a new data logging session\nStart Data Log Session", QStyle::SP_MediaPlay);
+    startDataLog->setShortcut(QKeySequence(Qt::Key_F5));
+    stopDataLog = command(window, QObject::tr("Stop Data &Log"),
+                          "Ends the current data logging session\nEnd Data Log Session",
+                          QStyle::SP_MediaStop);
+    stopDataLog->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(Qt::Key_Escape)});
+    for (QAction*& recent : recentFiles) {
+        recent = new QAction(&window);
+        recent->setVisible(false);
+    }
+    exit = command(window, QObject::tr("E&xit"),
+                   "Quit the application; prompts to save documents\nExit");
+
+    viewDashboard = command(window, QObject::tr("&Dashboard"),
+                            "Show or hide the dashboard to monitor live data\nShow/Hide Dashboard",
+                            QStyle::SP_TitleBarShadeButton);
+    viewDataViewPanel = command(window, QObject::tr("Data &View Panel"),
+                                "View and manipulate data log information\nOpen Data View Panel",
+                                QStyle::SP_FileDialogContentsView);
+    viewFaultDisplay = command(
+        window, QObject::tr("Controller &Fault Display"),
+        "Opens the Controller Fault Display window, so that error messages from the controller "
+        "may be viewed.\nShow Controller Fault Messages",
+        QStyle::SP_MessageBoxWarning);
+    for (QAction* a : {viewDashboard, viewDataViewPanel, viewFaultDisplay})
+        a->setCheckable(true);
+
+    gettingStarted = command(window, QObject::tr("&Getting Started..."),
+                             "Displays the \"Getting Started\" information box\nGetting Started");
+    about = command(window, QObject::tr("&About Torquill..."),
+                    "Display program information, version number and copyright\nAbout",
+                    QStyle::SP_MessageBoxInformation);
+
+    fileMenu = window.menuBar()->addMenu(QObject::tr("&File"));
+    fileMenu->addActions({fileNew, fileOpen, fileSave, fileSaveAs});
+    fileMenu->addSeparator();
+    fileMenu->addActions({writeCalibration, readCalibration});
+    fileMenu->addSeparator();
+    fileMenu->addActions({startDataLog, stopDataLog});
+    fileMenu->addSeparator();
+    for (QAction* recent : recentFiles)
+        fileMenu->addAction(recent);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exit);
+
+    viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
+    viewMenu->addActions({viewDashboard, viewDataViewPanel, viewFaultDisplay});
+
+    helpMenu = window.menuBar()->addMenu(QObject::tr("&Help"));
+    helpMenu->addActions({gettingStarted, about});
+
+    toolBar = window.addToolBar(QObject::tr("Toolbar"));
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    toolBar->addActions({fileNew, fileOpen, fileSave});
+    toolBar->addSeparator();
+    toolBar->addAction(writeCalibration);
+    toolBar->addSeparator();
+    toolBar->addActions({startDataLog, stopDataLog, viewDataViewPanel});
+    toolBar->addSeparator();
+    toolBar->addActions({viewDashboard, viewFaultDisplay});
+    toolBar->addSeparator();
+    toolBar->addAction(about);
+}

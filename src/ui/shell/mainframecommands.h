@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+
+// The main window's commands: the actions with their texts, keys, status prompts and tool
+// tips, arranged in the menus and the tool bar. The window connects them to its handlers.
+struct MainFrameCommands {
+    static constexpr int RecentFileCount = 5;
+
+    QAction* fileNew = nullptr;
+    QAction* fileOpen = nullptr;
+    QAction* fileSave = nullptr;
+    QAction* fileSaveAs = nullptr;
+    QAction* writeCalibration = nullptr;
+    QAction* readCalibration = nullptr;
+    QAction* startDataLog = nullptr;
+    QAction* stopDataLog = nullptr;
+    QAction* recentFiles[RecentFileCount] = {};
+    QAction* exit = nullptr;
+    QAction* viewDashboard = nullptr;
+    QAction* viewDataViewPanel = nullptr;
+    QAction* viewFaultDisplay = nullptr;
+    QAction* gettingStarted = nullptr;
+    QAction* about = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* toolBar = nullptr;
+
+    // Creates the actions, the menus and the tool bar of `window`.
+    explicit MainFrameCommands(QMainWindow& window);
+};
