@@ -1,0 +1,300 @@
+// The main window against the in-process virtual controller ("Transmission Simulator"):
+// connection, dashboard, live data viewer, data log, fault display and calibration files,
+// driven through the window's commands with real widgets offscreen. Screenshots go to
+// <build>/test-output/ui/.
+
+// Before any Qt header: it has a member named like Qt's "emit" keyword.
+#include "virtualcontroller.h"
+
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "comm/xcu_monitor.h"
+#include "live/dashboard.h"
+#include "live/dashboarddisplay.h"
+#include "live/faultdisplay.h"
+#include "log/dataviewermodel.h"
+#include "log/logformat.h"
+#include "modalwatch.h"
+#include "shell/controllerconnection.h"
+#include "shell/mainframe.h"
+#include "shell/qtnotifier.h"
+#include "shell/qttimerservice.h"
+#include "viewer/datadisplay.h"
+#include "viewer/legendentry.h"
+#include "viewer/viewergraph.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int ConnectMs = 5000;
+// The simulator's driving cycle runs this much faster, so that values change quickly.
+constexpr int TimeScale = 5;
+
+QString outputPath(const QString& name) {
+    const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// The program as main() puts it together, with the simulator as the connection.
+struct Program {
+    explicit Program(const QString& settingsPath)
+        : settings(settingsPath.toStdString()),
+          connection(ControllerConnection::simulated(ControllerConnection::DefaultSimulator)) {
+        connection.simulator->setTimeScale(TimeScale);
+        auto monitor =
+            std::make_unique<CXCU_Monitor>(std::move(connection.link), &timer, &notifier);
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor));
+        frame = std::make_unique<CMainFrame>(*doc, notifier);
+        frame->StartWithSimulator();
+        frame->show();
+    }
+    ~Program() {
+        frame.reset();
+        doc.reset();
+    }
+
+    DashboardDisplay* display(const QString& name) const {
+        CDashboard* d = frame->dashboard();
+        for (int slot = 0; slot < 100; ++slot)
+            if (DashboardDisplay* shown = d->display(slot); shown && shown->displayName() == name)
+                return shown;
+        return nullptr;
+    }
+
+    IniFile settings;
+    QtNotifier notifier;
+    QtTimerService timer;
+    ControllerConnection connection;
+    std::unique_ptr<CGDXDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        // Live data logs are written to the working directory.
+        QDir::setCurrent(dir_.path());
+        program_ = std::make_unique<Program>(dir_.filePath(QStringLiteral("Torquill.INI")));
+    }
+    void cleanup() {
+        program_.reset();
+        QVERIFY2(watch_.unexpected.isEmpty(), qPrintable(watch_.unexpected.join('\n')));
+        watch_.unexpected.clear();
+    }
+
+    void startsConnectedWithChangingDashboardValues() {
+        CMainFrame& frame = *program_->frame;
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Untitled[*] - Norvane Torquill"));
+        QVERIFY(!frame.isWindowModified());
+        QCOMPARE(program_->doc->identity().definitionFileName, std::string("TransSim.def"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return frame.statusText().endsWith(
+                    QStringLiteral("Transmission Simulator connected: Firmware Revision 1.2"));
+            },
+            ConnectMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return frame.dashboard()->caption() == CDashboard::ConnectedCaption; },
+            ConnectMs));
+        QCOMPARE(frame.dashboardBar()->windowTitle(),
+                 QString::fromLatin1(CDashboard::ConnectedCaption));
+
+        DashboardDisplay* speed = program_->display(QStringLiteral("Speed"));
+        QVERIFY(speed != nullptr);
+        QCOMPARE(speed->kind(), DashboardDisplay::Kind::Gauge);
+        DashboardDisplay* turbine = program_->display(QStringLiteral("Turbine RPM"));
+        QVERIFY(turbine != nullptr);
+        QCOMPARE(turbine->kind(), DashboardDisplay::Kind::Line);
+        // The vehicle pulls away: the speed shows several different values.
+        QStringList speeds;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (speed->isEnabled() && !speeds.contains(speed->valueText()))
+                    speeds << speed->valueText();
+                return speeds.size() >= 3;
+            },
+            10000));
+        QVERIFY(turbine->shownText().startsWith(QStringLiteral(" Turbine RPM: ")));
+
+        QVERIFY(frame.commands().writeCalibration->isEnabled());
+        QVERIFY(frame.commands().startDataLog->isEnabled());
+        QVERIFY(!frame.commands().stopDataLog->isEnabled());
+
+        // Hiding the bar stops the dashboard; showing it starts it again.
+        frame.OnViewDashboard();
+        QVERIFY(!frame.dashboard()->active());
+        QCOMPARE(frame.dashboard()->caption(), QString::fromLatin1(CDashboard::Caption));
+        QCOMPARE(program_->doc->monitor()->item_count(), 0);
+        frame.OnViewDashboard();
+        QVERIFY(frame.dashboard()->active());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return frame.dashboard()->caption() == CDashboard::ConnectedCaption; },
+            ConnectMs));
+    }
+
+    void liveViewerGetsSamplesAndLooksRight() {
+        CMainFrame& frame = *program_->frame;
+        CDataDisplay* viewer = frame.dataViewer();
+        QVERIFY(viewer != nullptr); // the first start opens it on live data
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Live Data Viewer"));
+        QVERIFY(!viewer->saveButton()->isEnabled());
+        QVERIFY(!viewer->viewLiveButton()->isEnabled());
+        QVERIFY(viewer->legend().size() >= 4);
+        int shown = 0;
+        for (LegendEntry* entry : viewer->legend())
+            shown += entry->checkBox()->isChecked();
+        QCOMPARE(shown, 4); // Tach1, OSSRPM1, TPSPercent1, CurrGear1
+        QVERIFY(QTest::qWaitFor([&] { return viewer->model().liveSampleCount() >= 60; }, 15000));
+
+        const QImage window = frame.grab().toImage();
+        QVERIFY(window.save(outputPath(QStringLiteral("mainwindow.png"))));
+        const QImage graph = viewer->grab().toImage();
+        QVERIFY(graph.save(outputPath(QStringLiteral("dataviewer.png"))));
+        // Traces are drawn: the engine speed trace's colour shows in the graph.
+        const QImage plot = viewer->graph()->render();
+        int red = 0;
+        for (int y = 0; y < plot.height(); ++y)
+            for (int x = 0; x < plot.width(); ++x)
+                red += (plot.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        QVERIFY2(red > 50, qPrintable(QString::number(red)));
+
+        // The View command closes the viewer, which leaves the monitor.
+        frame.OnViewDataViewPanel();
+        QVERIFY(frame.dataViewer() == nullptr);
+        QVERIFY(!frame.commands().viewDataViewPanel->isChecked());
+    }
+
+    void recordedLogOpensInTheViewerAndSavesAsCsv() {
+        CMainFrame& frame = *program_->frame;
+        CXCU_Monitor& monitor = *program_->doc->monitor();
+        QVERIFY(QTest::qWaitFor([&] { return monitor.connected() == 1; }, ConnectMs));
+        frame.OnStartDataLog();
+        QVERIFY(frame.commands().stopDataLog->isEnabled());
+        const QString log = QString::fromStdString(monitor.log_file_path());
+        QVERIFY(!log.isEmpty());
+        constexpr qint64 Records = 40;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return QFileInfo(log).size() >=
+                       qint64(LogFormat::DataOffset + LogFormat::RecordSize * Records);
+            },
+            10000));
+        frame.OnStopDataLog();
+        QVERIFY(monitor.log_file_path().empty());
+        QVERIFY(frame.commands().startDataLog->isEnabled());
+
+        CDataDisplay* viewer = frame.dataViewer();
+        QVERIFY(viewer != nullptr);
+        QVERIFY(viewer->OpenLogFile(log.toStdString()));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Log File Data Viewer: ") + log);
+        QVERIFY(viewer->saveButton()->isEnabled());
+        QVERIFY(viewer->viewLiveButton()->isEnabled());
+        QVERIFY(viewer->model().recordCount() >= Records);
+
+        const QString csv = dir_.filePath(QStringLiteral("export.CSV"));
+        QVERIFY(viewer->SaveLogFile(0, 1, csv.toStdString()));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().count('\n') >= Records);
+
+        // A file that is no log leaves the viewer empty, silently.
+        QVERIFY(!viewer->OpenLogFile(csv.toStdString()));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Graphical Data Viewer"));
+        QVERIFY(!viewer->saveButton()->isEnabled());
+    }
+
+    void saveThenOpenRoundTripsTheCalibration() {
+        CMainFrame& frame = *program_->frame;
+        CGDXDoc& doc = *program_->doc;
+        const QString path = dir_.filePath(QStringLiteral("Demo.gdc"));
+        const std::int16_t original = doc.tables().cell(0, 3);
+        QVERIFY(frame.DoSave(path));
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Demo.gdc[*] - Norvane Torquill"));
+        QCOMPARE(QString::fromStdString(doc.GetPathName()), path);
+
+        doc.tables().setCell(0, 3, static_cast<std::int16_t>(original + 7));
+        doc.SetModifiedFlag(true);
+        QVERIFY(frame.isWindowModified());
+        watch_.click(QStringLiteral("&No"));
+        QVERIFY(frame.OpenDocumentFile(path));
+        QCOMPARE(watch_.seen.last(),
+                 QStringLiteral("Norvane Torquill | Save changes to Demo.gdc?"));
+        QCOMPARE(doc.tables().cell(0, 3), original);
+        QVERIFY(!frame.isWindowModified());
+        QCOMPARE(frame.commands().recentFiles[0]->data().toString(), path);
+        QVERIFY(frame.commands().recentFiles[0]->isVisible());
+
+        // Cancel in the question keeps the changed calibration.
+        doc.tables().setCell(0, 3, static_cast<std::int16_t>(original + 7));
+        doc.SetModifiedFlag(true);
+        watch_.click(QStringLiteral("Cancel"));
+        QVERIFY(!frame.OpenDocumentFile(path));
+        QCOMPARE(doc.tables().cell(0, 3), static_cast<std::int16_t>(original + 7));
+        doc.SetModifiedFlag(false);
+    }
+
+    void writeAndReadBackThroughTheTableDialog() {
+        CMainFrame& frame = *program_->frame;
+        CGDXDoc& doc = *program_->doc;
+        QVERIFY(QTest::qWaitFor([&] { return frame.commands().writeCalibration->isEnabled(); },
+                                ConnectMs));
+        const std::int16_t original = doc.tables().cell(2, 4);
+        watch_.click(QStringLiteral("Table 2"));
+        frame.OnWriteCalibration();
+        QCOMPARE(watch_.seen.last(), QStringLiteral("Select Table to Write Calibration to:"));
+        QCOMPARE(frame.statusText(), QStringLiteral("Write to controller NVM table 2 complete."));
+        QVERIFY(frame.progressBar()->isHidden());
+
+        doc.tables().setCell(2, 4, static_cast<std::int16_t>(original + 3));
+        QVERIFY(QTest::qWaitFor([&] { return frame.commands().readCalibration->isEnabled(); },
+                                ConnectMs));
+        watch_.click(QStringLiteral("Table 2"));
+        frame.OnReadCalibration();
+        QCOMPARE(watch_.seen.last(), QStringLiteral("Select Table to Read Calibration from:"));
+        QCOMPARE(frame.statusText(), QStringLiteral("Read of controller NVM table 2 complete."));
+        QCOMPARE(doc.tables().cell(2, 4), original);
+        QCOMPARE(frame.windowTitle(),
+                 QStringLiteral("ControllerReadback_Table#2[*] - Norvane Torquill"));
+        QVERIFY(frame.isWindowModified());
+        doc.SetModifiedFlag(false);
+    }
+
+    void faultDisplayListsTheDefinitionsFaults() {
+        CMainFrame& frame = *program_->frame;
+        frame.OnViewFaultDisplay();
+        CFaultDisplay* faults = frame.faultDisplay();
+        QVERIFY(faults != nullptr && faults->isVisible());
+        QVERIFY(frame.commands().viewFaultDisplay->isChecked());
+        QVERIFY(!faults->model().groups().empty());
+        QVERIFY(faults->currentFaults()->count() >= 1);
+        QVERIFY(faults->faultHistory()->count() >= 1);
+        frame.OnViewFaultDisplay();
+        QVERIFY(!faults->isVisible());
+        QVERIFY(!frame.commands().viewFaultDisplay->isChecked());
+    }
+
+private:
+    QTemporaryDir dir_;
+    ModalWatch watch_;
+    std::unique_ptr<Program> program_;
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "mainframe_test.moc"
