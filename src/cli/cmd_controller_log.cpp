@@ -1,9 +1,10 @@
 // controller log: records a data log from a streaming controller for a number of seconds.
+#include "app/documenthooks.h"
 #include "app/gdxdoc.h"
 #include "app/inifile.h"
 #include "calibration/calibrationfile.h"
 #include "clicontext.h"
-#include "comm/monitordocument.h"
+#include "clitext.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
@@ -26,45 +27,22 @@ namespace {
 constexpr double MaxSeconds = 24.0 * 3600.0;
 constexpr auto TickStep = std::chrono::milliseconds(10);
 
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+// The window side of the recording: an identification that switched the definition asks for a
+// rebuild, which the recording loop carries out after the current tick (there are no views).
+class RecordingHooks : public DocumentHooks {
+public:
+    void RequestIdentificationRebuild() override { rebuildRequested = true; }
+    bool rebuildRequested = false;
+};
+
+// Marks the document modified and opens the sampling gate the identification closed.
+void followRebuild(RecordingHooks& hooks, CGDXDoc& doc, CXCU_Monitor& monitor) {
+    if (!hooks.rebuildRequested)
+        return;
+    hooks.rebuildRequested = false;
+    doc.OnIdentificationRebuild();
+    monitor.open_sampling_gate();
 }
-
-// Keeps the last message of the core for a failure line.
-class LastMessage : public Notifier {
-public:
-    MessageResult message(const std::string& text, const std::string&, MessageIcon,
-                          MessageButtons) override {
-        last = text;
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-    std::string last;
-};
-
-// The reconnection's identification for a recording: the controller that answers is taken;
-// the calibration stays as it was loaded.
-class RecordingSession : public MonitorDocument {
-public:
-    RecordingSession(CGDXDoc& doc, CXCU_Monitor& monitor) : doc_(doc), monitor_(monitor) {}
-    std::string ProdName() const override { return doc_.ProdName(); }
-    void ShowStatusText(const std::string&) override {}
-    bool IdentifyController() override {
-        if (monitor_.read_identity(nullptr, nullptr, nullptr, nullptr) == 0)
-            return false;
-        monitor_.set_connected(1, false);
-        return true;
-    }
-
-private:
-    CGDXDoc& doc_;
-    CXCU_Monitor& monitor_;
-};
 
 } // namespace
 
@@ -86,25 +64,30 @@ int cmdControllerLog(CliContext& ctx) {
     std::string error;
     if (!link->Open(error, 9600))
         return ctx.fail(oneLine(error));
-    LastMessage messages;
+    HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     ManualTimerService timer;
     auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &timer, &messages);
     CXCU_Monitor& monitor = *owned;
     CGDXDoc doc(messages, settings, ctx.appDir, std::move(owned));
+    RecordingHooks hooks;
+    doc.setHooks(&hooks);
+    // Loading identifies the controller as the program does when it connects (when one
+    // answers): another product's controller reloads the definition from its directory.
     if (!OpenCalibrationFile(doc, cal).ok())
-        return ctx.fail(cal + ": " +
-                        oneLine(messages.last.empty() ? "cannot be loaded" : messages.last));
+        return ctx.fail(cal + ": " + messages.lastError("cannot be loaded"));
+    if (monitor.connected() == 0 && !doc.IdentifyController(0, true)) {
+        const std::string why = oneLine(monitor.last_identity_error());
+        return ctx.fail(why.empty() ? "no controller answered on " + port : why);
+    }
+    const std::string refused = messages.lastError("");
+    if (!refused.empty())
+        return ctx.fail(cal + ": " + refused);
+    followRebuild(hooks, doc, monitor);
     if (monitor.nvm_type() <= 2)
         return ctx.fail(cal + ": its controller is polled (NVM type " +
                         std::to_string(monitor.nvm_type()) +
                         "); only a streaming controller sends live frames to log");
-    RecordingSession session(doc, monitor);
-    monitor.attach_document(&session);
-    if (!session.IdentifyController()) {
-        const std::string why = oneLine(monitor.last_identity_error());
-        return ctx.fail(why.empty() ? "no controller answered on " + port : why);
-    }
 
     std::tm now{};
     const std::time_t t = std::time(nullptr);
@@ -129,9 +112,9 @@ int cmdControllerLog(CliContext& ctx) {
                                       .count();
         timer.advance(static_cast<int>(elapsed - ticked));
         ticked = elapsed;
+        followRebuild(hooks, doc, monitor); // a reconnection found another controller
     }
     monitor.unload_data_items(1);
-    monitor.attach_document(&doc);
 
     LogFile log;
     if (!log.open(out))
@@ -143,6 +126,7 @@ int cmdControllerLog(CliContext& ctx) {
     char summary[64];
     std::snprintf(summary, sizeof summary, "%llu records, %.2f s",
                   static_cast<unsigned long long>(log.recordCount()), duration);
+    messages.passOn(ctx.notifier);
     ctx.out << out << ": " << summary << "\n";
     return 0;
 }

@@ -29,8 +29,8 @@ struct LogDir {
     }
     std::string path(const std::string& name) const { return dir.path() + "/" + name; }
     // A calibration made from a product definition.
-    std::string calibration(const std::string& def) const {
-        const std::string out = path("cal.gdc");
+    std::string calibration(const std::string& def, const std::string& name = "cal.gdc") const {
+        const std::string out = path(name);
         const CliRun r = run({"cal", "new", "--def", AppDir + "/" + def, "--out", out});
         EXPECT_EQ(r.status, 0) << r.err;
         return out;
@@ -179,6 +179,17 @@ TEST(LiveCli, ControllerLogRefusals) {
     EXPECT_EQ(r.err, "torquill-cli: " + polled +
                          ": its controller is polled (NVM type 0); only a streaming controller "
                          "sends live frames to log\n");
+    // The document's identification: a controller of another product has no such definition.
+    const std::string sixSpeed = d.calibration("PID6/3/6SpeedRWD.def", "six.gdc");
+    SimProcess simulator({"--product", "pid205"});
+    ASSERT_TRUE(simulator.running());
+    r = d.run(
+        {"controller", "log", "--port", simulator.path(), "--cal", sixSpeed, "--seconds", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("torquill-cli: " + sixSpeed + ": Incompatible Controller Version ", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace
