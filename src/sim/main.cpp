@@ -31,7 +31,10 @@ void usage(std::ostream& os) {
           "--speed N runs the driving cycle and the live stream N times faster (1..1000).\n"
           "--count-word N: the table count word of the product's definitions (high half of\n"
           "$NVMType): its low byte gives the number of tables (0 stands for 2).\n"
-          "--dump-tables DIR writes every table's image to DIR/table<N>.bin when stopped.\n";
+          "--dump-tables DIR writes every table's image to DIR/table<N>.bin when stopped.\n"
+          "The controller runs from table 1 (pid4: the table RAM 0x45 selects), given by\n"
+          "--table-image or written by the PC: pid205 drives as its DriveCycle,\n"
+          "FaultInjection, AmbientTemp, TrailerLoad and CruiseScale ask.\n";
 }
 
 bool toInt(const std::string& text, int low, int high, int& value) {
