@@ -35,8 +35,8 @@ public:
     DrivingCycle(const SimProfile& profile, const SimDrive& drive, const SimCarry& carry = {},
                  std::int64_t originMs = 0);
 
-    // Every signal `ms` milliseconds after power-up (frame counter, running checksum and table
-    // are the controller's: 0 here).
+    // Every signal `ms` milliseconds after power-up. The frame counter and the running table
+    // and its checksum are the controller's to fill in (0, table 1 and 0 here).
     SimValues values(std::int64_t ms) const;
     std::int64_t value(SimSignal signal, std::int64_t ms, std::uint32_t frameCounter = 0) const;
     // The state a following drive starts from at `ms`.
