@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Torquill"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(CMainFrame::FrameTitle));
 
     StartupOptions options;
     QString error;

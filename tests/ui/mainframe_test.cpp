@@ -49,9 +49,10 @@ QString outputPath(const QString& name) {
 
 // The program as main() puts it together, with the simulator as the connection.
 struct Program {
-    explicit Program(const QString& settingsPath)
+    explicit Program(const QString& settingsPath,
+                     const std::string& product = ControllerConnection::DefaultSimulator)
         : settings(settingsPath.toStdString()),
-          connection(ControllerConnection::simulated(ControllerConnection::DefaultSimulator)) {
+          connection(ControllerConnection::simulated(product)) {
         connection.simulator->setTimeScale(TimeScale);
         auto monitor =
             std::make_unique<CXCU_Monitor>(std::move(connection.link), &timer, &notifier);
@@ -146,6 +147,37 @@ private slots:
         QVERIFY(frame.dashboard()->active());
         QVERIFY(QTest::qWaitFor(
             [&] { return frame.dashboard()->caption() == CDashboard::ConnectedCaption; },
+            ConnectMs));
+    }
+
+    void otherVirtualProductsShowLiveDataToo_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("polled four-speed")
+            << "pid4"
+            << "4L60E.def"
+            << "connected: Product Version 4.3, Firmware Revision 5.1";
+        QTest::newRow("streaming six-speed")
+            << "pid6"
+            << "6SpeedRWD.def"
+            << "connected: Product Version 6.2, Firmware Revision 3.4";
+    }
+    void otherVirtualProductsShowLiveDataToo() {
+        QFETCH(QString, product);
+        QFETCH(QString, definition);
+        QFETCH(QString, status);
+        program_.reset();
+        QTemporaryDir dir;
+        Program p(dir.filePath(QStringLiteral("Torquill.INI")), product.toStdString());
+        QCOMPARE(QString::fromStdString(p.doc->identity().definitionFileName), definition);
+        QVERIFY(QTest::qWaitFor([&] { return p.frame->statusText().endsWith(status); }, ConnectMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                DashboardDisplay* first = p.frame->dashboard()->display(0);
+                return first != nullptr && first->isEnabled() &&
+                       first->valueText() != QLatin1String(DashboardDisplay::InitialText);
+            },
             ConnectMs));
     }
 
