@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double InchM = 0.0254;
+// Learned tables' starting points of the six-speed clutches (its image's ApplyPress* defaults;
+// the converter clutch starts at 80), also used for vehicles with evenly stepped ratios.
+constexpr std::array<int, 12> SixSpeedLearnBase{70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
 
 // Live frame layout shared by the streaming products (offsets within each frame).
 std::vector<SimField> streamingFields() {
@@ -191,7 +194,7 @@ SimVehicle SimVehicle::stepped(int gears) {
         if (g >= 2)
             v.downshiftLearnTable[static_cast<std::size_t>(g)] = std::min(g - 1, 5);
     }
-    v.learnBase = {70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
+    v.learnBase = SixSpeedLearnBase;
     return v;
 }
 
@@ -258,8 +261,7 @@ SimProfile SimProfile::pid6() {
     // direct (2), 3-4 overdrive (3), 4-5 direct in 5th (4), 5-6 intermediate in 6th (5).
     v.upshiftLearnTable = {-1, 11, 1, 2, 3, 4, 5};
     v.downshiftLearnTable = {-1, -1, 1, 2, 3, 4, 5};
-    // ApplyPress* defaults of the image; the converter clutch starts at 80.
-    v.learnBase = {70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
+    v.learnBase = SixSpeedLearnBase;
     p.drive.tccMinGear = 4;
     p.drive.tccSlipTargetRpm = 40;
     p.drive.learnMinC = 70;
