@@ -1,6 +1,9 @@
 // The small dialogs of the main window and the data viewer, offscreen: the table selection,
-// the transmission type choice, the filter options and the log save options.
+// the transmission type choice, the About box, the filter options and the log save options.
 
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "shell/aboutdlg.h"
 #include "shell/tableselectdlg.h"
 #include "shell/transtypechoicedlg.h"
 #include "viewer/filterdialog.h"
@@ -77,6 +80,24 @@ private slots:
         QCOMPARE(dialog.selectedIndex(), 2);
         dialog.list()->setCurrentIndex(2);
         QCOMPARE(dialog.selectedIndex(), 3);
+    }
+
+    void aboutBoxShowsTheVersionAndStoresTheStartupChoice() {
+        SilentNotifier notifier;
+        IniFile settings;
+        CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
+        QCOMPARE(QString::fromStdString(CAboutDlg::VersionText('B')),
+                 QStringLiteral("Torquill, Version 5.13B"));
+        QCOMPARE(QString::fromStdString(CAboutDlg::VersionText(0)),
+                 QStringLiteral("Torquill, Version 5.13"));
+        CAboutDlg unchanged(doc);
+        QVERIFY(unchanged.showAtStartup()->isChecked());
+        unchanged.accept();
+        QCOMPARE(settings.getString("AboutBox", "ShowAtStartup", "absent"), std::string("absent"));
+        CAboutDlg cleared(doc);
+        cleared.showAtStartup()->setChecked(false);
+        cleared.accept();
+        QCOMPARE(settings.getInt("AboutBox", "ShowAtStartup", 1), 0);
     }
 
     void filterDialogOpensWithDefaultsAndKeepsItsRanges() {

@@ -24,8 +24,10 @@ public:
 
     QCheckBox* showAtStartup() const { return showAtStartup_; }
 
-private:
+    // OK: stores the check box when it changed.
     void accept() override;
+
+private:
 
     CGDXDoc& doc_;
     QCheckBox* showAtStartup_ = nullptr;

@@ -21,8 +21,10 @@ public:
 
     QCheckBox* showAtStartup() const { return showAtStartup_; }
 
-private:
+    // OK: stores the check box when it changed.
     void accept() override;
+
+private:
 
     CGDXDoc& doc_;
     QCheckBox* showAtStartup_ = nullptr;

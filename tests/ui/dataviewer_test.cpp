@@ -1,0 +1,119 @@
+// The data viewer window over a log file: what the user's keys, wheel and scroll bar do to the
+// page, the legend of a definition's items, and the filter's captions.
+
+#include "../support/logbuilder.h"
+
+#include "app/gdxdoc.h"
+#include "app/inifile.h"
+#include "log/dataviewermodel.h"
+#include "viewer/datadisplay.h"
+#include "viewer/legendentry.h"
+#include "viewer/viewergraph.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// A calibration of the Transmission Simulator without a controller.
+struct SimulatorDoc {
+    SimulatorDoc() : doc(notifier, settings, TORQUILL_APP_DIR) {
+        const std::string def = doc.appDir() + "/PID205/1/TransSim.def";
+        doc.LoadDefinitionText(def);
+        doc.ReadApplicationID();
+        doc.ParseDeclarations(1);
+    }
+    SilentNotifier notifier;
+    IniFile settings;
+    CGDXDoc doc;
+};
+
+} // namespace
+
+class DataViewerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        log_ = QString::fromStdString(writeTestLog("torquill-ui-viewer.LOG", 1000));
+        QVERIFY(!log_.isEmpty());
+    }
+    void cleanupTestCase() { std::remove(log_.toStdString().c_str()); }
+
+    void keysWheelAndScrollBarMoveThePage() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.show();
+        QVERIFY(viewer.OpenLogFile(log_.toStdString()));
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("Log File Data Viewer: ") + log_);
+        CDataViewerModel& model = viewer.model();
+        QCOMPARE(model.zoom(), 4u); // 1000 records fit the 200 columns
+        QCOMPARE(viewer.scrollBar()->maximum(), 19);
+
+        ViewerGraph* graph = viewer.graph();
+        QTest::keyClick(graph, Qt::Key_Right);
+        QCOMPARE(viewer.scrollBar()->value(), 1);
+        QCOMPARE(model.firstRecord(), 50u);
+        QTest::keyClick(graph, Qt::Key_PageDown);
+        QCOMPARE(viewer.scrollBar()->value(), 19);
+        QTest::keyClick(graph, Qt::Key_Left);
+        QCOMPARE(model.scrollPosition(), 18);
+
+        viewer.scrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(model.scrollPosition(), 0);
+        QCOMPARE(viewer.scrollBar()->value(), 0);
+        viewer.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(model.scrollPosition(), 19);
+
+        // Up zooms in; the wheel turned towards the user zooms out again.
+        QTest::keyClick(graph, Qt::Key_Up);
+        QCOMPARE(model.zoom(), 3u);
+        QCOMPARE(viewer.scrollBar()->maximum(), 24);
+        QWheelEvent towardsUser(QPointF(50, 50), graph->mapToGlobal(QPointF(50, 50)), QPoint(),
+                                QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                false);
+        QApplication::sendEvent(graph, &towardsUser);
+        QCOMPARE(model.zoom(), 4u);
+        QCOMPARE(viewer.scrollBar()->maximum(), 19);
+    }
+
+    void legendShowsTheLoggedItemsAndTogglesTraces() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        const auto& legend = viewer.legend();
+        QVERIFY(legend.size() >= 4);
+        QCOMPARE(legend[0]->name(), QStringLiteral("Engine RPM"));
+        QVERIFY(legend[0]->checkBox()->isChecked()); // Tach1 is shown by default
+        // A click on the name toggles the trace and stores the choice.
+        QTest::mouseClick(legend[0], Qt::LeftButton, {}, QPoint(60, 10));
+        QVERIFY(!legend[0]->checkBox()->isChecked());
+        QVERIFY(!viewer.model().traces()[0].shown);
+        QCOMPARE(s.settings.getInt(CDataViewerModel::ViewerItemsSection, "Tach1", 1), 0);
+    }
+
+    void filterCaptionsAndCancel() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        QVERIFY(viewer.OpenLogFile(log_.toStdString()));
+        LogFilter::Options upshifts;
+        upshifts.upshifts = true;
+        viewer.ApplyFilter(true, upshifts);
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("Log File Data Viewer: ") + log_ +
+                                           QStringLiteral(", Filtered View"));
+        viewer.ApplyFilter(false, upshifts);
+        QCOMPARE(viewer.windowTitle(), QStringLiteral("Log File Data Viewer: ") + log_);
+        QCOMPARE(viewer.model().recordCount(), 1000u);
+        QVERIFY(viewer.saveButton()->isEnabled());
+    }
+
+private:
+    QString log_;
+};
+
+QTEST_MAIN(DataViewerTest)
+#include "dataviewer_test.moc"
