@@ -40,8 +40,8 @@ test)
     tsan="$root/build-tsan"
     cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_TSAN=ON \
         -DTORQUILL_BUILD_UI=OFF -DTORQUILL_BUILD_BENCH=OFF
-    cmake --build "$tsan" -j "$jobs" --target torquill_tests torquill-cli torquill-sim
-    TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/torquill_tests" --gtest_filter='Live*'
+    cmake --build "$tsan" -j "$jobs" --target torquill_thread_tests
+    TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/torquill_thread_tests" --gtest_filter='Live*'
     # The parsers of outside input under libFuzzer, with address and undefined-behaviour checks.
     fuzz="$root/build-fuzz"
     CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON
