@@ -2,6 +2,7 @@
 // state, addressing, block limits, chunking over serial and USB, flash commands, the stream,
 // live values by name, and a controller that goes away.
 #include "comm/monitordocument.h"
+#include "comm/monitorwire.h"
 #include "comm/serialport.h"
 #include "comm/xcu_monitor.h"
 #include "live/timerservice.h"
@@ -291,6 +292,17 @@ TEST(MonitorUsb, UnplugInTheMiddleOfACommandAndBack) {
     std::uint16_t pMaj = 0;
     EXPECT_NE(rig.monitor->read_identity(&pMaj, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(pMaj, 6);
+}
+
+TEST(MonitorUsb, PurgeDropsAnswersAlreadyQueued) {
+    // A stop command the controller answers although no stream runs: its echo waits in the
+    // device's queue, and a purge must drop it before the next command.
+    UsbRig rig(SimProfile::pid205());
+    rig.link->Write(MonitorWire::StopStream, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rig.monitor->purge();
+    EXPECT_NE(rig.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 0)
+        << rig.monitor->last_identity_error();
 }
 
 TEST(MonitorFlash, BufferCommandsAndTheirFailures) {

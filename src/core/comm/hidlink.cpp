@@ -32,6 +32,14 @@ std::shared_ptr<HidDevice> HidLink::device() const {
 
 int HidLink::Purge() {
     rxLength_ = rxPosition_ = 0;
+    // Reports the system already queued are stale answers too, as the serial driver's receive
+    // buffer is: drop them, a bounded number so that a streaming controller cannot hold us.
+    if (const auto d = device()) {
+        const std::size_t length = d->inputReportLength();
+        for (int i = 0; i < MaxPurgedReports && d->readReport(rx_.data(), length, 0) > 0; ++i) {
+        }
+    }
+    rx_[0] = 0;
     return 1;
 }
 

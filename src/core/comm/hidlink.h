@@ -32,6 +32,7 @@ public:
     bool IsOpen() const override { return device() != nullptr; }
 
     static constexpr int ReportTimeoutMs = 100;
+    static constexpr int MaxPurgedReports = 64;
 
 private:
     // One step of the report stream: returns whether the device is still usable, and the
