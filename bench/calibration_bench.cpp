@@ -9,15 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Tables = 100;
-constexpr int Statics = 4096 - Tables;
+constexpr int Tables = MaxTables;
+constexpr int Statics = static_cast<int>(MaxVariables) - Tables;
 
 std::string generatedDefinition() {
     std::string text = "[ApplicationID]\nLogicalName Bench\nTransmissionType Bench\n"
@@ -64,7 +63,7 @@ struct Calibration {
     Calibration() : doc(notifier, settings, std::filesystem::temp_directory_path().string()) {
         doc.definition().LoadDefinitionContent(generatedDefinition());
         doc.ReadApplicationID();
-        if (!doc.ParseDeclarations(1) || doc.variables().variableCount() != 4096)
+        if (!doc.ParseDeclarations(1) || doc.variables().variableCount() != MaxVariables)
             throw std::runtime_error("bench definition not parsed");
         for (int t = 0; t < Tables; ++t) {
             TraceAttributes& a = doc.traces().at(t);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int Tables = 100;
+constexpr int Tables = MaxTables;
 constexpr int Strings = 20; // each takes two rows
 
 std::string generatedDefinition() {

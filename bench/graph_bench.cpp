@@ -145,7 +145,21 @@ BENCHMARK(BM_PressDragRelease);
 
 #ifdef TORQUILL_BENCH_QT
 
-// What an owner's paint does: fill the off-screen image, draw, copy (not counted).
+// What an owner's paint does: fill the off-screen image, draw the graph, the owner's overlay
+// and the call-out; the copy to the window is not counted.
+template <class Overlay>
+void paintLoop(benchmark::State& state, QImage& image, CGraphEngine& engine, Overlay overlay) {
+    const QColor background = canvasColourToQColor(engine.GetBackgroundColour());
+    for (auto _ : state) {
+        image.fill(background);
+        QPainter painter(&image);
+        QPainterCanvas canvas(painter);
+        engine.Draw(canvas);
+        overlay(canvas);
+        engine.DrawCallOut(canvas);
+    }
+}
+
 void BM_ViewerDrawQt(benchmark::State& state) {
     QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
     CGraphEngine engine(kViewerTraceCount, kViewerPointCount, &viewerOwner);
@@ -154,15 +168,7 @@ void BM_ViewerDrawQt(benchmark::State& state) {
         QPainterCanvas canvas(painter);
         fillViewer(engine, canvas);
     }
-    const QColor background = canvasColourToQColor(engine.GetBackgroundColour());
-    for (auto _ : state) {
-        image.fill(background);
-        QPainter painter(&image);
-        QPainterCanvas canvas(painter);
-        engine.Draw(canvas);
-        engine.DrawGapMarkers(canvas);
-        engine.DrawCallOut(canvas);
-    }
+    paintLoop(state, image, engine, [&](Canvas& canvas) { engine.DrawGapMarkers(canvas); });
 }
 BENCHMARK(BM_ViewerDrawQt)->Unit(benchmark::kMillisecond);
 
@@ -176,15 +182,7 @@ void BM_TuningDrawQt(benchmark::State& state) {
         engine.Draw(canvas);
         engine.OnMouseDown(0, engine.ColumnToX(4), engine.ValueToY(engine.GetColumnValue(5, 4)));
     }
-    const QColor background = canvasColourToQColor(engine.GetBackgroundColour());
-    for (auto _ : state) {
-        image.fill(background);
-        QPainter painter(&image);
-        QPainterCanvas canvas(painter);
-        engine.Draw(canvas);
-        engine.DrawCursorMarker(canvas);
-        engine.DrawCallOut(canvas);
-    }
+    paintLoop(state, image, engine, [&](Canvas& canvas) { engine.DrawCursorMarker(canvas); });
 }
 BENCHMARK(BM_TuningDrawQt)->Unit(benchmark::kMillisecond);
 

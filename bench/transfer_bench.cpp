@@ -8,19 +8,11 @@
 // answered, one after the other (each wait for an echo or reply counted as sequential), at
 // 1.0417 ms per byte. `vs_wire` is the measured time over that bound. Block writes overlap
 // their echo with the sending, so the flash write can come in below 1.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/userchoices.h"
-#include "comm/calibrationtransfer.h"
-#include "comm/seriallink.h"
-#include "comm/xcu_monitor.h"
-#include "ptyserver.h"
-#include "virtualcontroller.h"
+#include "support/controllerdoc.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,58 +49,21 @@ Upshift       T8 10:0   NVM:10:0:1    Def:10,20,30,40,50,60,70,80,90,100
 Downshift     T8 10:1   NVM:10:10:1   Def:5,15,25,35,45,55,65,75,85,95
 )";
 
-class Answers : public UserChoices {
-public:
-    int SelectTable(std::uint16_t, bool) override { return 1; }
-    int ChooseTransmissionType(const std::vector<std::string>&) override { return 0; }
-    bool SaveModified(const std::string&) override { return true; }
-};
-
-struct Rig {
-    Rig(const SimProfile& profile, const std::string& appDir)
-        : controller(std::make_shared<VirtualController>(profile)), server(controller) {
-        controller->setByteTime(VirtualController::PacedByteTime);
-        std::string error;
-        ok = server.open(error);
-        if (!ok)
-            return;
-        server.startThread();
-        auto link = std::make_unique<SerialLink>(server.slavePath());
-        ok = link->Open(error, 9600) == 1;
-        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), nullptr, &notifier);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, appDir, std::move(monitor));
-        transfer = std::make_unique<CalibrationTransfer>(*doc, answers);
-    }
-    ~Rig() {
-        transfer.reset();
-        doc.reset();
-        server.stopThread();
-    }
-    bool use(const std::string& name) {
-        if (!doc->IdentifyController(0, true) ||
-            !doc->LoadDefinitionText(doc->productDirectory() + "/" + name))
-            return false;
-        doc->identity().definitionFileName = name;
-        return doc->ReadApplicationID() && doc->ParseDeclarations(1);
-    }
-
-    SilentNotifier notifier;
-    IniFile settings;
-    Answers answers;
-    std::shared_ptr<VirtualController> controller;
-    PtyServer server;
-    bool ok = false;
-    std::unique_ptr<CGDXDoc> doc;
-    std::unique_ptr<CalibrationTransfer> transfer;
-};
+// Every command works on table 2; a transmission type choice takes the first type.
+void answerChoices(ScriptedChoices& choices) {
+    choices.tableAnswers = {1};
+    choices.typeAnswers = {0};
+}
 
 void run(benchmark::State& state, const SimProfile& profile, const std::string& appDir,
          const std::string& definition, bool write) {
-    Rig rig(profile, appDir);
-    if (!rig.ok || !rig.use(definition)) {
+    ControllerDoc rig(profile, appDir);
+    rig.controller->setByteTime(VirtualController::PacedByteTime);
+    if (!rig.opened || !rig.identifyAndUse(definition)) {
         state.SkipWithError("no controller or definition");
         return;
     }
+    answerChoices(rig.choices);
     if (!write && !rig.transfer->OnWriteCalibration().ok()) {
         state.SkipWithError("could not write the table to read");
         return;
@@ -118,6 +73,7 @@ void run(benchmark::State& state, const SimProfile& profile, const std::string& 
     for (auto _ : state) {
         rig.controller->clearTranscripts();
         rig.doc->SetModifiedFlag(false);
+        answerChoices(rig.choices);
         const auto start = std::chrono::steady_clock::now();
         const TransferSummary s =
             write ? rig.transfer->OnWriteCalibration() : rig.transfer->OnReadCalibration();

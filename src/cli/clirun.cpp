@@ -2,6 +2,7 @@
 
 #include "app/apppaths.h"
 #include "clicontext.h"
+#include "clitext.h"
 #include "commands.h"
 
 #include <array>
@@ -129,11 +130,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 MessageResult StreamNotifier::message(const std::string& text, const std::string& caption,
                                       MessageIcon, MessageButtons) {
-    std::string line = caption.empty() ? text : caption + ": " + text;
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
-    err_ << line << "\n";
+    err_ << messageLine(text, caption) << "\n";
     return MessageResult::Ok;
 }
 

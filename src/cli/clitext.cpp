@@ -1,5 +1,18 @@
 #include "clitext.h"
 
+#include <algorithm>
+
+namespace {
+
+std::string breaksAsBlanks(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
 std::string oneLine(const std::string& text) {
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -16,6 +29,12 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
+std::string messageLine(const std::string& text, const std::string& caption) {
+    std::string line = caption.empty() ? text : caption + ": " + text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
 MessageResult HeldMessages::message(const std::string& text, const std::string& caption,
                                     MessageIcon icon, MessageButtons buttons) {
     held_.push_back({text, caption, icon, buttons});
@@ -27,6 +46,15 @@ std::string HeldMessages::lastError(const std::string& fallback) const {
         if (it->icon == MessageIcon::Error)
             return oneLine(it->caption.empty() ? it->text : it->caption + " " + it->text);
     return fallback;
+}
+
+std::string HeldMessages::lastText(const std::string& fallback) const {
+    return held_.empty() || held_.back().text.empty() ? fallback
+                                                      : breaksAsBlanks(held_.back().text);
+}
+
+std::string HeldMessages::lastLine(const std::string& fallback) const {
+    return held_.empty() ? fallback : messageLine(held_.back().text, held_.back().caption);
 }
 
 void HeldMessages::passOn(Notifier& to) {

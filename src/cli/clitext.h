@@ -2,12 +2,28 @@
 
 #include "app/notifier.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// printf formatting into a string of whatever length the result has.
+template <class... Args> std::string printfText(const char* format, Args... args) {
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
 
 // A message for one line of stderr: each run of line breaks becomes one blank, trailing
 // blanks are dropped.
 std::string oneLine(const std::string& text);
+
+// A message box as the command line prints it: "caption: text" (the text alone without a
+// caption), each line feed a blank.
+std::string messageLine(const std::string& text, const std::string& caption);
 
 // Holds the core's messages until a command's outcome is known: a failure is reported as one
 // line, a success passes them on (as warnings).
@@ -19,6 +35,11 @@ public:
 
     // The last error message as "caption text" on one line; `fallback` without one.
     std::string lastError(const std::string& fallback) const;
+    // The last message's text, each line break a blank; `fallback` without one or when it is
+    // empty.
+    std::string lastText(const std::string& fallback) const;
+    // The last message as messageLine() gives it; `fallback` without one.
+    std::string lastLine(const std::string& fallback) const;
     // Shows the held messages through `to` and forgets them.
     void passOn(Notifier& to);
 

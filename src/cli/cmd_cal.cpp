@@ -4,55 +4,20 @@
 #include "calibration/calibrationfile.h"
 #include "calibration/imagebuild.h"
 #include "clicontext.h"
+#include "clitext.h"
 #include "commands.h"
 #include "json.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Keeps the messages of the core until it is known whether the command fails: a failure is
-// reported as one line, a success passes them on as warnings.
-class HeldNotifier : public Notifier {
-public:
-    MessageResult message(const std::string& text, const std::string& caption, MessageIcon icon,
-                          MessageButtons buttons) override {
-        held_.push_back({text, caption, icon, buttons});
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-
-    // The last message's text on one line; `fallback` without one.
-    std::string lastText(const std::string& fallback) const {
-        if (held_.empty())
-            return fallback;
-        std::string text = held_.back().text;
-        for (char& c : text)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        return text;
-    }
-    void passOn(Notifier& to) {
-        for (const Held& m : held_)
-            to.message(m.text, m.caption, m.icon, m.buttons);
-        held_.clear();
-    }
-
-private:
-    struct Held {
-        std::string text;
-        std::string caption;
-        MessageIcon icon;
-        MessageButtons buttons;
-    };
-    std::vector<Held> held_;
-};
 
 // One calibration document of a command, over the command's settings file, without a
 // monitor.
@@ -60,7 +25,7 @@ struct Session {
     explicit Session(const CliContext& ctx)
         : settings(ctx.settingsFile), doc(messages, settings, ctx.appDir) {}
 
-    HeldNotifier messages;
+    HeldMessages messages;
     IniFile settings;
     CGDXDoc doc;
     CalibrationLoadResult loaded;
@@ -83,12 +48,6 @@ bool save(CliContext& ctx, Session& s, const std::string& path, std::string& err
     }
     s.messages.passOn(ctx.notifier);
     return true;
-}
-
-std::string format(const char* fmt, auto... args) {
-    char text[128];
-    std::snprintf(text, sizeof text, fmt, args...);
-    return text;
 }
 
 const char* formatName(CalibrationFormat f) {
@@ -138,12 +97,12 @@ std::string valueText(const VariableTable& vars, std::size_t i) {
     case VariableKind::S32:
         return std::to_string(static_cast<std::int32_t>(v));
     case VariableKind::F32:
-        return format("%g", static_cast<double>(row.floatValue()));
+        return printfText("%g", static_cast<double>(row.floatValue()));
     case VariableKind::T8:
     case VariableKind::T16: {
         const TableDescriptor d = row.table();
-        return format("cells %u, start 0x%04x, width %u", unsigned{d.cells}, unsigned{d.nvmStart},
-                      unsigned{d.width});
+        return printfText("cells %u, start 0x%04x, width %u", unsigned{d.cells},
+                          unsigned{d.nvmStart}, unsigned{d.width});
     }
     case VariableKind::Str:
     case VariableKind::Text:
@@ -151,13 +110,13 @@ std::string valueText(const VariableTable& vars, std::size_t i) {
             return "\"" + *text + "\"";
         return "";
     }
-    return format("0x%08" PRIx32, v);
+    return printfText("0x%08" PRIx32, v);
 }
 
 std::string jsonNumber(double v) {
     if (!std::isfinite(v))
         return "null";
-    return format("%.9g", v);
+    return printfText("%.9g", v);
 }
 
 std::string jsonValue(const VariableTable& vars, std::size_t i) {
@@ -168,8 +127,8 @@ std::string jsonValue(const VariableTable& vars, std::size_t i) {
     case VariableKind::T8:
     case VariableKind::T16: {
         const TableDescriptor d = row.table();
-        return format("{\"nvmStart\":%u,\"cells\":%u,\"width\":%u}", unsigned{d.nvmStart},
-                      unsigned{d.cells}, unsigned{d.width});
+        return printfText("{\"nvmStart\":%u,\"cells\":%u,\"width\":%u}", unsigned{d.nvmStart},
+                          unsigned{d.cells}, unsigned{d.width});
     }
     case VariableKind::Str:
     case VariableKind::Text:
@@ -253,28 +212,28 @@ void printInfoText(CliContext& ctx, const std::string& path, const Session& s) {
     out << "File: " << path << "\nFormat: " << formatName(s.loaded.format)
         << "\nRevision change: " << (s.loaded.revisionChanged ? "yes" : "no") << "\n\nIdentity:\n";
     for (const auto& [name, value] : identityFields(doc.identity()))
-        out << format("  %-20s ", name) << *value << "\n";
+        out << printfText("  %-20s ", name) << *value << "\n";
     out << "\nIdentification:\n";
     for (const Named& f : identificationFields(doc.identification()))
-        out << format("  %-20s %ld\n", f.name, f.value);
+        out << printfText("  %-20s %ld\n", f.name, f.value);
     out << "\nLayout:\n";
     for (const Named& f : layoutFields(vars.layout()))
-        out << format("  %-24s %ld\n", f.name, f.value);
+        out << printfText("  %-24s %ld\n", f.name, f.value);
     out << "\nVariables: " << vars.variableCount()
         << "\nStore formulas: " << vars.storeFormulas().size()
         << "\nLoad formulas: " << vars.loadFormulas().size() << "\n\n";
-    out << format("%-40s %-5s %5s %-6s %s\n", "Name", "Kind", "Count", "Addr", "Value");
+    out << printfText("%-40s %-5s %5s %-6s %s\n", "Name", "Kind", "Count", "Addr", "Value");
     for (std::size_t i = 0; i < vars.variableCount(); ++i) {
         const VariableEntry& row = vars.row(i);
-        out << format("%-40s %-5s %5u 0x%04x ", row.name.c_str(), kindName(row.kind).c_str(),
-                      unsigned{row.count}, unsigned{row.address})
+        out << printfText("%-40s %-5s %5u 0x%04x ", row.name.c_str(), kindName(row.kind).c_str(),
+                          unsigned{row.count}, unsigned{row.address})
             << valueText(vars, i) << "\n";
     }
     out << "\nTables:\n";
     for (int t = 0; t < MaxTables; ++t) {
-        out << format("  %2d:", t);
+        out << printfText("  %2d:", t);
         for (const std::int16_t cell : doc.tables().table(t))
-            out << format(" %6d", cell);
+            out << printfText(" %6d", cell);
         out << "\n";
     }
     out << "\nStore formulas:\n";
@@ -308,22 +267,23 @@ void printInfoJson(CliContext& ctx, const std::string& path, const Session& s) {
     const auto numbers = [&out](const std::vector<Named>& fields) {
         out += "{";
         for (std::size_t i = 0; i < fields.size(); ++i)
-            out += format(i ? ",\"%s\":%ld" : "\"%s\":%ld", fields[i].name, fields[i].value);
+            out += printfText(i ? ",\"%s\":%ld" : "\"%s\":%ld", fields[i].name, fields[i].value);
         out += "}";
     };
     out += "},\"identification\":";
     numbers(identificationFields(doc.identification()));
     out += ",\"layout\":";
     numbers(layoutFields(vars.layout()));
-    out += format(",\"counts\":{\"variables\":%zu,\"storeFormulas\":%zu,\"loadFormulas\":%zu}",
-                  vars.variableCount(), vars.storeFormulas().size(), vars.loadFormulas().size());
+    out +=
+        printfText(",\"counts\":{\"variables\":%zu,\"storeFormulas\":%zu,\"loadFormulas\":%zu}",
+                   vars.variableCount(), vars.storeFormulas().size(), vars.loadFormulas().size());
     out += ",\"variables\":[";
     for (std::size_t i = 0; i < vars.variableCount(); ++i) {
         const VariableEntry& row = vars.row(i);
         out += (i ? ",{\"name\":" : "{\"name\":") + jsonString(row.name) +
                ",\"kind\":" + jsonString(kindName(row.kind)) +
-               format(",\"count\":%u,\"address\":%u,\"raw\":%" PRIu32 ",\"value\":",
-                      unsigned{row.count}, unsigned{row.address}, row.value) +
+               printfText(",\"count\":%u,\"address\":%u,\"raw\":%" PRIu32 ",\"value\":",
+                          unsigned{row.count}, unsigned{row.address}, row.value) +
                jsonValue(vars, i) + "}";
     }
     out += "],\"tables\":[";
@@ -513,9 +473,9 @@ int cmdCalDiff(CliContext& ctx) {
     for (const auto& [label, item] : itemsB)
         byLabelB.emplace(label, &item);
     std::vector<std::array<std::string, 3>> rows;
-    std::map<std::string, bool> inA;
+    std::set<std::string> inA;
     for (const auto& [label, item] : itemsA) {
-        inA[label] = true;
+        inA.insert(label);
         const auto it = byLabelB.find(label);
         if (it == byLabelB.end())
             rows.push_back({label, item.text, "(absent)"});
@@ -530,9 +490,9 @@ int cmdCalDiff(CliContext& ctx) {
         ctx.out << "No differences.\n";
         return 0;
     }
-    ctx.out << format("%-40s %-24s %s\n", "Name", "A", "B");
+    ctx.out << printfText("%-40s %-24s %s\n", "Name", "A", "B");
     for (const auto& r : rows)
-        ctx.out << format("%-40s %-24s ", r[0].c_str(), r[1].c_str()) << r[2] << "\n";
+        ctx.out << printfText("%-40s %-24s ", r[0].c_str(), r[1].c_str()) << r[2] << "\n";
     ctx.out << rows.size() << (rows.size() == 1 ? " difference\n" : " differences\n");
     return 1;
 }

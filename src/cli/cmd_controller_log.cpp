@@ -13,8 +13,6 @@
 #include "log/logformat.h"
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -123,10 +121,10 @@ int cmdControllerLog(CliContext& ctx) {
     double duration = 0.0;
     if (log.readRecord(log.recordCount() - 1, record))
         duration = LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(record.data()));
-    char summary[64];
-    std::snprintf(summary, sizeof summary, "%llu records, %.2f s",
-                  static_cast<unsigned long long>(log.recordCount()), duration);
     messages.passOn(ctx.notifier);
-    ctx.out << out << ": " << summary << "\n";
+    ctx.out << out << ": "
+            << printfText("%llu records, %.2f s",
+                          static_cast<unsigned long long>(log.recordCount()), duration)
+            << "\n";
     return 0;
 }

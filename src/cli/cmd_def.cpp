@@ -1,35 +1,13 @@
 #include "app/apppaths.h"
 #include "app/inifile.h"
 #include "clicontext.h"
+#include "clitext.h"
 #include "commands.h"
 #include "definition/definitiontext.h"
 #include "definition/variabletable.h"
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
-
-namespace {
-
-// Keeps the messages of a parse until it is known whether the command fails.
-class HeldMessages : public Notifier {
-public:
-    struct Held {
-        std::string text;
-        std::string caption;
-        MessageIcon icon;
-    };
-    MessageResult message(const std::string& text, const std::string& caption, MessageIcon icon,
-                          MessageButtons) override {
-        held.push_back({text, caption, icon});
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-
-    std::vector<Held> held;
-};
-
-} // namespace
 
 // def listing [--def FILE.def]: the variable listing of a definition, read as a new
 // calibration reads it (full rebuild). Without --def: generic.init of the product directory
@@ -77,15 +55,12 @@ int cmdDefListing(CliContext& ctx) {
         return ctx.fail(path + " has no [Declarations] section");
     case DeclarationsResult::MissingLayoutKey:
         return ctx.fail(path + ": [Declarations] lacks a required $ key or its number");
-    case DeclarationsResult::TooManyVariables: {
-        const auto& m = messages.held.back();
-        return ctx.fail(path + ": " + m.caption + ": " + m.text);
-    }
+    case DeclarationsResult::TooManyVariables:
+        return ctx.fail(path + ": " + messages.lastLine("too many variables"));
     case DeclarationsResult::Parsed:
         break;
     }
-    for (const auto& m : messages.held)
-        ctx.notifier.message(m.text, m.caption, m.icon);
+    messages.passOn(ctx.notifier);
     variables.WriteVariableListing(ctx.out, "", productDirectory, fileName);
     return 0;
 }

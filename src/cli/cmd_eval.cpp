@@ -1,21 +1,11 @@
 #include "clicontext.h"
+#include "clitext.h"
 #include "commands.h"
 #include "json.h"
 
 #include "formula/formulaparser.h"
 
-#include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-std::string formatValue(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-} // namespace
 
 // eval FORMULA [--x VALUE] [--simplify] [--json]
 int cmdEval(CliContext& ctx) {
@@ -37,12 +27,12 @@ int cmdEval(CliContext& ctx) {
         parser.Evaluate(positionals[0], x, errorPosition, errorText, ctx.args.has("--simplify"));
 
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"value\":" << jsonString(formatValue(value))
+        ctx.out << "{\"value\":" << jsonString(printfText("%.17g", value))
                 << ",\"errorPosition\":" << errorPosition
                 << ",\"errorText\":" << jsonString(errorText) << "}\n";
         return 0;
     }
-    ctx.out << formatValue(value) << "\n";
+    ctx.out << printfText("%.17g", value) << "\n";
     if (errorText.empty())
         return 0;
     const auto start = errorText.find_first_not_of(' ');

@@ -3,13 +3,13 @@
 #include "app/inifile.h"
 #include "calibration/calibrationfile.h"
 #include "clicontext.h"
+#include "clitext.h"
 #include "commands.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
 #include "log/logformat.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,27 +19,6 @@ namespace {
 // More than this many ticks between two records is a gap in the recording (at 20 ticks, that
 // is 10 ms, per record).
 constexpr std::uint32_t GapTicks = 65;
-
-// Collects the core's messages: a failure reports the last one.
-class CollectingNotifier : public Notifier {
-public:
-    MessageResult message(const std::string& text, const std::string&, MessageIcon,
-                          MessageButtons) override {
-        last_ = text;
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-    std::string last(const std::string& fallback) const {
-        std::string text = last_.empty() ? fallback : last_;
-        for (char& c : text)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        return text;
-    }
-
-private:
-    std::string last_;
-};
 
 std::string notALog(const std::string& path) {
     return path + " is not a data log (no header, wrong magic or no whole record)";
@@ -59,12 +38,6 @@ bool parseRange(const std::string& text, int low, int high, int& min, int& max) 
         return true;
     };
     return number(text.substr(0, colon), min) && number(text.substr(colon + 1), max);
-}
-
-std::string seconds(double s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", s);
-    return text;
 }
 
 } // namespace
@@ -90,14 +63,14 @@ int cmdLogInfo(CliContext& ctx) {
         previous = timestamp;
         ++records;
     }
-    const double duration = LogFormat::elapsedSeconds(log.timeBase(), previous);
+    const std::string duration =
+        printfText("%.2f", LogFormat::elapsedSeconds(log.timeBase(), previous));
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"records\":" << records << ",\"duration\":" << seconds(duration)
+        ctx.out << "{\"records\":" << records << ",\"duration\":" << duration
                 << ",\"gaps\":" << gaps << "}\n";
         return 0;
     }
-    ctx.out << "Records: " << records << "\nDuration: " << seconds(duration) << " s\nGaps: " << gaps
-            << "\n";
+    ctx.out << "Records: " << records << "\nDuration: " << duration << " s\nGaps: " << gaps << "\n";
     return 0;
 }
 
@@ -114,11 +87,11 @@ int cmdLogCsv(CliContext& ctx) {
         return ctx.fail("cannot read " + log);
     if (SameFile(out, log))
         return ctx.fail(out + " is the log itself");
-    CollectingNotifier messages;
+    HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     CGDXDoc doc(messages, settings, ctx.appDir);
     if (!OpenCalibrationFile(doc, cal).ok())
-        return ctx.fail(cal + ": " + messages.last("cannot be loaded"));
+        return ctx.fail(cal + ": " + messages.lastText("cannot be loaded"));
     if (!doc.definition().FindSection("[DataItems]"))
         return ctx.fail(cal + ": its definition has no [DataItems] section");
     if (!ExportLogToCsv(&doc, out, log))

@@ -41,6 +41,14 @@ int normalizePhase(int phaseMs) {
     return ((phaseMs % LoopMs) + LoopMs) % LoopMs;
 }
 
+// The shift mode a drive runs in: its own, else the cycle's (tow/haul towing, performance on
+// the track, normal otherwise).
+int shiftModeOf(const SimDrive& drive) {
+    if (drive.shiftMode >= 0)
+        return drive.shiftMode;
+    return drive.cycle == 2 ? 2 : drive.cycle == 3 ? 1 : 0;
+}
+
 int tccStateBits(int tcc) {
     static const int bits[] = {0x00, 0x01, 0x03, 0x05, 0x09};
     return bits[std::clamp(tcc, 0, 4)];
@@ -190,10 +198,7 @@ int DrivingCycle::targetGear(int phaseMs) const {
     if (phaseMs < ParkUntilMs)
         return 0;
     const Segment& s = segments_[static_cast<std::size_t>(segmentAt(phaseMs))];
-    const int mode = drive_.shiftMode >= 0 ? drive_.shiftMode
-                     : drive_.cycle == 2   ? 2
-                     : drive_.cycle == 3   ? 1
-                                           : 0;
+    const int mode = shiftModeOf(drive_);
     double shiftRpm = 0.0;
     if ((s.flags & Brake) != 0)
         shiftRpm = mode == 2 ? 1100.0 : 900.0;
@@ -210,8 +215,8 @@ int DrivingCycle::targetGear(int phaseMs) const {
     // Braking never shifts up.
     const int segment = segmentAt(phaseMs);
     if ((s.flags & Brake) != 0 && segment > 0)
-        g = std::min(g, targetGear(segments_[static_cast<std::size_t>(segment) - 1].endMs -
-                                   ScanStepMs));
+        g = std::min(
+            g, targetGear(segments_[static_cast<std::size_t>(segment) - 1].endMs - ScanStepMs));
     return g;
 }
 
@@ -309,13 +314,15 @@ double DrivingCycle::loadPercent(int throttle05, double kmh) const {
 }
 
 double DrivingCycle::fluidAt(double seconds) const {
-    double steady = ambientC_ + 60.0 + drive_.trailerPercent * 0.25 + (drive_.cycle == 3 ? 15 : 0);
-    double tau = 300.0;
-    if (drive_.injection == OverHeating) {
-        steady = 150.0;
-        tau = 40.0;
-    }
-    return steady + (carry_.fluidC - steady) * std::exp(-seconds / tau);
+    const double steady =
+        drive_.injection == OverHeating
+            ? 150.0
+            : ambientC_ + 60.0 + drive_.trailerPercent * 0.25 + (drive_.cycle == 3 ? 15 : 0);
+    return steady + (carry_.fluidC - steady) * std::exp(-seconds / fluidTimeConstant());
+}
+
+double DrivingCycle::fluidTimeConstant() const {
+    return drive_.injection == OverHeating ? 40.0 : 300.0;
 }
 
 double DrivingCycle::coolantAt(double seconds) const {
@@ -330,8 +337,7 @@ double DrivingCycle::overTemperatureOnset() const {
     const double steady = fluidAt(1e9);
     if (steady <= OverTemperatureC)
         return -1.0;
-    const double tau = drive_.injection == OverHeating ? 40.0 : 300.0;
-    return tau * std::log((steady - carry_.fluidC) / (steady - OverTemperatureC));
+    return fluidTimeConstant() * std::log((steady - carry_.fluidC) / (steady - OverTemperatureC));
 }
 
 // Fault classes that follow the loop's phase (over-temperature follows the clock instead).
@@ -397,17 +403,14 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     using S = SimSignal;
     SimValues out{};
     auto set = [&](S signal, std::int64_t value) { out[static_cast<std::size_t>(signal)] = value; };
-    const std::int64_t t = std::max<std::int64_t>(0, ms - origin_);
+    const std::int64_t t = sinceOrigin(ms);
     const std::int64_t loops = t / LoopMs;
-    const int p = static_cast<int>(t % LoopMs);
+    const int p = loopPhase(ms);
     const double seconds = static_cast<double>(t) / 1000.0;
     const Moment m = momentAt(p);
     const bool park = m.commanded == 0;
     const bool brake = (m.flags & Brake) != 0;
-    const int mode = drive_.shiftMode >= 0 ? drive_.shiftMode
-                     : drive_.cycle == 2   ? 2
-                     : drive_.cycle == 3   ? 1
-                                           : 0;
+    const int mode = shiftModeOf(drive_);
 
     // Drivetrain speeds.
     const double output = outputRpm(m.kmh);
@@ -641,9 +644,9 @@ std::int64_t DrivingCycle::value(SimSignal signal, std::int64_t ms,
 
 SimCarry DrivingCycle::carryAt(std::int64_t ms) const {
     const SimValues v = values(ms);
-    const std::int64_t t = std::max<std::int64_t>(0, ms - origin_);
+    const std::int64_t t = sinceOrigin(ms);
     const std::int64_t loops = t / LoopMs;
-    const int p = static_cast<int>(t % LoopMs);
+    const int p = loopPhase(ms);
     const double seconds = static_cast<double>(t) / 1000.0;
     auto get = [&](SimSignal s) { return v[static_cast<std::size_t>(s)]; };
     SimCarry c;
@@ -664,22 +667,26 @@ SimCarry DrivingCycle::carryAt(std::int64_t ms) const {
 
 // --- the loop seen from outside ---------------------------------------------------------------
 
-double DrivingCycle::speedKmh(std::int64_t ms) const {
-    return speedAt(static_cast<int>(std::max<std::int64_t>(0, ms - origin_) % LoopMs));
+std::int64_t DrivingCycle::sinceOrigin(std::int64_t ms) const {
+    return std::max<std::int64_t>(0, ms - origin_);
 }
 
-int DrivingCycle::throttle05(std::int64_t ms) const {
-    return throttleAt(static_cast<int>(std::max<std::int64_t>(0, ms - origin_) % LoopMs));
+int DrivingCycle::loopPhase(std::int64_t ms) const {
+    return static_cast<int>(sinceOrigin(ms) % LoopMs);
+}
+
+double DrivingCycle::speedKmh(std::int64_t ms) const {
+    return speedAt(loopPhase(ms));
 }
 
 int DrivingCycle::gear(std::int64_t ms) const {
-    return targetGear(static_cast<int>(std::max<std::int64_t>(0, ms - origin_) % LoopMs));
+    return targetGear(loopPhase(ms));
 }
 
 int DrivingCycle::converterClutch(std::int64_t ms) const {
-    return momentAt(static_cast<int>(std::max<std::int64_t>(0, ms - origin_) % LoopMs)).tcc;
+    return momentAt(loopPhase(ms)).tcc;
 }
 
 bool DrivingCycle::speedSensorFault(std::int64_t ms) const {
-    return momentAt(static_cast<int>(std::max<std::int64_t>(0, ms - origin_) % LoopMs)).ossLost;
+    return momentAt(loopPhase(ms)).ossLost;
 }

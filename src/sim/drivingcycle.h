@@ -46,7 +46,6 @@ public:
     static constexpr std::int64_t CycleMs = 60000;
 
     double speedKmh(std::int64_t ms) const;
-    int throttle05(std::int64_t ms) const;      // 0.5 % units
     int gear(std::int64_t ms) const;            // commanded: 1..gears, 0 standing in park
     int converterClutch(std::int64_t ms) const; // 0 released .. 3 locked, 4 releasing
     bool speedSensorFault(std::int64_t ms) const;
@@ -85,6 +84,9 @@ private:
         bool ossLost;
     };
 
+    // Milliseconds since the origin (0 before it), and where in the loop that falls.
+    std::int64_t sinceOrigin(std::int64_t ms) const;
+    int loopPhase(std::int64_t ms) const;
     void buildSegments();
     void scanLoop();
     int segmentAt(int phaseMs) const;
@@ -97,6 +99,7 @@ private:
     double outputRpm(double kmh) const;
     double loadPercent(int throttle05, double kmh) const;
     double fluidAt(double seconds) const;
+    double fluidTimeConstant() const; // s
     double coolantAt(double seconds) const;
     double overTemperatureOnset() const; // s, -1 never
     std::uint32_t phaseFaults(const Moment& m, double seconds) const;

@@ -19,8 +19,8 @@ public:
     SimHidDevice(std::shared_ptr<VirtualController> controller, HidWriteLog writes)
         : controller_(std::move(controller)), writes_(std::move(writes)) {}
 
-    std::size_t inputReportLength() const override { return ReportBytes; }
-    std::size_t outputReportLength() const override { return ReportBytes; }
+    std::size_t inputReportLength() const override { return ControllerReportBytes; }
+    std::size_t outputReportLength() const override { return ControllerReportBytes; }
 
     int readReport(std::uint8_t* report, std::size_t size, int timeoutMs) override {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -29,13 +29,13 @@ public:
             if (controller_->unplugged(now))
                 return -1;
             controller_->advance(now);
-            const std::size_t payload = std::min(size, ReportBytes) - 1;
-            std::uint8_t bytes[ReportBytes] = {};
+            const std::size_t payload = std::min(size, ControllerReportBytes) - 1;
+            std::uint8_t bytes[ControllerReportBytes] = {};
             const std::size_t n = controller_->takeReport(bytes, payload, now);
             if (n > 0) {
-                std::memset(report, 0, std::min(size, ReportBytes));
+                std::memset(report, 0, std::min(size, ControllerReportBytes));
                 std::memcpy(report + 1, bytes, n);
-                return static_cast<int>(std::min(size, ReportBytes));
+                return static_cast<int>(std::min(size, ControllerReportBytes));
             }
             if (now >= deadline)
                 return 0;
@@ -59,7 +59,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t ReportBytes = 65;
     std::shared_ptr<VirtualController> controller_;
     HidWriteLog writes_;
 };

@@ -318,11 +318,6 @@ void VirtualController::setNvmWriteProtected(bool on) {
     writeProtected_ = on;
 }
 
-int VirtualController::runningTable() const {
-    std::lock_guard lock(mutex_);
-    return runningTableIndex();
-}
-
 int VirtualController::runningTableIndex() const {
     if (profile_.nvmType != 0)
         return 0;
@@ -599,7 +594,7 @@ void VirtualController::headerComplete(Clock::time_point at) {
         refreshRam(ms);
         const int address = hexValue(header_, 0, static_cast<std::size_t>(addressDigits));
         const int n = hexValue(header_, static_cast<std::size_t>(addressDigits), 2);
-        std::uint16_t sum = static_cast<std::uint16_t>('d' + (address >> 8) + (address & 0xFF) + n);
+        std::uint16_t sum = MonitorWire::blockHeaderSum('d', address, n);
         for (int i = 0; i <= n; ++i) {
             const std::uint8_t value = readRam(address + i);
             sum = static_cast<std::uint16_t>(sum + value);
@@ -617,8 +612,7 @@ void VirtualController::headerComplete(Clock::time_point at) {
         blockAddress_ = hexValue(header_, 0, static_cast<std::size_t>(addressDigits));
         const int n = hexValue(header_, static_cast<std::size_t>(addressDigits), 2);
         blockExpected_ = n + 1;
-        blockSum_ =
-            static_cast<std::uint16_t>('u' + (blockAddress_ >> 8) + (blockAddress_ & 0xFF) + n);
+        blockSum_ = MonitorWire::blockHeaderSum('u', blockAddress_, n);
         block_.clear();
         state_ = State::BlockData;
         return;

@@ -63,9 +63,6 @@ public:
     bool setTable(int table, std::span<const std::uint8_t> image);
     std::uint8_t flash(int address) const;
     void setNvmWriteProtected(bool on);
-    // The table the controller runs from (0-based): RAM 0x45 chooses it on an EEPROM product,
-    // a flash product runs from table 1.
-    int runningTable() const;
 
     bool streaming() const;
     int closingCommands() const; // 't' commands seen
@@ -103,6 +100,8 @@ private:
     int eepromIndex(int address, bool linear) const;
     void mirrorRunningTable();
     std::vector<std::uint8_t> tableImage(int table) const;
+    // The table the controller runs from (0-based): RAM 0x45 chooses it on an EEPROM product,
+    // a flash product runs from table 1.
     int runningTableIndex() const;
     // Follows a change of the NVM: the running table's checksum, and its drive from `ms` on.
     void syncRunningTable(std::int64_t ms);

@@ -1,5 +1,6 @@
 // The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
 #include "cli/cliprocess.h"
+#include "comm/portenumeration.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,10 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
 TEST(CliController, PortsListsOneLinePerPort) {
     const CliRun run = runCliProgram(withAppDir({"ports"}));
     EXPECT_EQ(run.status, 0) << run.err;
+    std::string expected;
+    for (const SerialPortInfo& port : EnumerateSerialPorts())
+        expected += port.path + "\t" + port.description + "\n";
+    EXPECT_EQ(run.out, expected) << "the ports this machine has, path and description";
     std::size_t start = 0;
     while (start < run.out.size()) {
         const std::size_t end = run.out.find('\n', start);

@@ -27,4 +27,5 @@ TEST(CliArgs, RejectsUnknownOptionsAndMissingValues) {
     EXPECT_FALSE(CliArgs::parse({"1", "--x"}, spec, error));
     EXPECT_EQ(error, "option --x needs a value");
     EXPECT_FALSE(CliArgs::parse({"--json=1"}, spec, error));
+    EXPECT_EQ(error, "unknown option --json=1");
 }

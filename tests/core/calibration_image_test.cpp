@@ -191,7 +191,10 @@ TEST(ImageFormulas, FormulaLineTargetsAndMessages) {
     EXPECT_EQ(f.doc.ResolveFloat("R").get(), 1.25f);
     // An unresolved target shows the resolver's message and changes nothing.
     EXPECT_TRUE(f.doc.ExecuteFormulaLine("I@Nope=1", message));
-    EXPECT_EQ(f.notifier.messages.size(), 1u);
+    ASSERT_EQ(f.notifier.messages.size(), 1u);
+    EXPECT_EQ(f.notifier.messages[0].caption, "Nope");
+    EXPECT_EQ(f.value("A"), 3u);
+    EXPECT_EQ(f.doc.ResolveFloat("R").get(), 1.25f);
 }
 
 TEST(ImageFormulas, FailingFormulasAreShownAndThePassGoesOn) {

@@ -126,6 +126,9 @@ TEST(DataViewer, OpenShowsTheWholeLogAndRejectsShortFiles) {
     EXPECT_EQ(x.viewer.mode(), ViewerMode::Log);
     EXPECT_FLOAT_EQ(x.column(199), 995.0f);
     EXPECT_EQ(x.label(1), "0.05"); // 5 records of 20 ticks
+    // The vertical range covers every column of the page.
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(1)->minimum, 0.0f);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(1)->maximum, 995.0f);
 
     // 150 records at zoom 0: 150 columns, the rest without label or line.
     ASSERT_TRUE(x.viewer.OpenLogFile(x.log("short", 150)));
@@ -140,6 +143,7 @@ TEST(DataViewer, OpenShowsTheWholeLogAndRejectsShortFiles) {
     // Out of the item's limits: missing (output speed above 100).
     EXPECT_EQ(x.viewer.engine().GetPoint(2, 100)->missing, 0);
     EXPECT_EQ(x.viewer.engine().GetPoint(2, 101)->missing, 1);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(2)->maximum, 100.0f); // missing ones left out
 
     // Header and reserved block alone: no record, rejected, the viewer empty.
     const std::string empty = x.log("empty", 0);
@@ -296,6 +300,29 @@ TEST(DataViewer, FilteredViewAndCancel) {
     EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + edit);
 }
 
+TEST(DataViewer, FilteredCopyToANamedTarget) {
+    ViewerFixture x;
+    const std::string path = x.log("named", 300, shifts);
+    const auto size = std::filesystem::file_size(path);
+    // Without a log nothing is copied, and an existing target is left alone.
+    EXPECT_FALSE(x.viewer.WriteFilteredLog(path));
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    // Over the log itself: refused, and the log stays whole.
+    EXPECT_FALSE(x.viewer.WriteFilteredLog(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_EQ(x.viewer.path(), path);
+
+    // Elsewhere: the copy (no filter set: every record) becomes the current path.
+    const std::string copy = x.f.scratch.path() + "/named_copy.LOG";
+    ASSERT_TRUE(x.viewer.WriteFilteredLog(copy));
+    EXPECT_EQ(std::filesystem::file_size(copy), size);
+    EXPECT_EQ(x.viewer.path(), copy);
+    EXPECT_TRUE(x.viewer.filteredPath().empty());
+}
+
 TEST(DataViewer, FilterBeforeAnyLog) {
     ViewerFixture x;
     x.viewer.ApplyFilter(true, {});
@@ -333,6 +360,8 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     // The ring scrolled by 5 columns: column 0 shows sample 5, value x multiplier.
     EXPECT_EQ(x.viewer.engine().GetRingStart(), 5);
     EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 0), 0.05f);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->minimum, 0.05f); // the range follows the ring
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->maximum, 2.04f);
     EXPECT_EQ(x.label(0), "21"); // (205 + 5) / 10
     EXPECT_EQ(x.label(10), "22");
     for (int c = 0; c < 200; ++c)

@@ -63,7 +63,7 @@ TEST(DefinitionText, SectionsEndAtTheNextBracketAndContinueToTheNextHeader) {
     EXPECT_FALSE(def.FindSection("[Item]", true));
     EXPECT_FALSE(def.FindSection("[Item]", true)); // continuing after a failure fails too
     EXPECT_FALSE(def.ReadEntry("Name", value, SectionScope));
-    EXPECT_TRUE(def.FindSectionByLogicalName("[Item]", "x") == false);
+    EXPECT_FALSE(def.FindSectionByLogicalName("[Item]", "x"));
 }
 
 TEST(DefinitionText, KeysAreFoundAsSubstringsFirstMatchWins) {

@@ -136,9 +136,7 @@ TEST(GraphDraw, MissingPointsBreakTheLineAndALoneLastPointStaysVisible) {
 }
 
 TEST(GraphDraw, CallOutOfTheTuningViewShowsValueAndStoreValue) {
-    GraphFixture g;
-    RecordingOwner owner(g.engine);
-    g.engine.SetValueCallback(&owner);
+    OwnedGraphFixture g;
     g.fill(0, {0, 100});
     g.engine.SetTraceText(0, "Line pressure", "%s: %.0f psi, %s duty %d (exact %d)");
     struct Case {
@@ -150,7 +148,7 @@ TEST(GraphDraw, CallOutOfTheTuningViewShowsValueAndStoreValue) {
                           {125, "30: 100 psi, 30 duty 130 (exact 125)"},
                           {-20, "30: 100 psi, 30 duty -16 (exact -20)"}};
     for (const Case& c : cases) {
-        owner.storeValue = c.store;
+        g.owner.storeValue = c.store;
         ASSERT_TRUE(g.engine.SetCallOut(0, 3));
         g.draw().ops.clear();
         g.engine.DrawCallOut(g.canvas);

@@ -63,9 +63,7 @@ TEST(GraphEdit, EqualValuesKeepTheCurrentTraceElseTheLowerIndexWins) {
 }
 
 TEST(GraphEdit, DraggedGroupStopsWhereItsHighestPointReaches65535) {
-    GraphFixture g;
-    RecordingOwner owner(g.engine);
-    g.engine.SetValueCallback(&owner);
+    OwnedGraphFixture g;
     g.fill(0, {10, 500, 65000});
     g.draw();
     ASSERT_TRUE(g.engine.OnMouseDown(0, g.x(0), g.y(10)));
@@ -79,12 +77,12 @@ TEST(GraphEdit, DraggedGroupStopsWhereItsHighestPointReaches65535) {
     EXPECT_EQ(g.engine.GetColumnValue(0, 0), 545.0f);
     EXPECT_EQ(g.engine.GetColumnValue(0, 1), 1035.0f);
     EXPECT_EQ(g.engine.GetColumnValue(0, 2), 65535.0f);
-    ASSERT_EQ(owner.calls.size(), 3u);
-    EXPECT_EQ(owner.calls[0].point, 1);
-    EXPECT_EQ(owner.calls[0].proposed, 1035.0f);
-    EXPECT_EQ(owner.calls[0].adjustment, 0);
-    EXPECT_EQ(owner.calls[1].proposed, 545.0f);
-    EXPECT_EQ(owner.calls[2].proposed, 65535.0f);
+    ASSERT_EQ(g.owner.calls.size(), 3u);
+    EXPECT_EQ(g.owner.calls[0].point, 1);
+    EXPECT_EQ(g.owner.calls[0].proposed, 1035.0f);
+    EXPECT_EQ(g.owner.calls[0].adjustment, 0);
+    EXPECT_EQ(g.owner.calls[1].proposed, 545.0f);
+    EXPECT_EQ(g.owner.calls[2].proposed, 65535.0f);
 
     int trace = 0;
     int point = 0;
@@ -97,9 +95,7 @@ TEST(GraphEdit, DraggedGroupStopsWhereItsHighestPointReaches65535) {
 }
 
 TEST(GraphEdit, DragKeepsTheGrabOffsetAndASingleOwnerChangeMovesOnlyThePoint) {
-    GraphFixture g;
-    RecordingOwner owner(g.engine);
-    g.engine.SetValueCallback(&owner);
+    OwnedGraphFixture g;
     g.fill(0, {0, 100});
     g.fill(1, {40});
     g.draw();
@@ -154,11 +150,9 @@ TEST(GraphEdit, ShiftClickSelectsTheColumnRangeInEveryTraceWithASelection) {
 }
 
 // Three selected points of trace 0 (columns 0 to 2), column 0 current, owner clamping at 255.
-struct SteppedGroup : GraphFixture {
-    RecordingOwner owner{engine};
+struct SteppedGroup : OwnedGraphFixture {
     SteppedGroup() {
         owner.maximum = 255;
-        engine.SetValueCallback(&owner);
         fill(0, {255, 100, 50, 0});
         draw();
         engine.OnMouseDown(0, x(2), y(50));
@@ -316,9 +310,7 @@ TEST(GraphEdit, ReadOnlyEngineOnlyHovers) {
 }
 
 TEST(GraphEdit, LinkedTracesFollowTheSelectionWhenVisible) {
-    GraphFixture g(5);
-    RecordingOwner owner(g.engine);
-    g.engine.SetValueCallback(&owner);
+    OwnedGraphFixture g(5);
     g.fill(0, {0, 100});
     g.fill(3, {40});
     g.fill(4, {70});

@@ -1,16 +1,11 @@
 #include "app/inifile.h"
+#include "support/scratchdir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 namespace {
-
-std::string tempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -20,8 +15,8 @@ std::string readAll(const std::string& path) {
 } // namespace
 
 TEST(IniFile, MissingKeysGiveDefaultsAndWritesPersist) {
-    const std::string path = tempPath("torquill_inifile_test.INI");
-    std::remove(path.c_str());
+    ScratchDir dir;
+    const std::string path = dir.path() + "/Torquill.INI";
     {
         IniFile ini(path);
         EXPECT_EQ(ini.getInt("HardwareProfile", "DeviceType", 4), 4);
@@ -35,19 +30,25 @@ TEST(IniFile, MissingKeysGiveDefaultsAndWritesPersist) {
     IniFile again(path);
     EXPECT_EQ(again.getInt("hardwareprofile", "devicetype", 4), 205);
     EXPECT_EQ(again.getString("Communication Settings", "COMPortNumber", ""), "/dev/ttyUSB0");
-    std::remove(path.c_str());
 }
 
 TEST(IniFile, KeepsForeignLinesAndReadsLeadingNumbers) {
-    const std::string path = tempPath("torquill_inifile_keep.INI");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "; comment\r\n[AboutBox]\r\nShowAtStartup = 0 trailing\r\n\r\n[Other]\r\nA=1\r\n";
-    }
+    ScratchDir dir;
+    const std::string path = dir.write(
+        "Torquill.INI",
+        "; comment\r\n[AboutBox]\r\nShowAtStartup = 0 trailing\r\n\r\n[Other]\r\nA=1\r\n");
     IniFile ini(path);
     EXPECT_EQ(ini.getInt("AboutBox", "ShowAtStartup", 1), 0);
     ASSERT_TRUE(ini.writeInt("AboutBox", "Extra", 3));
     EXPECT_EQ(readAll(path),
               "; comment\n[AboutBox]\nShowAtStartup=0 trailing\nExtra=3\n\n[Other]\nA=1\n");
-    std::remove(path.c_str());
+}
+
+TEST(IniFile, ReadsNoMoreThanFourMebibytes) {
+    ScratchDir dir;
+    std::string content = "[A]\nFirst=1\n";
+    content += std::string(4 * 1024 * 1024 - content.size() - 4, ';') + "\nLate=2\n";
+    IniFile ini(dir.write("big.INI", content));
+    EXPECT_EQ(ini.getInt("A", "First", 0), 1);
+    EXPECT_EQ(ini.getInt("A", "Late", 0), 0); // its line starts inside the limit, ends past it
 }

@@ -152,10 +152,6 @@ TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {
     std::remove(log.c_str());
 }
 
-} // namespace
-
-namespace {
-
 TEST(LogCsv, WritingOverTheLogItselfIsRefused) {
     CsvFixture x;
     const std::string log = writeTestLog("torquill_csv_self.LOG", 3);

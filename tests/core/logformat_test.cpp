@@ -143,7 +143,8 @@ TEST(LogFilter, WindowsAroundPassingRecords) {
     expected.insert(expected.end(), window.begin(), window.end());
     EXPECT_EQ(recordIndexes(target), expected);
 
-    // Gear 3 only, and a throttle floor: nothing else passes, so only record 0 is copied.
+    // Fourth gear only (the records are in third), or a throttle floor above their 40 %: nothing
+    // passes, so only record 0 is copied.
     options = {};
     options.minGear = options.maxGear = 4;
     ASSERT_TRUE(LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options)));

@@ -112,6 +112,21 @@ private:
     std::vector<int> keptLines_;
 };
 
+// Bytes of a static value in the calibration image; signed kinds and texts have none.
+int staticBytes(VariableKind kind) {
+    switch (kind) {
+    case VariableKind::I8:
+        return 1;
+    case VariableKind::I16:
+        return 2;
+    case VariableKind::I32:
+    case VariableKind::F32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 // Live values are read from 64-byte frames kept at 0, 64, 128 and 192 of a 256-byte buffer;
 // data logs keep the first 128 bytes.
 constexpr int LiveBufferBytes = 256;
@@ -476,11 +491,7 @@ private:
                         r.name + ": address not below $StaticBlockSize (the store pass stops)");
                 continue;
             }
-            const int width = r.kind == VariableKind::I8                                     ? 1
-                              : r.kind == VariableKind::I16                                  ? 2
-                              : (r.kind == VariableKind::I32 || r.kind == VariableKind::F32) ? 4
-                                                                                             : 0;
-            claim(l.staticBlockStart + r.address, width, r.name);
+            claim(l.staticBlockStart + r.address, staticBytes(r.kind), r.name);
         }
         if (checksumAddress != NoAddress) {
             if (l.staticBlockStart != 0)
@@ -1045,11 +1056,7 @@ std::vector<std::uint8_t> defaultImage(const DefinitionCheck& def) {
     for (const VariableEntry& r : def.variables().rows()) {
         if (r.count != 1 || r.address == NoAddress || isTableKind(r.kind))
             continue;
-        const int width = r.kind == VariableKind::I8                                     ? 1
-                          : r.kind == VariableKind::I16                                  ? 2
-                          : (r.kind == VariableKind::I32 || r.kind == VariableKind::F32) ? 4
-                                                                                         : 0;
-        for (int b = 0; b < width; ++b) {
+        for (int b = 0; b < staticBytes(r.kind); ++b) {
             const auto at = static_cast<std::size_t>(l.staticBlockStart + r.address + b);
             if (at < image.size())
                 image[at] = static_cast<std::uint8_t>(r.value >> (8 * b));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -87,7 +88,10 @@ TEST(LivePolling, ItemsFallDueByTheirTickPeriods) {
         ramReads(rig.controller->pcTranscript()),
         (std::vector<std::string>{"2C", "2F", "52", "2C", "2F", "2C", "2F", "2C", "2F", "52"}));
     // Texts: throttle and speed formatted, the gear as its enumerated text (cut to 6).
+    std::optional<std::string> throttle;
     for (const ReceiverCall& c : rig.calls) {
+        if (c.slot == 0)
+            throttle = c.text;
         if (c.slot == 1) {
             ASSERT_TRUE(c.text);
             EXPECT_TRUE(*c.text == "Park" || *c.text == "First" || *c.text == "Second" ||
@@ -97,6 +101,8 @@ TEST(LivePolling, ItemsFallDueByTheirTickPeriods) {
         if (c.slot == 10000) { // crosshair X follows the throttle item: 2 x its value
             ASSERT_TRUE(c.value);
             EXPECT_FALSE(c.text);
+            ASSERT_TRUE(throttle);
+            EXPECT_NEAR(*c.value, 2.0 * std::atof(throttle->c_str()), 1.0) << *throttle;
         }
     }
     EXPECT_EQ(rig.count(10000), 4);
@@ -291,9 +297,8 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     EXPECT_GE(viewer.liveSampleCount(), records / 10);
     EXPECT_LE(viewer.liveSampleCount(), records / 10 + 20);
     // The output speed sensor fault of the cycle (33..35 s) reached the fault lists.
-    EXPECT_NE(
-        std::find(seenFaults.begin(), seenFaults.end(), "P0720 Output speed sensor circuit"),
-        seenFaults.end());
+    EXPECT_NE(std::find(seenFaults.begin(), seenFaults.end(), "P0720 Output speed sensor circuit"),
+              seenFaults.end());
     EXPECT_EQ(faults.currentFaults(), std::vector<std::string>{CFaultModel::NoCurrentFaultsText});
     EXPECT_EQ(faults.faultHistory(),
               std::vector<std::string>{"P0720 Output speed sensor circuit (stored)"});

@@ -80,3 +80,11 @@ struct RecordingOwner : GraphValueCallback {
     int storeValue = 0;
     std::vector<Call> calls;
 };
+
+// A fixture whose engine passes every change to a RecordingOwner.
+struct OwnedGraphFixture : GraphFixture {
+    explicit OwnedGraphFixture(std::int16_t traces = 4) : GraphFixture(traces) {
+        engine.SetValueCallback(&owner);
+    }
+    RecordingOwner owner{engine};
+};

@@ -15,7 +15,7 @@ std::vector<DefinitionChoice> ListDefinitionFiles(const std::string& productDire
         if (!entry.is_regular_file(typeError))
             continue;
         const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".def") == 0)
+        if (name.size() > 4 && name.ends_with(".def"))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());

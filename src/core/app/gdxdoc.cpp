@@ -3,9 +3,9 @@
 #include "app/apppaths.h"
 #include "app/notifier.h"
 #include "app/settingsstore.h"
+#include "calibration/numeric.h"
 #include "comm/xcu_monitor.h"
 
-#include <cmath>
 #include <cstdio>
 
 using namespace DocumentSettings;
@@ -71,7 +71,7 @@ void CGDXDoc::resetIdentification() {
 
 void CGDXDoc::resetIdentityStrings() {
     ApplicationIdentity& id = identity_;
-    id.transmissionType = "None";
+    id.transmissionType = ApplicationIdentity::NoTransmissionType;
     id.logicalName.clear();
     id.schema.clear();
     id.subType.clear();
@@ -223,7 +223,7 @@ float CGDXDoc::GraphValueChanged(std::int16_t trace, std::int16_t point, float p
         native = converter_.TraceValueToNative(trace, cell, StoreToIntFormula, adjustment, 0.0f);
     }
     const float store = converter_.TraceNativeToValue(trace, native, IntToStoreFormula);
-    const auto newCell = static_cast<std::int16_t>(std::floor(store + 0.5f));
+    const std::int16_t newCell = numeric::roundStoreValue(store);
     tables_.setCell(trace, point, newCell);
     SetModifiedFlag(true);
     if (showDisplayUnits_)
@@ -235,8 +235,7 @@ int CGDXDoc::GraphStoreValue(std::int16_t trace, std::int16_t point) const {
     return tables_.cell(trace, point);
 }
 
-// --- calibration image, assignment lists
-// ----------------------------------------------------------
+// --- calibration image, assignment lists ---------------------------------------------------
 
 bool CGDXDoc::TransferImage(std::span<std::uint8_t> image, int direction) {
     return image_.TransferImage(image, direction);

@@ -14,7 +14,6 @@ constexpr int NoPreviousDevice = 1000;
 // Change bits of read_identity above "a controller answered": product or firmware changed.
 constexpr int IdentityChangeBits = 0xFC;
 
-constexpr const char* NoTransmissionType = "None";
 constexpr const char* UnknownProductName = "Controller";
 
 constexpr const char* UnrecognizedText =
@@ -55,7 +54,7 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
         if (definition_.LoadDefinitionText(path)) {
             ReadApplicationID();
             ParseDeclarations(rebuild);
-            if (identity_.transmissionType == NoTransmissionType) {
+            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType) {
                 ClearDefinitionText(); // the generic definition keeps no text
             } else {
                 // The views follow after the current command; the rebuild opens the gate.
@@ -64,7 +63,7 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
             }
         } else {
             identity_.prodName = UnknownProductName;
-            if (identity_.transmissionType == NoTransmissionType)
+            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType)
                 notifier_.message(UnrecognizedText, UnrecognizedCaption, MessageIcon::Error);
             else
                 notifier_.message(IncompatibleText, IncompatibleCaption, MessageIcon::Error);
@@ -76,7 +75,7 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
         settings_.writeInt(HardwareProfile, FirmwareVersionMinor, r.FirmwareVersionMinor);
         settings_.writeInt(HardwareProfile, HardwareVersion, r.HardwareVersion);
         if (warn && previous != NoPreviousDevice &&
-            identity_.transmissionType != NoTransmissionType)
+            identity_.transmissionType != ApplicationIdentity::NoTransmissionType)
             notifier_.message(RevisionText, RevisionCaption, MessageIcon::Information);
     }
 

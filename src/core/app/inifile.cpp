@@ -1,5 +1,9 @@
 #include "app/inifile.h"
 
+#include "definition/scannumber.h"
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,21 +15,15 @@ namespace {
 // Settings files are small; anything beyond this is not read.
 constexpr std::size_t MaxIniBytes = 4 * 1024 * 1024;
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
 bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 } // namespace
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) { load(); }
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    load();
+}
 
 void IniFile::load() {
     lines_.clear();
@@ -34,9 +32,13 @@ void IniFile::load() {
     std::ifstream in(path_, std::ios::binary);
     if (!in)
         return;
-    std::string content(MaxIniBytes, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
+    std::string content;
+    std::array<char, 8192> chunk{};
+    while (in && content.size() < MaxIniBytes) {
+        const std::size_t want = std::min(chunk.size(), MaxIniBytes - content.size());
+        in.read(chunk.data(), static_cast<std::streamsize>(want));
+        content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
 
     std::istringstream stream(content);
     std::string raw;
@@ -44,18 +46,19 @@ void IniFile::load() {
     while (std::getline(stream, raw)) {
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
-        const std::string line = trim(raw);
+        const std::string_view line = scan::trimBlanks(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = trim(line.substr(1, line.size() - 2));
+            section = scan::trimBlanks(line.substr(1, line.size() - 2));
             lines_.push_back({section, {}, raw});
             continue;
         }
         const auto eq = line.find('=');
-        if (eq == std::string::npos || line[0] == ';' || line[0] == '#') {
+        if (eq == std::string_view::npos || line[0] == ';' || line[0] == '#') {
             lines_.push_back({section, {}, raw});
             continue;
         }
-        lines_.push_back({section, trim(line.substr(0, eq)), trim(line.substr(eq + 1))});
+        lines_.push_back({section, std::string(scan::trimBlanks(line.substr(0, eq))),
+                          std::string(scan::trimBlanks(line.substr(eq + 1)))});
     }
 }
 
@@ -125,7 +128,7 @@ bool IniFile::writeString(const std::string& section, const std::string& key,
     }
     // Keep blank lines that separate sections after the new key.
     while (insertAt > 0 && lines_[insertAt - 1].key.empty() &&
-           trim(lines_[insertAt - 1].text).empty())
+           scan::trimBlanks(lines_[insertAt - 1].text).empty())
         --insertAt;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                   Line{section, key, value});

@@ -24,12 +24,7 @@ public:
 
     std::size_t position() const { return pos_; }
     // An ordinary character of the format.
-    bool literal(char c) {
-        if (pos_ >= text_.size() || text_[pos_] != c)
-            return false;
-        ++pos_;
-        return true;
-    }
+    bool literal(char c) { return scan::scanLiteral(text_, pos_, c); }
     // A blank of the format: any amount of white space, also none.
     void blanks() {
         while (pos_ < text_.size() && scan::isSpace(text_[pos_]))

@@ -60,22 +60,23 @@ void splitHeader(std::string_view bytes, std::string_view& line, std::string_vie
 
 // --- reading ---------------------------------------------------------------------------------
 
-bool readTables(ArchiveReader& in, CalibrationFileContent& c) {
+// The fixed-size parts are read without checking each value: a reader that ran out fails every
+// later read, and the caller checks it once.
+
+void readTables(ArchiveReader& in, CalibrationFileContent& c) {
     c.tables.assign(static_cast<std::size_t>(tableCountOf(c.format)), {});
     for (TableStore::Table& table : c.tables)
         for (std::int16_t& cell : table)
-            if (!in.i16(cell))
-                return false;
-    return true;
+            in.i16(cell);
 }
 
-bool readConvTables(ArchiveReader& in, CalibrationFileContent& c) {
+void readConvTables(ArchiveReader& in, CalibrationFileContent& c) {
     c.convTables.assign(static_cast<std::size_t>(tableCountOf(c.format)), {});
     for (auto& pairs : c.convTables)
-        for (ConvPair& pair : pairs)
-            if (!in.f32(pair.display) || !in.i32(pair.native))
-                return false;
-    return true;
+        for (ConvPair& pair : pairs) {
+            in.f32(pair.display);
+            in.i32(pair.native);
+        }
 }
 
 struct Counts {
@@ -84,7 +85,7 @@ struct Counts {
     std::int32_t load = 0;
 };
 
-bool readLayout(ArchiveReader& in, BlockLayout& layout, Counts& counts) {
+void readLayout(ArchiveReader& in, BlockLayout& layout, Counts& counts) {
     for (auto member : LayoutHead)
         in.i32(layout.*member);
     in.i32(counts.variables);
@@ -95,7 +96,7 @@ bool readLayout(ArchiveReader& in, BlockLayout& layout, Counts& counts) {
     in.i16(layout.flashBlockSize);
     in.i16(layout.calBufferSize);
     std::array<std::uint8_t, LayoutReservedBytes> reserved{};
-    return in.bytes(reserved);
+    in.bytes(reserved);
 }
 
 bool readRows(ArchiveReader& in, std::size_t count, std::vector<VariableEntry>& rows) {
@@ -201,9 +202,14 @@ void applyContent(CGDXDoc& doc, CalibrationFileContent&& c) {
                CalibrationFileText::TooManyLoadFormulasCaption, MessageIcon::Error);
 }
 
+// The next identification treats the controller as changed.
+void forceControllerChange(CGDXDoc& doc) {
+    doc.identification().FirmwareVersionMinor = 0xFFFF;
+}
+
 // The next identification treats the controller as changed, and the user is asked to save.
 void flagRevisionChange(CGDXDoc& doc, CalibrationLoadResult& result) {
-    doc.identification().FirmwareVersionMinor = 0xFFFF;
+    forceControllerChange(doc);
     doc.SetModifiedFlag(true);
     result.revisionChanged = true;
 }
@@ -254,7 +260,7 @@ void runLoadSteps(CGDXDoc& doc, const IdentificationRecord& fileRecord,
     }
 
     const auto letter = static_cast<std::uint16_t>(static_cast<unsigned char>(doc.packageLetter()));
-    if (id.transmissionType == "None")
+    if (id.transmissionType == ApplicationIdentity::NoTransmissionType)
         doc.ClearDefinitionText();
     else if (fileRecord.softwareMajor != SoftwareMajor ||
              fileRecord.softwareMinor != SoftwareMinor || fileRecord.packageLetter != letter)
@@ -272,8 +278,7 @@ void runLoadSteps(CGDXDoc& doc, const IdentificationRecord& fileRecord,
 
 CalibrationLoadResult importOld(CGDXDoc& doc, std::string_view body) {
     const bool complete = ImportOldCalibration(doc, body);
-    // Forces the next identification to see a change.
-    doc.identification().FirmwareVersionMinor = 0xFFFF;
+    forceControllerChange(doc);
     doc.IdentifyController(0, true);
     doc.RefreshViews(true);
     doc.RefreshSettingsSheet(false);
@@ -335,11 +340,13 @@ CalibrationReadError ReadCalibrationContent(std::string_view body, CalibrationFo
 std::string StoreCalibration(const CGDXDoc& doc) {
     std::string bytes;
     const VariableTable& variables = doc.variables();
-    std::size_t size = 6 + IdentificationRecordBytes + 2000 + DisplayRecord1Bytes +
-                       DisplayRecord2Bytes + 16000 + LayoutBlockBytes + ReservedBlockBytes +
-                       doc.definition().text().size() + doc.options().text().size() +
-                       variables.variableCount() * 24 + 1024;
-    bytes.reserve(size);
+    // The fixed parts, the long texts, rows of about 24 bytes and room for the short strings.
+    constexpr std::size_t TableBytes = Gdc03Tables * CellsPerTable * 2;
+    constexpr std::size_t ConvTableBytes = Gdc03Tables * ConvTablePairs * 8;
+    bytes.reserve(Gdc03Header.size() + 1 + IdentificationRecordBytes + TableBytes +
+                  DisplayRecord1Bytes + DisplayRecord2Bytes + ConvTableBytes + LayoutBlockBytes +
+                  ReservedBlockBytes + doc.definition().text().size() +
+                  doc.options().text().size() + variables.variableCount() * 24 + 1024);
     ArchiveWriter out(bytes);
     out.raw(Gdc03Header);
     out.u8('\n');

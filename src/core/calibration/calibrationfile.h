@@ -22,6 +22,8 @@ class CGDXDoc;
 // Sizes and limits of calibration files.
 inline constexpr int Gdc03Tables = 100;
 inline constexpr int Gdc02Tables = 50;
+// A GDC03 file holds the whole table store and a conversion table for each trace.
+static_assert(Gdc03Tables == MaxTables && Gdc03Tables == MaxTraces);
 inline constexpr std::size_t Gdc02DisplayRecord2Bytes = 136;
 inline constexpr std::size_t LayoutBlockBytes = 84;
 inline constexpr std::size_t LayoutReservedBytes = 12;

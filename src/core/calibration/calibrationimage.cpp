@@ -32,13 +32,6 @@ struct PadRule {
     std::vector<std::int16_t> cells;
 };
 
-bool literal(std::string_view text, std::size_t& pos, char c) {
-    if (pos >= text.size() || text[pos] != c)
-        return false;
-    ++pos;
-    return true;
-}
-
 // Reads the head "%hi:%hi:%70s %n" and then the cell list "%hi%n" ...
 PadRule parsePadRule(std::string_view text) {
     PadRule rule;
@@ -47,11 +40,12 @@ PadRule parsePadRule(std::string_view text) {
     if (scan::scanShort(text, rule.enable, &used) != 1)
         return rule;
     pos = used;
-    if (!literal(text, pos, ':') || scan::scanShort(text.substr(pos), rule.second, &used) != 1)
+    if (!scan::scanLiteral(text, pos, ':') ||
+        scan::scanShort(text.substr(pos), rule.second, &used) != 1)
         return rule;
     pos += used;
     std::string_view name;
-    if (!literal(text, pos, ':') ||
+    if (!scan::scanLiteral(text, pos, ':') ||
         scan::scanWord(text.substr(pos), MaxPadVariableName, name, &used) != 1)
         return rule;
     pos += used;
@@ -96,15 +90,6 @@ std::size_t staticWidth(VariableKind kind) {
     }
 }
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 // Where a table row's image cells lie, once every limit was checked.
 struct TableGeometry {
     int table = 0;
@@ -137,7 +122,7 @@ struct CalibrationImage::PassState {
     std::optional<TableGeometry> geometry(const VariableEntry& row,
                                           const BlockLayout& layout) const {
         const TableDescriptor d = row.table();
-        if (row.address > MaxTables - 1 || interpolation < 1 || d.nvmStart == NoAddress ||
+        if (!TableStore::validTable(row.address) || interpolation < 1 || d.nvmStart == NoAddress ||
             (d.width != 1 && d.width != 2) || d.cells > (CellsPerTable - 1) * interpolation + 1)
             return std::nullopt;
         const long long start = static_cast<long long>(layout.dynamicBlockStart) + d.nvmStart;
@@ -158,6 +143,30 @@ struct CalibrationImage::PassState {
         if (start < 0 || end > static_cast<long long>(limit))
             return std::nullopt;
         return static_cast<std::size_t>(start);
+    }
+
+    // The rows the image holds, in the variable table's order: onTable(geometry) for every table row with a
+    // count, onStatic(row, offset, width) for every other row with count 1 and an address.
+    // False at the first row whose bytes would lie outside the image, the rows before it done.
+    template <typename OnTable, typename OnStatic>
+    bool forEachImageRow(std::span<VariableEntry> rows, const BlockLayout& layout, OnTable onTable,
+                         OnStatic onStatic) const {
+        for (VariableEntry& row : rows) {
+            if (isTableKind(row.kind)) {
+                if (row.count == 0)
+                    continue;
+                const std::optional<TableGeometry> g = geometry(row, layout);
+                if (!g)
+                    return false;
+                onTable(*g);
+            } else if (row.count == 1 && row.address != NoAddress) {
+                const std::optional<std::size_t> at = staticOffset(row, layout);
+                if (!at)
+                    return false;
+                onStatic(row, *at, staticWidth(row.kind));
+            }
+        }
+        return true;
     }
 };
 
@@ -197,75 +206,51 @@ bool CalibrationImage::TransferImage(std::span<std::uint8_t> image, int directio
 }
 
 bool CalibrationImage::storePass(std::span<std::uint8_t> image, PassState& pass) {
-    const BlockLayout& layout = variables_.layout();
     const int f = pass.interpolation;
-    for (const VariableEntry& row : variables_.rows()) {
-        if (isTableKind(row.kind)) {
-            if (row.count == 0)
-                continue;
-            const std::optional<TableGeometry> g = pass.geometry(row, layout);
-            if (!g)
-                return false;
-            for (int j = 0; j < g->cells; ++j) {
-                const int k = j / f;
-                const std::int16_t lower =
-                    pass.padCell(g->table, k, PadAdd, traces_, tables_, references_);
-                double c = lower;
-                if (j % f != 0)
-                    c = (lower +
-                         pass.padCell(g->table, k + 1, PadAdd, traces_, tables_, references_)) /
-                        2.0;
-                const std::uint8_t native = converter_.TraceValueToNative(
-                    g->table, static_cast<float>(c), StoreToIntFormula, 0,
-                    static_cast<float>(static_cast<double>(j) / f));
-                const std::size_t at = g->start + static_cast<std::size_t>(j * g->width);
-                image[at] = native;
-                if (g->width == 2)
-                    image[at + 1] = 0;
-            }
-        } else if (row.count == 1 && row.address != NoAddress) {
-            const std::optional<std::size_t> at = pass.staticOffset(row, layout);
-            if (!at)
-                return false;
-            const std::size_t width = staticWidth(row.kind);
-            for (std::size_t b = 0; b < width; ++b)
-                image[*at + b] = static_cast<std::uint8_t>(row.value >> (8 * b));
+    const auto storeTable = [&](const TableGeometry& g) {
+        for (int j = 0; j < g.cells; ++j) {
+            const int k = j / f;
+            const std::int16_t lower =
+                pass.padCell(g.table, k, PadAdd, traces_, tables_, references_);
+            double c = lower;
+            if (j % f != 0)
+                c = (lower + pass.padCell(g.table, k + 1, PadAdd, traces_, tables_, references_)) /
+                    2.0;
+            const std::uint8_t native =
+                converter_.TraceValueToNative(g.table, static_cast<float>(c), StoreToIntFormula, 0,
+                                              static_cast<float>(static_cast<double>(j) / f));
+            const std::size_t at = g.start + static_cast<std::size_t>(j * g.width);
+            image[at] = native;
+            if (g.width == 2)
+                image[at + 1] = 0;
         }
-    }
-    return true;
+    };
+    const auto storeStatic = [&](const VariableEntry& row, std::size_t at, std::size_t width) {
+        for (std::size_t b = 0; b < width; ++b)
+            image[at + b] = static_cast<std::uint8_t>(row.value >> (8 * b));
+    };
+    return pass.forEachImageRow(variables_.rows(), variables_.layout(), storeTable, storeStatic);
 }
 
 bool CalibrationImage::loadPass(std::span<std::uint8_t> image, PassState& pass) {
-    const BlockLayout& layout = variables_.layout();
     const int f = pass.interpolation;
-    for (VariableEntry& row : variables_.rows()) {
-        if (isTableKind(row.kind)) {
-            if (row.count == 0)
-                continue;
-            const std::optional<TableGeometry> g = pass.geometry(row, layout);
-            if (!g)
-                return false;
-            for (int j = 0; j < g->cells; j += f) {
-                const int k = j / f;
-                // Only the low byte of a cell carries the native value.
-                const std::uint8_t u = image[g->start + static_cast<std::size_t>(j * g->width)];
-                const float store = converter_.TraceNativeToValue(g->table, u, IntToStoreFormula);
-                tables_.setCell(g->table, k, numeric::roundStoreValue(store));
-                tables_.setCell(
-                    g->table, k,
-                    pass.padCell(g->table, k, PadSubtract, traces_, tables_, references_));
-            }
-        } else if (row.count == 1 && row.address != NoAddress) {
-            const std::optional<std::size_t> at = pass.staticOffset(row, layout);
-            if (!at)
-                return false;
-            const std::size_t width = staticWidth(row.kind);
-            row.value = 0;
-            for (std::size_t b = 0; b < width; ++b)
-                row.value |= static_cast<std::uint32_t>(image[*at + b]) << (8 * b);
+    const auto loadTable = [&](const TableGeometry& g) {
+        for (int j = 0; j < g.cells; j += f) {
+            const int k = j / f;
+            // Only the low byte of a cell carries the native value.
+            const std::uint8_t u = image[g.start + static_cast<std::size_t>(j * g.width)];
+            const float store = converter_.TraceNativeToValue(g.table, u, IntToStoreFormula);
+            tables_.setCell(g.table, k, numeric::roundStoreValue(store));
+            tables_.setCell(g.table, k,
+                            pass.padCell(g.table, k, PadSubtract, traces_, tables_, references_));
         }
-    }
-    return true;
+    };
+    const auto loadStatic = [&](VariableEntry& row, std::size_t at, std::size_t width) {
+        row.value = 0;
+        for (std::size_t b = 0; b < width; ++b)
+            row.value |= static_cast<std::uint32_t>(image[at + b]) << (8 * b);
+    };
+    return pass.forEachImageRow(variables_.rows(), variables_.layout(), loadTable, loadStatic);
 }
 
 bool CalibrationImage::ExecuteFormulaLine(std::string_view line, std::string& message) {
@@ -273,10 +258,10 @@ bool CalibrationImage::ExecuteFormulaLine(std::string_view line, std::string& me
     std::string expression;
     const std::size_t equals = line.find('=');
     if (equals != std::string_view::npos && equals > 0) {
-        target = trimmed(line.substr(0, equals));
-        expression = trimmed(line.substr(equals + 1));
+        target = scan::trimBlanks(line.substr(0, equals));
+        expression = scan::trimBlanks(line.substr(equals + 1));
     } else {
-        expression = trimmed(line);
+        expression = scan::trimBlanks(line);
     }
     if (target.empty()) {
         message = "Store variable not found for formula " + expression;

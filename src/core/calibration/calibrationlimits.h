@@ -1,12 +1,14 @@
 #pragma once
 
+#include "definition/definitionlimits.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // Fixed capacities, record sizes and sentinels of the calibration document.
 
-// Traces of the tuning view (one per table of the table store).
-inline constexpr int MaxTraces = 100;
+// Traces of the tuning view: trace t is table t of the table store.
+inline constexpr int MaxTraces = MaxTables;
 // Formula texts kept per trace.
 inline constexpr int TraceFormulaCount = 7;
 // Pairs of a trace's conversion table.

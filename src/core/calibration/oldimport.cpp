@@ -30,14 +30,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view Blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
 std::string withoutQuotes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -294,7 +286,7 @@ bool LookupOldType(const std::string& mapPath, std::string_view typeName,
         if (equals == std::string_view::npos || !startsWithNoCase(line, typeName))
             continue;
         // The name is joined to the product directory: keep only its file name part.
-        definitionName = AppPaths::baseName(std::string(trim(line.substr(equals + 1))));
+        definitionName = AppPaths::baseName(std::string(scan::trimBlanks(line.substr(equals + 1))));
         break;
     }
     std::fclose(file);

@@ -31,6 +31,14 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Runs a controller step (0: success) and, when it failed, once more after a purge.
+template <typename Step> int withRetryAfterPurge(CXCU_Monitor& monitor, Step step) {
+    if (step() == 0)
+        return 0;
+    monitor.purge();
+    return step();
+}
+
 // Blocks of one buffer load or program step: enough for `bytes`, at most a buffer full.
 int blockCount(int bytes, int rest, int blockSize, int blocksPerBuffer) {
     int count = bytes / blockSize;
@@ -247,6 +255,10 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
 
     std::vector<std::uint8_t> image(static_cast<std::size_t>(length), ImageFillByte(nvmType));
     std::string errorText;
+    auto transferImage = [&] {
+        return eeprom ? TransferEepromTable(image, length, table, errorText, direction)
+                      : TransferFlashTable(image, length, table, errorText, direction);
+    };
 
     if (writing) {
         // The store pass, and the image checksum of a flash table: the bytes `cal image` gives.
@@ -254,30 +266,21 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
             message(StorePassText, caption);
             return 0;
         }
-        if (eeprom) {
-            if (!TransferEepromTable(image, length, table, errorText, TransferWrite)) {
+        if (!transferImage()) {
+            if (eeprom)
                 resumeAfterFailure();
-                if (!TransferEepromTable(image, length, table, errorText, TransferWrite)) {
-                    message(errorText, EepromByteWriteCaption);
-                    return 0;
-                }
-            }
-        } else {
-            if (!TransferFlashTable(image, length, table, errorText, TransferWrite)) {
+            else
                 monitor_->purge();
-                if (!TransferFlashTable(image, length, table, errorText, TransferWrite)) {
-                    message(errorText, FlashWriteCaption);
-                    return 0;
-                }
+            if (!transferImage()) {
+                message(errorText, pathCaption);
+                return 0;
             }
         }
         progress(1.0);
         return 1;
     }
 
-    const int read = eeprom ? TransferEepromTable(image, length, table, errorText, TransferRead)
-                            : TransferFlashTable(image, length, table, errorText, TransferRead);
-    if (!read)
+    if (!transferImage())
         return 0; // the calibration is untouched: nothing is loaded from a partial image
 
     // The readback decoder may name the definition that describes this image.
@@ -351,22 +354,17 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
 // --- flash --------------------------------------------------------------------------------------
 
 int CalibrationTransfer::flashCommand(bool toFlash, int block, int count, std::string& errorText) {
-    auto once = [&] {
+    return withRetryAfterPurge(*monitor_, [&] {
         return toFlash ? monitor_->buffer_to_flash(block, count, errorText)
                        : monitor_->flash_to_buffer(block, count, errorText);
-    };
-    if (once() == 0)
-        return 0;
-    monitor_->purge();
-    return once();
+    });
 }
 
 int CalibrationTransfer::blockReadWithRetry(std::span<std::uint8_t> destination, int first,
                                             int ramAddress, int count, std::string& progressText) {
-    if (monitor_->block_read(destination, first, ramAddress, count, progressText) == 0)
-        return 0;
-    monitor_->purge();
-    return monitor_->block_read(destination, first, ramAddress, count, progressText);
+    return withRetryAfterPurge(*monitor_, [&] {
+        return monitor_->block_read(destination, first, ramAddress, count, progressText);
+    });
 }
 
 int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int length, int table,
@@ -407,13 +405,10 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
             continue;
         }
 
-        int result = monitor_->block_write(image, off, g.bufferStart + pos, rest,
-                                           monitor_->nvm_type(), progressText);
-        if (result != 0) {
-            monitor_->purge();
-            result = monitor_->block_write(image, off, g.bufferStart + pos, rest,
-                                           monitor_->nvm_type(), progressText);
-        }
+        const int result = withRetryAfterPurge(*monitor_, [&] {
+            return monitor_->block_write(image, off, g.bufferStart + pos, rest,
+                                         monitor_->nvm_type(), progressText);
+        });
         if (result != 0) {
             errorText = result == 1 ? MalformedPacketText : WriteTimeoutText;
             monitor_->set_connected(0, true);
@@ -450,9 +445,9 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
 
 // --- diagnostic regions -------------------------------------------------------------------------
 
-void CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int length,
-                                     int flashBlock, int ramAddress, const FlashGeometry* flash,
-                                     bool& ok) {
+bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int length,
+                                     int flashBlock, int ramAddress, const FlashGeometry* flash) {
+    bool ok = true;
     std::string progressText;
     std::string errorText;
     int block = flashBlock;
@@ -482,6 +477,7 @@ void CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int le
             message(ReadCommText, FlashMemoryReadCaption);
         }
     }
+    return ok;
 }
 
 int CalibrationTransfer::ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress,
@@ -491,9 +487,7 @@ int CalibrationTransfer::ReadFlashRegion(std::span<std::uint8_t> destination, in
     if (monitor_ == nullptr || !flashGeometry(doc_.variables().layout(), g))
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    bool ok = true;
-    readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g, ok);
-    return ok ? 1 : 0;
+    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g) ? 1 : 0;
 }
 
 int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress,
@@ -502,7 +496,5 @@ int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int 
     if (monitor_ == nullptr)
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    bool ok = true;
-    readRegion(destination, length, 0, ramAddress, nullptr, ok);
-    return ok ? 1 : 0;
+    return readRegion(destination, length, 0, ramAddress, nullptr) ? 1 : 0;
 }

@@ -143,8 +143,9 @@ private:
     int flashCommand(bool toFlash, int block, int count, std::string& errorText);
     int blockReadWithRetry(std::span<std::uint8_t> destination, int first, int ramAddress,
                            int count, std::string& progressText);
-    void readRegion(std::span<std::uint8_t> destination, int length, int flashBlock, int ramAddress,
-                    const FlashGeometry* flash, bool& ok);
+    // The region walk of both diagnostic reads; false when a step failed.
+    bool readRegion(std::span<std::uint8_t> destination, int length, int flashBlock, int ramAddress,
+                    const FlashGeometry* flash);
 
     CGDXDoc& doc_;
     UserChoices& choices_;

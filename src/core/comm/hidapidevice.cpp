@@ -7,9 +7,6 @@
 
 namespace {
 
-// The controller's reports carry 64 bytes after the report id.
-constexpr std::size_t ReportBytes = 65;
-
 class HidapiDevice : public HidDevice {
 public:
     explicit HidapiDevice(hid_device* handle) : handle_(handle) {}
@@ -17,8 +14,8 @@ public:
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;
 
-    std::size_t inputReportLength() const override { return ReportBytes; }
-    std::size_t outputReportLength() const override { return ReportBytes; }
+    std::size_t inputReportLength() const override { return ControllerReportBytes; }
+    std::size_t outputReportLength() const override { return ControllerReportBytes; }
 
     int readReport(std::uint8_t* report, std::size_t size, int timeoutMs) override {
         if (size < 2)

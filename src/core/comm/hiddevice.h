@@ -11,6 +11,8 @@ inline constexpr std::uint16_t ControllerProductId = 0x0001;
 
 // Largest report the transport handles, report id byte included.
 inline constexpr std::size_t MaxHidReportBytes = 256;
+// The controller's reports: the report id, then 64 bytes.
+inline constexpr std::size_t ControllerReportBytes = 65;
 
 // Raw report I/O of one opened HID device. Byte 0 of every report is the report id.
 class HidDevice {

@@ -33,6 +33,12 @@ inline constexpr int EIAddressingMode = 0; // commands 'e' and 'i'
 inline int blockAddressDigits(int ramMode) {
     return ramMode == 2 ? 4 : 3;
 }
+// What a block command's header adds to the block sum: the letter, both bytes of the RAM
+// address and the count - 1 byte.
+inline std::uint16_t blockHeaderSum(char letter, int address, int n) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(letter) + (address >> 8) +
+                                      (address & 0xFF) + n);
+}
 
 // The controller's named RAM locations.
 struct RamName {

@@ -4,8 +4,6 @@
 #include "comm/hidlink.h"
 #include "comm/seriallink.h"
 
-#include <algorithm>
-
 LinkOpeners defaultLinkOpeners() {
     return {hidapiDeviceFinder(),
             [](const std::string& path) { return std::make_unique<SerialLink>(path); }};
@@ -84,26 +82,20 @@ int CSerialPort::Read(char* buffer, int count, bool binary) {
     if (usbDirect_) {
         const int n = usb_->Read(buffer, count, binary);
         checkUsb();
-        return std::clamp(n, 0, std::max(count, 0));
+        return n;
     }
     return port_ ? port_->Read(buffer, count, binary) : 0;
 }
 
 int CSerialPort::ReadChar(char* buffer) {
-    if (usbDirect_) {
-        const int n = usb_->Read(buffer, 1, false);
-        checkUsb();
-        return std::clamp(n, 0, 1);
-    }
-    return port_ ? port_->ReadChar(buffer) : 0;
+    return Read(buffer, 1, false);
 }
 
 int CSerialPort::Write(const char* data, int count) {
-    count = effectiveWriteCount(data, count);
     if (usbDirect_) {
         const int n = usb_->Write(data, count);
         checkUsb();
-        return std::clamp(n, 0, count);
+        return n;
     }
     return port_ ? port_->Write(data, count) : 0;
 }

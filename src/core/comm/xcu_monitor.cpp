@@ -35,9 +35,12 @@ std::string valueTextOf(int value) {
     return value == CXCU_Monitor::NoValue ? "" : hexByte(value);
 }
 
-// Received bytes as the C text they form (up to the first NUL).
-std::string cText(const char* bytes) {
-    return std::string(bytes);
+// A flash buffer command ('r' or 'b'): block number in three hex digits, count - 1 in two.
+std::string flashCommand(char letter, int block, int count) {
+    char command[16];
+    std::snprintf(command, sizeof command, "%c%.3X%.2X", letter, std::clamp(block, 0, 0xFFF),
+                  std::clamp(count - 1, 0, 255));
+    return command;
 }
 
 } // namespace
@@ -87,8 +90,10 @@ int CXCU_Monitor::send_cmd(char letter, const std::string& addressText, std::str
     reply.clear();
     if (!send_char(letter, errorText))
         return 0;
-    if (addressText.empty() || !send_char(addressText[0], errorText))
-        return addressText.empty() ? 1 : 0;
+    if (addressText.empty())
+        return 1;
+    if (!send_char(addressText[0], errorText))
+        return 0;
     const std::string rest = addressText.substr(1, 8);
     const int k = static_cast<int>(rest.size());
     if (k > 0 && link_->Write(rest.data(), k) < k) {
@@ -100,7 +105,7 @@ int CXCU_Monitor::send_cmd(char letter, const std::string& addressText, std::str
     if (std::strncmp(rx, rest.c_str(), static_cast<std::size_t>(k)) == 0) {
         const char* after = rx + k;
         if (letter != 's' && letter != 't' && std::strlen(after) != 2) {
-            errorText += "Comm. Result Error: RX = " + cText(after) + ", expected 2 bytes.\n";
+            errorText += "Comm. Result Error: RX = " + std::string(after) + ", expected 2 bytes.\n";
             return 0;
         }
         reply.assign(after, std::min<std::size_t>(std::strlen(after), 2));
@@ -109,7 +114,8 @@ int CXCU_Monitor::send_cmd(char letter, const std::string& addressText, std::str
     if (rx[0] == '\0')
         errorText += "Comm. Readback Error: RX = NULL, expected '" + rest + "'.\n";
     else
-        errorText += "Comm. Readback Error: RX = " + cText(rx) + ", expected '" + rest + "'.\n";
+        errorText +=
+            "Comm. Readback Error: RX = " + std::string(rx) + ", expected '" + rest + "'.\n";
     return 0;
 }
 
@@ -219,13 +225,7 @@ int CXCU_Monitor::read_NVM(char letter, int address, std::uint16_t& value, std::
 }
 
 int CXCU_Monitor::ram_cmd(char letter, int address, int value, std::string& errorText) {
-    std::string addressText;
-    if (!MonitorWire::formatAddress(ramMode_, address, addressText)) {
-        errorText = UndefinedRamModeText;
-        return 0;
-    }
-    std::string valueText = valueTextOf(value);
-    return read_wrt_cmd(letter, addressText, valueText, errorText);
+    return ram_cmd_value(letter, address, value, errorText);
 }
 
 int CXCU_Monitor::ram_cmd_value(char letter, int address, int& value, std::string& errorText) {
@@ -253,23 +253,20 @@ int CXCU_Monitor::nvm_cmd(char letter, int address, int value, std::string& erro
 
 int CXCU_Monitor::eeprom_write_enable() {
     purge();
-    std::string errorText;
-    if (ram_cmd('f', MonitorWire::PageRegister, 0x09, errorText) &&
-        ram_cmd('n', 0x80, NoValue, errorText))
-        return 1;
-    if (notifier_ != nullptr)
-        notifier_->message(errorText, "EEPROM Write Enable Error:", MessageIcon::Error);
-    set_connected(0, true);
-    return 0;
+    return eeprom_write_switch(0x09, 0x80, "EEPROM Write Enable Error:");
 }
 
 int CXCU_Monitor::eeprom_write_disable() {
+    return eeprom_write_switch(0x08, 0x00, "EEPROM Write Disable Error:");
+}
+
+int CXCU_Monitor::eeprom_write_switch(int pageValue, int readAddress, const char* caption) {
     std::string errorText;
-    if (ram_cmd('f', MonitorWire::PageRegister, 0x08, errorText) &&
-        ram_cmd('n', 0x00, NoValue, errorText))
+    if (ram_cmd('f', MonitorWire::PageRegister, pageValue, errorText) &&
+        ram_cmd('n', readAddress, NoValue, errorText))
         return 1;
     if (notifier_ != nullptr)
-        notifier_->message(errorText, "EEPROM Write Disable Error:", MessageIcon::Error);
+        notifier_->message(errorText, caption, MessageIcon::Error);
     set_connected(0, true);
     return 0;
 }
@@ -328,13 +325,11 @@ int CXCU_Monitor::read_identity(std::uint16_t* productMajor, std::uint16_t* prod
 
 int CXCU_Monitor::flash_to_buffer(int block, int count, std::string& errorText) {
     errorText.clear();
-    char command[16];
-    std::snprintf(command, sizeof command, "r%.3X%.2X", std::clamp(block, 0, 0xFFF),
-                  std::clamp(count - 1, 0, 255));
-    link_->Write(command, 6);
+    const std::string command = flashCommand('r', block, count);
+    link_->Write(command.data(), 6);
     char rx[8] = {};
     const int got = link_->Read(rx, 7, false);
-    if (got == 7 && std::memcmp(rx, command, 6) == 0 && rx[6] == MonitorWire::Confirm)
+    if (got == 7 && std::memcmp(rx, command.data(), 6) == 0 && rx[6] == MonitorWire::Confirm)
         return 0;
     errorText = "Could not read flash memory due to a communication error.";
     link_->WriteChar(static_cast<char>(MonitorWire::Abandon));
@@ -345,12 +340,10 @@ int CXCU_Monitor::flash_to_buffer(int block, int count, std::string& errorText) 
 
 int CXCU_Monitor::buffer_to_flash(int block, int count, std::string& errorText) {
     errorText.clear();
-    char command[16];
-    std::snprintf(command, sizeof command, "b%.3X%.2X", std::clamp(block, 0, 0xFFF),
-                  std::clamp(count - 1, 0, 255));
-    link_->Write(command, 5);
+    const std::string command = flashCommand('b', block, count);
+    link_->Write(command.data(), 5);
     char rx[8] = {};
-    if (link_->Read(rx, 5, false) != 5 || std::memcmp(rx, command, 5) != 0) {
+    if (link_->Read(rx, 5, false) != 5 || std::memcmp(rx, command.data(), 5) != 0) {
         errorText = "Could not invoke flash memory write due to communication error.";
         link_->WriteChar(static_cast<char>(MonitorWire::Abandon));
         return 1;
@@ -362,7 +355,7 @@ int CXCU_Monitor::buffer_to_flash(int block, int count, std::string& errorText) 
         return 0;
     char where[8] = {};
     link_->Read(where, 6, false);
-    errorText = "Flash memory write verification failed at address 0x" + cText(where);
+    errorText = "Flash memory write verification failed at address 0x" + std::string(where);
     link_->WriteChar(static_cast<char>(MonitorWire::Abandon));
     return 0xFF;
 }
@@ -390,14 +383,13 @@ void CXCU_Monitor::showProgress(std::string& progressText, int index) {
 namespace {
 
 // The header of a block command: letter, RAM address (3 or 4 digits, clamped), count - 1.
-// Adds its bytes to `sum` the way the controller does.
+// Sets `sum` to what the header adds to the block sum.
 std::string blockHeader(char letter, int ramMode, int ramAddress, int n, std::uint16_t& sum) {
     const int digits = MonitorWire::blockAddressDigits(ramMode);
     const int address = std::clamp(ramAddress, 0, digits == 4 ? 0xFFFF : 0xFFF);
     char header[16];
     std::snprintf(header, sizeof header, "%c%.*X%.2X", letter, digits, address, n);
-    sum = static_cast<std::uint16_t>(sum + static_cast<unsigned char>(letter) + (address >> 8) +
-                                     (address & 0xFF) + n);
+    sum = MonitorWire::blockHeaderSum(letter, address, n);
     return header;
 }
 

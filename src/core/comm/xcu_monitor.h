@@ -47,9 +47,9 @@ struct ControllerIdentity {
 // Threads: everything runs on the main thread except the stream reader, which reads the link
 // while a stream runs, stores the frames, appends log records and feeds the live viewer;
 // operations that send commands while a stream may run stop it and wait for the reader first.
-// The reader shares only guarded state with the main thread: the live frame buffer
-// (live_frame_mutex()), the data items it computes for the viewer, the log file and the
-// viewer link, each under a lock of its own, and atomic counters.
+// The reader shares only guarded state with the main thread: the live frame buffer, the data
+// items it computes for the viewer, the log file and the viewer link, each under a lock of its
+// own, and atomic counters.
 class CXCU_Monitor {
 public:
     static constexpr int NoValue = -1000; // "no value sent" / "no value read"
@@ -123,7 +123,6 @@ public:
     // false when the stream has ended. start_stream runs it on a worker thread.
     void set_stream_reader(std::function<bool()> readFrame);
     bool stream_reader_running() const;
-    bool stream_stop_requested() const { return readerStop_.load(); }
     void set_stream_parameters(int rate, int mode);
     int stream_rate() const { return streamRate_; }
     int stream_mode() const { return streamMode_; }
@@ -142,14 +141,11 @@ public:
     // Stores a received 64-byte frame at the place of its type (byte 63: 30, 45, 60, 75).
     bool store_live_frame(std::span<const std::uint8_t> frame);
     std::array<std::uint8_t, LiveFrameBufferBytes> live_frames() const;
-    std::recursive_mutex& live_frame_mutex() const { return liveMutex_; }
-    std::uint8_t* live_frame_buffer_unlocked() { return liveFrames_.data(); }
 
-    // --- live data (main thread unless noted)
-    // ----------------------------------------------------- Reads the data items of the document's
-    // definition, creates the data log when the logging switch is on, registers `callback` as
-    // receiver 1, starts the stream (NVM type above 2) and the timer. 0 without a document or
-    // without a [DataItems] section.
+    // --- live data (main thread unless noted) ------------------------------------------------
+    // Reads the data items of the document's definition, creates the data log when the logging
+    // switch is on, registers `callback` as receiver 1, starts the stream (NVM type above 2) and
+    // the timer. 0 without a document or without a [DataItems] section.
     int load_data_items(CGDXDoc* document, DataReceiver callback);
     // Forgets receiver `receiverIndex` and the items, closes the data log (logging switch 0),
     // stops the stream.
@@ -224,6 +220,9 @@ protected:
     int modeForLetter(char letter) const;
     // One escaped byte of a block: 0..0xFF, 0x1000 nothing arrived, 0x2000 bad escape.
     int read_escaped_byte();
+    // Sets the EEPROM page register to `pageValue`, then reads RAM `readAddress` with 'n', which
+    // switches the write access; a failure is shown under `caption` and ends the connection.
+    int eeprom_write_switch(int pageValue, int readAddress, const char* caption);
     void showProgress(std::string& progressText, int index);
 
     std::unique_ptr<ByteLink> link_;
@@ -255,7 +254,7 @@ protected:
     std::atomic<bool> readerStop_{false};
     std::atomic<bool> streamStopping_{false}; // the stop command was sent
 
-    mutable std::recursive_mutex liveMutex_;
+    mutable std::mutex liveMutex_;
     std::array<std::uint8_t, LiveFrameBufferBytes> liveFrames_{};
 
     // Live data. items_ is written by the main thread under itemsMutex_; the reader reads it

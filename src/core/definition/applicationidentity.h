@@ -6,9 +6,12 @@
 // name. The members are declared in the order in which calibration files store the fifteen
 // identity strings; the reserved ones are carried through unchanged.
 struct ApplicationIdentity {
+    // The transmission type of the generic definition: no real definition is loaded.
+    static constexpr const char* NoTransmissionType = "None";
+
     std::string logicalName;
     std::string schema;
-    std::string transmissionType; // "None": no real definition is loaded
+    std::string transmissionType; // NoTransmissionType: no real definition is loaded
     std::string subType;
     std::string reserved4;
     std::string definitionFileName;

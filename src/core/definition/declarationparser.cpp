@@ -34,14 +34,6 @@ struct DeclarationFields {
     std::string_view extra;
 };
 
-// Matches the literal `c` at `text[pos]`, as a format's ordinary character does.
-bool literal(std::string_view text, std::size_t& pos, char c) {
-    if (pos >= text.size() || text[pos] != c)
-        return false;
-    ++pos;
-    return true;
-}
-
 DeclarationFields splitDeclaration(std::string_view text) {
     DeclarationFields f;
     std::size_t used = 0;
@@ -51,10 +43,11 @@ DeclarationFields splitDeclaration(std::string_view text) {
     if (scan::scanShort(text.substr(pos), f.count, &used) != 1)
         return f;
     pos += used;
-    if (!literal(text, pos, ':') || scan::scanWord(text.substr(pos), 30, f.address, &used) != 1)
+    if (!scan::scanLiteral(text, pos, ':') ||
+        scan::scanWord(text.substr(pos), 30, f.address, &used) != 1)
         return f;
     pos += used;
-    if (literal(text, pos, ':'))
+    if (scan::scanLiteral(text, pos, ':'))
         scan::scanWord(text.substr(pos), 50, f.extra);
     return f;
 }
@@ -77,7 +70,8 @@ std::size_t scanColonList(std::string_view text, std::array<T, N>& out,
     std::size_t pos = 0;
     for (std::size_t i = 0; i < N; ++i) {
         std::size_t used = 0;
-        if ((i > 0 && !literal(text, pos, ':')) || scanOne(text.substr(pos), out[i], &used) != 1)
+        if ((i > 0 && !scan::scanLiteral(text, pos, ':')) ||
+            scanOne(text.substr(pos), out[i], &used) != 1)
             return i;
         pos += used;
     }
@@ -307,7 +301,7 @@ DeclarationParser::Step DeclarationParser::declare(std::string_view name, std::s
             rows[i + 1].name = f.extra;
     }
     if (isTableKind(kind)) {
-        row.setTable({NoAddress, 10, static_cast<std::uint8_t>(kind == VariableKind::T8 ? 1 : 2)});
+        row.setTable({.width = defaultCellWidth(kind)}); // no NVM start yet
         applyValueList(i, text, "NVM", f.count);
     }
     applyValueList(i, text, "Fix", f.count);
@@ -334,8 +328,7 @@ void DeclarationParser::applyValueList(std::size_t rowIndex, std::string_view te
         const auto mask = static_cast<std::uint32_t>(vm[1]);
         row.value = (row.value & ~mask) | (value & mask);
     } else if (isTableKind(row.kind) && tag == "NVM") {
-        std::array<std::int16_t, 3> d{
-            10, -1, static_cast<std::int16_t>(row.kind == VariableKind::T8 ? 1 : 2)};
+        std::array<std::int16_t, 3> d{10, -1, defaultCellWidth(row.kind)};
         if (scanColonList(list, d, &scan::scanShort) < 2)
             return;
         row.setTable({static_cast<std::uint16_t>(d[1]), static_cast<std::uint8_t>(d[0]),

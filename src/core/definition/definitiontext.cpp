@@ -13,21 +13,6 @@ namespace {
 
 constexpr std::string_view UserOptionMarker = "UserOption ";
 
-std::string_view trimSpace(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && scan::isSpace(s[b]))
-        ++b;
-    while (e > b && scan::isSpace(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-// Blanks, tabs and line ends: what is trimmed from each line of a definition file.
-bool isLineBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // A key, keyword or tag cut to MaxKeyLength characters and followed by one blank, without
 // allocating.
 class KeyNeedle {
@@ -115,11 +100,7 @@ bool DefinitionText::LoadDefinitionContent(std::string_view content) {
         pos = eol + 1;
         // A line is a C string: it ends at a NUL byte.
         line = line.substr(0, line.find('\0'));
-        line = line.substr(0, line.find("//"));
-        while (!line.empty() && isLineBlank(line.front()))
-            line.remove_prefix(1);
-        while (!line.empty() && isLineBlank(line.back()))
-            line.remove_suffix(1);
+        line = scan::trimBlanks(line.substr(0, line.find("//")));
         if (line.empty())
             continue;
         text.push_back('\n');
@@ -206,7 +187,7 @@ bool DefinitionText::FindBlock(std::string_view keyword, std::string& header, bo
     if (close == std::string_view::npos)
         return false;
     const std::size_t headerStart = p + needle.keyLength();
-    header = headerStart < open ? trimSpace(text.substr(headerStart, open - headerStart))
+    header = headerStart < open ? scan::trimSpace(text.substr(headerStart, open - headerStart))
                                 : std::string_view();
     blockStart_ = open + 1;
     blockEnd_ = close;
@@ -239,7 +220,7 @@ std::optional<std::string_view> DefinitionText::FindEntry(std::string_view key,
         return std::string_view();
     const std::size_t eol = findCharIn(text, '\n', valueStart, r.end);
     const std::size_t valueEnd = eol == std::string_view::npos ? r.end : eol;
-    return trimSpace(text.substr(valueStart, valueEnd - valueStart));
+    return scan::trimSpace(text.substr(valueStart, valueEnd - valueStart));
 }
 
 bool DefinitionText::ReadEntry(std::string_view key, std::string& value, EntryScope scope,
@@ -316,10 +297,11 @@ bool DefinitionText::NextLine(std::string_view& firstWord, std::string_view& res
             return false;
         lineEnd = r.end;
     }
-    const std::string_view line = trimSpace(text.substr(lineStart, lineEnd - lineStart));
+    const std::string_view line = scan::trimSpace(text.substr(lineStart, lineEnd - lineStart));
     const std::size_t blank = line.find(' ');
     firstWord = line.substr(0, blank);
-    rest = blank == std::string_view::npos ? std::string_view() : trimSpace(line.substr(blank + 1));
+    rest = blank == std::string_view::npos ? std::string_view()
+                                           : scan::trimSpace(line.substr(blank + 1));
     position = lineEnd;
     return true;
 }

@@ -241,6 +241,22 @@ int scanDouble(std::string_view text, double& value, std::size_t* consumed) {
                     [](const char* s, char** e, locale_t l) { return strtod_l(s, e, l); });
 }
 
+std::string_view trimSpace(std::string_view text) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    constexpr std::string_view Blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
 int scanWord(std::string_view text, std::size_t maxChars, std::string_view& word,
              std::size_t* consumed) {
     if (consumed != nullptr)

@@ -45,4 +45,18 @@ int scanDouble(std::string_view text, double& value, std::size_t* consumed = nul
 int scanWord(std::string_view text, std::size_t maxChars, std::string_view& word,
              std::size_t* consumed = nullptr);
 
+// An ordinary character of a format: true, with `pos` moved past it, when `text[pos]` is `c`.
+constexpr bool scanLiteral(std::string_view text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+// `text` without the white space scanf skips (isSpace) at either end.
+std::string_view trimSpace(std::string_view text);
+// `text` without blanks, tabs, carriage returns and line feeds at either end: a line of a
+// text file as it is read.
+std::string_view trimBlanks(std::string_view text);
+
 } // namespace scan

@@ -28,6 +28,10 @@ constexpr bool isIntegerKind(VariableKind k) {
 constexpr bool isTableKind(VariableKind k) {
     return k == VariableKind::T8 || k == VariableKind::T16;
 }
+// Bytes per controller cell of a table kind unless its declaration says otherwise.
+constexpr std::uint8_t defaultCellWidth(VariableKind k) {
+    return k == VariableKind::T8 ? 1 : 2;
+}
 
 // Kind of a declared type word ("I8", "I16", ...); any other word is I8.
 VariableKind kindFromTypeWord(std::string_view word);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <locale.h>
 #include <stdexcept>
@@ -347,7 +346,7 @@ double CFormulaParser::factor() {
         // value set by the function
     } else if (const char u = upper(token_); u >= 'A' && u <= 'H') {
         nextToken();
-        value = constants_[u - 64];
+        value = constants_[u - 'A' + 1]; // A..H are constants 1..8
     }
     --depth_;
     return value;

@@ -1,8 +1,7 @@
 #include "graph/graphengine.h"
 
-#include "graph/graphmath.h"
-
 #include "graph/checkedformat.h"
+#include "graph/graphmath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,6 +299,12 @@ std::int16_t CGraphEngine::ColumnToX(float column) const {
                       static_cast<std::int64_t>(graphTrunc(column * scale_.horizontalStep)));
 }
 
+int CGraphEngine::plotTop() const {
+    const float verticalRange = static_cast<float>(scale_.verticalMaximum - scale_.verticalMinimum);
+    return graphShort(scale_.plotBottom -
+                      static_cast<std::int64_t>(graphTrunc(verticalRange * scale_.verticalScale)));
+}
+
 std::int16_t CGraphEngine::ValueToY(float value) const {
     const float offset =
         (value - static_cast<float>(scale_.verticalMinimum)) * scale_.verticalScale;
@@ -414,15 +419,13 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
     canvas.setBackgroundMode(BackgroundMode::Transparent);
     canvas.setTextColour(style_.textColour);
     canvas.setPen({kPenSolid, layout_.gridLineWidth, style_.gridColour});
-    const float verticalRange = static_cast<float>(s.verticalMaximum - s.verticalMinimum);
-    const int plotTop = graphShort(
-        s.plotBottom - static_cast<std::int64_t>(graphTrunc(verticalRange * s.verticalScale)));
+    const int top = plotTop();
     const int every = std::max<int>(1, style_.labelStep);
     for (int c = 0; c < pointCount_; c += every) {
         const int x = ColumnToX(static_cast<float>(c));
         if (flags & kGraphVerticalGrid) {
             canvas.moveTo(x, s.plotBottom + layout_.bottomMargin);
-            canvas.lineTo(x, plotTop);
+            canvas.lineTo(x, top);
         }
         if (flags & kGraphHorizontalLabels)
             canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY,
@@ -513,9 +516,7 @@ bool CGraphEngine::DrawGapMarkers(Canvas& canvas) {
     int width = graphTrunc(step + 1.0f);
     if (width % 2 == 0)
         width += 1;
-    const float verticalRange = static_cast<float>(s.verticalMaximum - s.verticalMinimum);
-    const int plotTop = graphShort(
-        s.plotBottom - static_cast<std::int64_t>(graphTrunc(verticalRange * s.verticalScale)));
+    const int top = plotTop();
     bool any = false;
     for (int c = 0; c < pointCount_; ++c) {
         if (!labels_[c].gapMarker)
@@ -524,10 +525,10 @@ bool CGraphEngine::DrawGapMarkers(Canvas& canvas) {
         x = std::max<int>(x, s.plotLeft);
         canvas.setPen({kPenSolid, width, kGapFill});
         canvas.moveTo(x, s.plotBottom);
-        canvas.lineTo(x, plotTop);
+        canvas.lineTo(x, top);
         canvas.setPen({kPenDot, 1, kGapLine});
         canvas.moveTo(x, s.plotBottom);
-        canvas.lineTo(x, plotTop);
+        canvas.lineTo(x, top);
         any = true;
     }
     return any;

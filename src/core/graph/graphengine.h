@@ -233,6 +233,8 @@ private:
         return at(trace, storageIndex(column));
     }
     int drawnColumns() const;
+    // The y of the axis maximum with the scale of the last Draw.
+    int plotTop() const;
 
     void ComputeScale(Canvas& canvas);
     void DrawAxes(Canvas& canvas);

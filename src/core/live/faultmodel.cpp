@@ -112,7 +112,6 @@ void CFaultModel::rebuild() {
         current_.push_back(NoCurrentFaultsText);
     if (history_.empty())
         history_.push_back(NoFaultHistoryText);
-    ++rebuilds_;
     if (listsChanged_)
         listsChanged_();
 }

@@ -49,8 +49,6 @@ public:
     const std::vector<std::string>& faultHistory() const { return history_; }
     // Called after the lists were rebuilt (the window fills its list boxes then).
     void setListsChanged(std::function<void()> callback) { listsChanged_ = std::move(callback); }
-    // Number of rebuilds so far.
-    int rebuilds() const { return rebuilds_; }
 
     // The value of a group in a live frame buffer: the little-endian word at its address, or
     // its byte for an 8-bit group; bytes outside the buffer read as 0.
@@ -66,5 +64,4 @@ private:
     std::vector<std::string> current_;
     std::vector<std::string> history_;
     std::function<void()> listsChanged_;
-    int rebuilds_ = 0;
 };

@@ -38,14 +38,15 @@ public:
     // Substitutes a copy of `formula` (cell position 0) and evaluates it with X = `xValue`.
     Value Compute(const std::string& formula, std::span<const std::uint8_t> record,
                   double xValue = 1.0, bool simplify = false);
+
+    ReferenceSubstituter& substituter() { return references_; }
+
+private:
     // Substitutes a copy of `formula` into `substituted`; the result as SubstituteReferences.
     std::int32_t Substitute(const std::string& formula, std::span<const std::uint8_t> record,
                             std::string& substituted);
     double Evaluate(const std::string& substituted, double xValue, bool simplify);
 
-    ReferenceSubstituter& substituter() { return references_; }
-
-private:
     RecordLiveValues live_;
     ReferenceSubstituter references_;
     CFormulaParser parser_;

@@ -7,7 +7,6 @@ void ManualTimerService::start(int periodMs, std::function<void()> callback) {
     period_ = periodMs > 0 ? periodMs : 1;
     elapsed_ = 0;
     running_ = true;
-    ++starts_;
 }
 
 void ManualTimerService::stop() {

@@ -28,12 +28,10 @@ public:
     int advance(int ms);
     // Runs one tick at once, whatever the period.
     void fire();
-    int starts() const { return starts_; } // how often start() was called
 
 private:
     std::function<void()> callback_;
     int period_ = 0;
     int elapsed_ = 0;
     bool running_ = false;
-    int starts_ = 0;
 };

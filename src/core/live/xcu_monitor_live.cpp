@@ -43,6 +43,13 @@ int crosshairSlot(const std::string& mode, bool allowB) {
     }
 }
 
+// A substituted formula's value, simplified; the parser shows its own errors.
+double evaluate(CFormulaParser& parser, const std::string& formula, double x) {
+    int errorPosition = 0;
+    std::string errorText;
+    return parser.Evaluate(formula, x, errorPosition, errorText, true);
+}
+
 std::tm localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -267,9 +274,7 @@ void CXCU_Monitor::polling_step() {
         slot = CommunicationLostSlot;
         reset_polling_state();
     } else {
-        int errorPosition = 0;
-        std::string errorText;
-        x = mainParser_.Evaluate(formula, 1.0, errorPosition, errorText, true);
+        x = evaluate(mainParser_, formula, 1.0);
         text = ItemText::Polled(item, raw, x);
     }
     if (slot > NoSlot)
@@ -283,10 +288,7 @@ void CXCU_Monitor::polling_step() {
             deliver(CommunicationLostSlot, text.c_str(), nullptr);
             return;
         }
-        int errorPosition = 0;
-        std::string errorText;
-        const auto v =
-            static_cast<float>(mainParser_.Evaluate(crosshair, x, errorPosition, errorText, true));
+        const auto v = static_cast<float>(evaluate(mainParser_, crosshair, x));
         if (const int s = crosshairSlot(item.crosshairMode, false); s != 0)
             deliver(s, nullptr, &v);
     }
@@ -303,17 +305,14 @@ void CXCU_Monitor::streaming_update() {
         const DataItem item = items_[i]; // a receiver may change the items
         std::string formula = item.formula;
         const int raw = liveDocument_->SubstituteReferences(formula, 0.0f, frames);
-        int errorPosition = 0;
-        std::string errorText;
-        const double x = mainParser_.Evaluate(formula, 1.0, errorPosition, errorText, true);
+        const double x = evaluate(mainParser_, formula, 1.0);
         const std::string text = ItemText::Streaming(item, raw, x);
         if (item.dashboardSlot > NoSlot)
             deliver(item.dashboardSlot, text.c_str(), nullptr);
         if (!item.crosshairMode.empty()) {
             std::string crosshair = item.crosshairFormula;
             liveDocument_->SubstituteReferences(crosshair, 0.0f, frames);
-            const auto v = static_cast<float>(
-                mainParser_.Evaluate(crosshair, x, errorPosition, errorText, true));
+            const auto v = static_cast<float>(evaluate(mainParser_, crosshair, x));
             if (const int s = crosshairSlot(item.crosshairMode, true); s != 0)
                 deliver(s, nullptr, &v);
         }

@@ -4,7 +4,6 @@
 #include "app/settingsstore.h"
 #include "calibration/calibrationlimits.h"
 #include "comm/xcu_monitor.h"
-#include "live/itemtext.h"
 #include "live/livelimits.h"
 #include "log/logcsv.h"
 #include "log/logformat.h"
@@ -193,10 +192,8 @@ void CDataViewerModel::fitWholeLog() {
 }
 
 bool CDataViewerModel::OpenLog(const std::string& path) {
-    log_.close();
     if (!log_.open(path))
         return false;
-    timeBase_ = log_.timeBase();
     firstRecord_ = 0;
     scrollPosition_ = 0;
     if (monitor_ != nullptr)
@@ -214,7 +211,6 @@ void CDataViewerModel::deleteFilteredFile() {
 void CDataViewerModel::CloseLog() {
     log_.close();
     deleteFilteredFile();
-    timeBase_ = 0;
     std::lock_guard lock(engineMutex_);
     liveSampleCount_ = 0;
 }
@@ -248,7 +244,6 @@ void CDataViewerModel::plotValue(int trace, float value, bool missing) {
     if (trace < 0 || trace >= MaxTraces)
         return;
     engine_.AppendValue(trace, value * multipliers_[static_cast<std::size_t>(trace)], missing);
-    engine_.UpdateTraceRange(trace);
 }
 
 void CDataViewerModel::ShowPage() {
@@ -261,18 +256,12 @@ void CDataViewerModel::ShowPage() {
         std::uint32_t previous = 0;
         const std::uint32_t gapAllowance = GapTicksPerZoom * zoom_ + GapThresholdTicks;
         LogFormat::Record record;
-        for (int c = 0; c < Columns; ++c) {
-            if (!log_.readRecord(position, record)) {
-                for (int rest = c; rest < Columns; ++rest) {
-                    engine_.SetXLabel(rest, "");
-                    engine_.SetXMarker(rest, false);
-                }
-                break;
-            }
+        int c = 0;
+        for (; c < Columns && log_.readRecord(position, record); ++c) {
             const std::uint32_t timestamp = LogFormat::timestampOf(record.data());
             char label[32];
             std::snprintf(label, sizeof label, "%.2f",
-                          LogFormat::elapsedSeconds(timeBase_, timestamp));
+                          LogFormat::elapsedSeconds(log_.timeBase(), timestamp));
             engine_.SetXLabel(c, label);
             engine_.SetXMarker(c, c > 0 && timestamp >
                                                static_cast<std::uint32_t>(previous + gapAllowance));
@@ -291,6 +280,15 @@ void CDataViewerModel::ShowPage() {
             }
             engine_.Advance();
         }
+        // Columns past the end of the log stay blank.
+        for (int rest = c; rest < Columns; ++rest) {
+            engine_.SetXLabel(rest, "");
+            engine_.SetXMarker(rest, false);
+        }
+        // Each range is a scan of the whole trace: once for the page, not once per column.
+        if (c > 0)
+            for (std::size_t t = 0; t < traces_.size(); ++t)
+                engine_.UpdateTraceRange(static_cast<int>(t));
     }
     if (repaint_)
         repaint_();
@@ -413,9 +411,12 @@ bool CDataViewerModel::WriteFilteredLog(const std::string& target) {
     if (temporary)
         filteredPath_ = path;
     if (!LogFilter::writeFilteredLog(log_, path, slots_)) {
-        ::unlink(path.c_str());
-        if (temporary)
+        // A failed copy is removed already; a refused one leaves the named target alone (it may
+        // be the log itself), but the temporary file made for it goes.
+        if (temporary) {
+            ::unlink(path.c_str());
             filteredPath_.clear();
+        }
         return false;
     }
     if (!temporary) {
@@ -427,12 +428,9 @@ bool CDataViewerModel::WriteFilteredLog(const std::string& target) {
 
 void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& options) {
     filterOn_ = accepted;
-    if (accepted) {
-        filterOptions_ = options;
+    if (accepted)
         slots_ = LogFilter::slotsFor(options);
-    }
-    deleteFilteredFile();
-    CloseLog();
+    CloseLog(); // deletes the filtered file
     OpenLog(path_);
     if (filterOn_) {
         if (WriteFilteredLog())
@@ -507,10 +505,13 @@ void CDataViewerModel::LiveSampleDone() {
     {
         std::lock_guard lock(engineMutex_);
         if (mode_ == ViewerMode::Live) {
-            for (int t = 0; t < MaxTraces; ++t)
-                if (pendingSet_[static_cast<std::size_t>(t)])
-                    plotValue(t, pendingValue_[static_cast<std::size_t>(t)],
-                              pendingMissing_[static_cast<std::size_t>(t)]);
+            for (int t = 0; t < MaxTraces; ++t) {
+                const auto i = static_cast<std::size_t>(t);
+                if (!pendingSet_[i])
+                    continue;
+                plotValue(t, pendingValue_[i], pendingMissing_[i]);
+                engine_.UpdateTraceRange(t);
+            }
             ++liveSampleCount_;
             if (engine_.Advance())
                 engine_.SetNumericXLabels(static_cast<double>((liveSampleCount_ + 5) / 10),

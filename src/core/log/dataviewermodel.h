@@ -153,7 +153,8 @@ private:
     void resetScroll();
     void setScrollRange();
     void fitWholeLog();
-    void plotValue(int trace, float value, bool missing); // engine lock held
+    // Appends a value (times the trace's multiplier) to a trace; the engine lock is held.
+    void plotValue(int trace, float value, bool missing);
     void deleteFilteredFile();
     void setMode(ViewerMode mode);
     std::string logCaption(bool filtered) const;
@@ -168,13 +169,11 @@ private:
     LogFile log_;
     std::string path_;
     std::string filteredPath_;
-    std::uint32_t timeBase_ = 0;
     std::uint64_t firstRecord_ = 0;
     std::uint32_t zoom_ = InitialZoom;
     std::int64_t scrollLimit_ = 0;
     std::int64_t scrollPosition_ = 0;
     bool filterOn_ = false;
-    LogFilter::Options filterOptions_;
     LogFilter::Slots slots_{};
     bool saveEnabled_ = false;
     bool viewLiveEnabled_ = true;

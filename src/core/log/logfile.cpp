@@ -1,27 +1,11 @@
 #include "log/logfile.h"
 
+#include "log/fdio.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// pread of exactly `size` bytes, resuming after interruptions.
-bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (n <= 0)
-            return false;
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 LogFile::~LogFile() {
     close();
@@ -35,10 +19,10 @@ bool LogFile::open(const std::string& path) {
     LogFormat::Header header;
     LogFormat::Record first;
     struct stat st {};
-    const bool valid = readAt(fd, header.data(), header.size(), 0) &&
+    const bool valid = FdIo::readAt(fd, header.data(), header.size(), 0) &&
                        LogFormat::hasMagic(header.data(), header.size()) && ::fstat(fd, &st) == 0 &&
                        S_ISREG(st.st_mode) &&
-                       readAt(fd, first.data(), first.size(), LogFormat::DataOffset);
+                       FdIo::readAt(fd, first.data(), first.size(), LogFormat::DataOffset);
     if (!valid) {
         ::close(fd);
         return false;
@@ -62,12 +46,12 @@ void LogFile::close() {
 bool LogFile::readRecord(std::uint64_t index, LogFormat::Record& record) const {
     if (fd_ < 0 || index >= count_)
         return false;
-    return readAt(fd_, record.data(), record.size(),
-                  LogFormat::DataOffset + index * LogFormat::RecordSize);
+    return FdIo::readAt(fd_, record.data(), record.size(),
+                        LogFormat::DataOffset + index * LogFormat::RecordSize);
 }
 
 bool LogFile::readPreamble(std::uint8_t* preamble) const {
-    return fd_ >= 0 && readAt(fd_, preamble, LogFormat::DataOffset, 0);
+    return fd_ >= 0 && FdIo::readAt(fd_, preamble, LogFormat::DataOffset, 0);
 }
 
 bool LogFile::isSameFile(const std::string& path) const {

@@ -56,8 +56,6 @@ public:
     bool open(const std::string& path);
     // The next whole record, or null at the end.
     const std::uint8_t* next();
-    // The open descriptor (-1 when closed).
-    int descriptor() const { return fd_; }
 
 private:
     bool refill();

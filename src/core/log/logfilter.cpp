@@ -1,7 +1,8 @@
 #include "log/logfilter.h"
 
+#include "log/fdio.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,25 +43,14 @@ bool slotFails(const Slot& s, const LogFormat::Record& r) {
            ((s.tests & BitTest) && (raw & s.mask) == 0);
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Copies the preamble, the first record and the windows around passing records.
 bool copyFiltered(const LogFile& source, int out, const Slots& slots) {
     std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
     LogFormat::Record record;
     if (!source.readPreamble(preamble.data()) ||
         !LogFormat::hasMagic(preamble.data(), preamble.size()) ||
-        !writeAll(out, preamble.data(), preamble.size()) || !source.readRecord(0, record) ||
-        !writeAll(out, record.data(), record.size()))
+        !FdIo::writeAll(out, preamble.data(), preamble.size()) || !source.readRecord(0, record) ||
+        !FdIo::writeAll(out, record.data(), record.size()))
         return false;
     std::uint64_t after = 0;   // records still to copy behind the last passing one
     std::uint64_t skipped = 0; // records not copied since the last copied one
@@ -82,7 +72,7 @@ bool copyFiltered(const LogFile& source, int out, const Slots& slots) {
             skipped = 0;
         }
         if (after > 0) {
-            if (!writeAll(out, record.data(), record.size()))
+            if (!FdIo::writeAll(out, record.data(), record.size()))
                 return false;
         } else {
             ++skipped;

@@ -1,23 +1,10 @@
 #include "log/logwriter.h"
 
+#include "log/fdio.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 LogWriter::~LogWriter() {
     close();
@@ -30,8 +17,8 @@ bool LogWriter::create(const std::string& path, std::string_view definitionFileN
         return false;
     const LogFormat::Header header = LogFormat::makeHeader(definitionFileName);
     const std::vector<std::uint8_t> reserved(LogFormat::ReservedSize, 0xFF);
-    if (!writeAll(fd, header.data(), header.size()) ||
-        !writeAll(fd, reserved.data(), reserved.size())) {
+    if (!FdIo::writeAll(fd, header.data(), header.size()) ||
+        !FdIo::writeAll(fd, reserved.data(), reserved.size())) {
         ::close(fd);
         return false;
     }
@@ -42,7 +29,7 @@ bool LogWriter::create(const std::string& path, std::string_view definitionFileN
 
 void LogWriter::append(const LogFormat::Record& record) {
     if (fd_ >= 0)
-        writeAll(fd_, record.data(), record.size());
+        FdIo::writeAll(fd_, record.data(), record.size());
 }
 
 void LogWriter::close() {

@@ -75,6 +75,7 @@ struct FileCloser {
 
 bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
                                            std::span<const std::uint8_t> image) {
+    // The blank keeps an empty signature from matching: it is read as an item that fails.
     const std::string text = std::string(signature) + " ";
     std::string_view rest = text;
     bool match = true;

@@ -10,16 +10,8 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kWheelNotch = 120;
-
-} // namespace
-
-GraphWidget::GraphWidget(CGraphEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true); // hover shows call-outs
-    setAttribute(Qt::WA_OpaquePaintEvent);
+GraphWidget::GraphWidget(CGraphEngine& engine, QWidget* parent)
+    : GraphView(parent), engine_(engine) {
     measureLabels();
 }
 
@@ -32,22 +24,11 @@ void GraphWidget::measureLabels() {
 }
 
 QImage GraphWidget::render() {
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(canvasColourToQColor(engine_.GetBackgroundColour()));
-    QPainter painter(&image);
-    painter.setFont(font());
-    {
-        QPainterCanvas canvas(painter);
+    return drawnImage(engine_, [this](Canvas& canvas) {
         engine_.Draw(canvas);
         engine_.DrawCursorMarker(canvas);
         engine_.DrawCallOut(canvas);
-    }
-    return image;
-}
-
-void GraphWidget::paintEvent(QPaintEvent*) {
-    const QImage image = render();
-    QPainter(this).drawImage(0, 0, image);
+    });
 }
 
 void GraphWidget::resizeEvent(QResizeEvent* event) {
@@ -59,36 +40,6 @@ void GraphWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
         measureLabels();
     QWidget::changeEvent(event);
-}
-
-int GraphWidget::engineModifiers(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? kGraphShift : 0) |
-           (modifiers & Qt::ControlModifier ? kGraphCtrl : 0);
-}
-
-int GraphWidget::engineKey(int qtKey) {
-    switch (qtKey) {
-    case Qt::Key_Space:
-        return kGraphKeySpace;
-    case Qt::Key_PageUp:
-        return kGraphKeyPageUp;
-    case Qt::Key_PageDown:
-        return kGraphKeyPageDown;
-    case Qt::Key_End:
-        return kGraphKeyEnd;
-    case Qt::Key_Home:
-        return kGraphKeyHome;
-    case Qt::Key_Left:
-        return kGraphKeyLeft;
-    case Qt::Key_Up:
-        return kGraphKeyUp;
-    case Qt::Key_Right:
-        return kGraphKeyRight;
-    case Qt::Key_Down:
-        return kGraphKeyDown;
-    default:
-        return 0;
-    }
 }
 
 void GraphWidget::mousePressEvent(QMouseEvent* event) {
@@ -128,10 +79,7 @@ void GraphWidget::keyPressEvent(QKeyEvent* event) {
 
 void GraphWidget::wheelEvent(QWheelEvent* event) {
     // Whole notches step the current point; a turn towards the user steps it down.
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / kWheelNotch;
-    wheelRemainder_ %= kWheelNotch;
-    if (notches != 0) {
+    if (const int notches = wheelNotches(*event); notches != 0) {
         engine_.OnKey(kGraphKeyUp, notches, engineModifiers(event->modifiers()));
         update();
     }
@@ -139,6 +87,6 @@ void GraphWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void GraphWidget::focusOutEvent(QFocusEvent* event) {
-    wheelRemainder_ = 0;
+    forgetWheel();
     QWidget::focusOutEvent(event);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
-#include <QWidget>
+#include "graph/graphview.h"
 
 class CGraphEngine;
 
 // Shows a graph engine and passes the pointer, keys and wheel to it, the way the tuning view
-// does: geometry (20, 20, width - 50, height - 40), painted through an off-screen image.
-class GraphWidget : public QWidget {
+// does: geometry (20, 20, width - 50, height - 40).
+class GraphWidget : public GraphView {
     Q_OBJECT
 public:
     explicit GraphWidget(CGraphEngine& engine, QWidget* parent = nullptr);
@@ -15,15 +14,9 @@ public:
     // Measures the column labels in the widget's font; call after changing labels.
     void measureLabels();
 
-    // The picture as the widget paints it.
-    QImage render();
-
-    // Qt key code to the engine's key, 0 for keys the engine does not take.
-    static int engineKey(int qtKey);
-    static int engineModifiers(Qt::KeyboardModifiers modifiers);
+    QImage render() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -35,5 +28,4 @@ protected:
 
 private:
     CGraphEngine& engine_;
-    int wheelRemainder_ = 0;
 };

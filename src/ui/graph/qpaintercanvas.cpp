@@ -56,6 +56,11 @@ void compensateCaps(QVector<qreal>& pattern) {
     }
 }
 
+// The engine's texts are single-byte.
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 double rayAngle(double cx, double cy, int x, int y) {
     return std::atan2(-(y - cy), x - cx) * 180.0 / std::numbers::pi;
 }
@@ -220,7 +225,7 @@ void QPainterCanvas::arc(int left, int top, int right, int bottom, int startX, i
 
 TextExtent QPainterCanvas::textExtent(std::string_view text) {
     const QFontMetrics metrics(painter_.font());
-    const QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QString s = latin1(text);
     return {metrics.horizontalAdvance(s), metrics.height()};
 }
 
@@ -243,7 +248,7 @@ void QPainterCanvas::setBackgroundMode(BackgroundMode mode) {
 void QPainterCanvas::textOut(int x, int y, std::string_view text) {
     flush();
     const QFontMetrics metrics(painter_.font());
-    const QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QString s = latin1(text);
     const int width = metrics.horizontalAdvance(s);
     const int height = metrics.height();
     int left = x;

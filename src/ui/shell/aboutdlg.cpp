@@ -2,9 +2,9 @@
 
 #include "app/gdxdoc.h"
 #include "calibration/calibrationlimits.h"
+#include "shell/startupboxfoot.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -33,13 +33,7 @@ CAboutDlg::CAboutDlg(CGDXDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc)
     auto* purpose = new QLabel(QString::fromLatin1(Purpose), this);
     purpose->setWordWrap(true);
     layout->addWidget(purpose);
-    layout->addSpacing(8);
-    showAtStartup_ = new QCheckBox(tr("Show this message at startup"), this);
-    showAtStartup_->setChecked(doc.ShowAboutAtStartup());
-    layout->addWidget(showAtStartup_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
-    layout->addWidget(buttons);
+    showAtStartup_ = addStartupBoxFoot(*this, *layout, doc.ShowAboutAtStartup());
     setMinimumWidth(380);
 }
 

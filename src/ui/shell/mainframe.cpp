@@ -11,6 +11,7 @@
 #include "shell/aboutdlg.h"
 #include "shell/calibrationsummary.h"
 #include "shell/qtnotifier.h"
+#include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
 #include "viewer/datadisplay.h"
 
@@ -293,16 +294,13 @@ bool CMainFrame::OnFileSave() {
 }
 
 bool CMainFrame::OnFileSaveAs() {
-    QString proposed = doc_.GetPathName().empty()
-                           ? QDir::current().filePath(fromStd(doc_.GetTitle()))
-                           : fromStd(doc_.GetPathName());
-    QFileDialog dialog(this, tr("Save As"), QString(), QString::fromLatin1(CalibrationFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromLatin1(CalibrationExtension));
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    return DoSave(dialog.selectedFiles().first());
+    const QString proposed = doc_.GetPathName().empty()
+                                 ? QDir::current().filePath(fromStd(doc_.GetTitle()))
+                                 : fromStd(doc_.GetPathName());
+    const QString path =
+        askSaveFileName(this, tr("Save As"), proposed, QString::fromLatin1(CalibrationFilter),
+                        QString::fromLatin1(CalibrationExtension));
+    return !path.isEmpty() && DoSave(path);
 }
 
 bool CMainFrame::DoSave(const QString& path) {

@@ -1,9 +1,9 @@
 #include "shell/startdlg.h"
 
 #include "app/gdxdoc.h"
+#include "shell/startupboxfoot.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,13 +31,7 @@ CStartDlg::CStartDlg(CGDXDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc)
     layout->addWidget(paragraph(Introduction, this));
     layout->addWidget(paragraph(OpenParagraph, this));
     layout->addWidget(paragraph(NewParagraph, this));
-    layout->addSpacing(8);
-    showAtStartup_ = new QCheckBox(tr("Show this message at startup"), this);
-    showAtStartup_->setChecked(doc.ShowStartBoxAtStartup());
-    layout->addWidget(showAtStartup_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CStartDlg::accept);
-    layout->addWidget(buttons);
+    showAtStartup_ = addStartupBoxFoot(*this, *layout, doc.ShowStartBoxAtStartup());
     setMinimumWidth(440);
 }
 

@@ -25,7 +25,6 @@ public:
     void accept() override;
 
 private:
-
     CGDXDoc& doc_;
     QCheckBox* showAtStartup_ = nullptr;
 };

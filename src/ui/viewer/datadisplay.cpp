@@ -2,6 +2,7 @@
 
 #include "app/gdxdoc.h"
 #include "log/dataviewermodel.h"
+#include "shell/savefiledialog.h"
 #include "viewer/filterdialog.h"
 #include "viewer/legendentry.h"
 #include "viewer/logsaveoptiondlg.h"
@@ -200,14 +201,9 @@ QString CDataDisplay::chooseSaveName(int what, int how) {
     const std::string proposed =
         csv ? model_->ProposedCsvName()
             : model_->ProposedCopyName(what == CLogSaveOptionDlg::FilteredData);
-    QFileDialog dialog(this, QString::fromLatin1(SaveTitle), QString::fromStdString(proposed),
-                       QString::fromLatin1(csv ? CsvFilter : LogFilter_));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromLatin1(csv ? "CSV" : "LOG"));
-    dialog.selectFile(QString::fromStdString(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return askSaveFileName(this, QString::fromLatin1(SaveTitle), QString::fromStdString(proposed),
+                           QString::fromLatin1(csv ? CsvFilter : LogFilter_),
+                           QString::fromLatin1(csv ? "CSV" : "LOG"));
 }
 
 void CDataDisplay::OnSaveLogFile() {

@@ -1,49 +1,34 @@
 #include "viewer/viewergraph.h"
 
-#include "graph/graphwidget.h"
-#include "graph/qpaintercanvas.h"
 #include "log/dataviewermodel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
 constexpr int Margin = 20;
-constexpr int WheelNotch = 120;
 
 } // namespace
 
 ViewerGraph::ViewerGraph(CDataViewerModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true); // hovering shows call-outs
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    : GraphView(parent), model_(model) {
     setMinimumSize(100, 80);
 }
 
 QImage ViewerGraph::render() {
-    QImage image(size(), QImage::Format_RGB32);
     auto lock = model_.engineLock();
     CGraphEngine& engine = model_.engine();
-    image.fill(canvasColourToQColor(engine.GetBackgroundColour()));
-    QPainter painter(&image);
-    painter.setFont(font());
-    QPainterCanvas canvas(painter);
-    // The column labels change with every page and every scroll of the live picture.
-    engine.MeasureXLabels(canvas);
-    engine.Draw(canvas);
-    engine.DrawGapMarkers(canvas);
-    engine.DrawCallOut(canvas);
-    canvas.flush();
-    return image;
-}
-
-void ViewerGraph::paintEvent(QPaintEvent*) {
-    const QImage image = render();
-    QPainter(this).drawImage(0, 0, image);
+    return drawnImage(engine, [&engine](Canvas& canvas) {
+        // The column labels change with every page and every scroll of the live picture.
+        engine.MeasureXLabels(canvas);
+        engine.Draw(canvas);
+        engine.DrawGapMarkers(canvas);
+        engine.DrawCallOut(canvas);
+    });
 }
 
 void ViewerGraph::resizeEvent(QResizeEvent* event) {
@@ -66,7 +51,7 @@ void ViewerGraph::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ViewerGraph::keyPressEvent(QKeyEvent* event) {
-    const int key = GraphWidget::engineKey(event->key());
+    const int key = engineKey(event->key());
     if (key == 0 || !model_.HandleKey(key)) {
         QWidget::keyPressEvent(event);
         return;
@@ -76,9 +61,7 @@ void ViewerGraph::keyPressEvent(QKeyEvent* event) {
 }
 
 void ViewerGraph::wheelEvent(QWheelEvent* event) {
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / WheelNotch;
-    wheelRemainder_ %= WheelNotch;
+    const int notches = wheelNotches(*event);
     for (int i = 0; i < std::abs(notches); ++i)
         model_.HandleWheel(notches);
     if (notches != 0) {

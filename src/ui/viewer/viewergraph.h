@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QWidget>
+#include "graph/graphview.h"
 
 class CDataViewerModel;
 
 // The data viewer's graph: draws the viewer's engine (holding its lock, since the stream
 // reader feeds it) and routes keys, the wheel and the pointer to the viewer.
-class ViewerGraph : public QWidget {
+class ViewerGraph : public GraphView {
     Q_OBJECT
 public:
     explicit ViewerGraph(CDataViewerModel& model, QWidget* parent = nullptr);
 
-    // The picture as the widget paints it.
-    QImage render();
+    QImage render() override;
 
 signals:
     // A key or the wheel scrolled or zoomed the page.
     void navigated();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -27,5 +25,4 @@ protected:
 
 private:
     CDataViewerModel& model_;
-    int wheelRemainder_ = 0;
 };
