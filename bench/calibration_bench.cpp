@@ -2,9 +2,9 @@
 // interpolated cells, 3996 static values of every width), 40 store and 40 load formulas with
 // references, and tuning-curve conversions with reference-bearing limits and pad rules on
 // every trace.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/gdxdoc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Saving and opening a full calibration: 4096 variables (strings, floats, integers and the 100
 // tables), 40 store and 40 load formulas, its definition text, through a real file.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
-#include "calibration/calibrationfile.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Loading and parsing a large definition: 4000 declarations of every kind with value lists,
 // 40 store and 40 load formulas, and the lookups later code runs on every use.
-#include "app/notifier.h"
+#include "base/notifier.h"
 #include "definition/definitiontext.h"
 #include "definition/variabletable.h"
 

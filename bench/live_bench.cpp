@@ -1,14 +1,14 @@
 // Live data and logs: CSV export of a 1 000 000-record log with 10 columns, one 200-column page
 // of that log at its widest zoom, and one streaming update of 100 data items.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
 #include "comm/xcu_monitor.h"
-#include "log/dataviewermodel.h"
+#include "document/gdxdoc.h"
 #include "log/logcsv.h"
 #include "log/logformat.h"
 #include "log/logwriter.h"
 #include "simlink.h"
+#include "viewer/dataviewermodel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,18 +226,19 @@ void BM_StreamingUpdate100Items(benchmark::State& state) {
         std::make_unique<SimLink>(std::make_shared<VirtualController>(SimProfile::pid205())));
     CXCU_Monitor& monitor = *owned;
     CGDXDoc doc(notifier, settings, "/nonexistent", std::move(owned));
+    LiveSampler& sampler = *doc.sampler();
     doc.definition().LoadDefinitionContent(hundredItems());
     monitor.set_nvm_type(3);
     long delivered = 0;
     // Loaded while not connected (no stream is started), then connected: every tick is one
     // streaming update from the live frame buffer.
-    monitor.load_data_items(&doc, [&](int, const char*, const float*) { ++delivered; });
+    sampler.load_data_items(&doc, [&](int, const char*, const float*) { ++delivered; });
     monitor.set_connected(1, false);
     LogFormat::Record r;
     fillRecord(1234, r);
     monitor.store_live_frame(std::span<const std::uint8_t>(r.data(), 64));
     for (auto _ : state)
-        monitor.on_sampling_timer();
+        sampler.on_sampling_timer();
     state.counters["calls/update"] =
         static_cast<double>(delivered) / static_cast<double>(state.iterations());
 }

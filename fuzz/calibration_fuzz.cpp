@@ -2,11 +2,11 @@
 // calibration. A load that fails must leave the document exactly as it was; one that succeeds
 // must give a document whose saved file loads again to the same bytes and whose store-pass
 // image can be built.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
-#include "calibration/calibrationfile.h"
-#include "calibration/imagebuild.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
+#include "document/imagebuild.h"
 
 #include <cstddef>
 #include <cstdint>

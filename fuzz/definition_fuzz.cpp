@@ -1,8 +1,8 @@
 // Loads arbitrary bytes as a definition file, reads its identity, parses its declarations
 // (rebuild and merge), walks sections and blocks with the reader and writes the listing.
-#include "app/notifier.h"
+#include "base/notifier.h"
+#include "base/scannumber.h"
 #include "definition/definitiontext.h"
-#include "definition/scannumber.h"
 #include "definition/variabletable.h"
 
 #include <cstddef>

@@ -1,13 +1,13 @@
 // Opens arbitrary bytes as a data log: the reader, a filtered copy with options taken from the
 // first bytes, the data viewer's page loading with zoom and scroll steps, its filtered view,
 // and the CSV export of the same bytes.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
-#include "log/dataviewermodel.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/gdxdoc.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
+#include "viewer/dataviewermodel.h"
 
 #include <cstddef>
 #include <cstdint>

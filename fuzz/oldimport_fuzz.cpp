@@ -1,10 +1,10 @@
 // Imports arbitrary text as a calibration of the former program, with the delivered type map
 // and definitions, and reads the same bytes as a type map.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/notifier.h"
-#include "calibration/calibrationfile.h"
-#include "calibration/oldimport.h"
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
+#include "document/oldimport.h"
 
 #include <cstddef>
 #include <cstdint>

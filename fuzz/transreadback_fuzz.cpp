@@ -1,8 +1,8 @@
 // The readback decoder fed with arbitrary signature files and images: the first byte gives
 // the image length, the image follows, the rest is the signature file. Every answer of the
 // choice is taken in turn; a named file must be a plain name of at most 200 characters.
-#include "app/userchoices.h"
-#include "report/transreadbackdecoder.h"
+#include "base/userchoices.h"
+#include "transfer/transreadbackdecoder.h"
 
 #include <cstddef>
 #include <cstdint>

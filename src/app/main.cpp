@@ -1,8 +1,8 @@
 // torquill: the tuning tool's main window.
-#include "app/apppaths.h"
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
 #include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
 #include "shell/controllerconnection.h"
 #include "shell/instanceguard.h"
 #include "shell/mainframe.h"
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     QtTimerService timer;
     ControllerConnection connection =
         ControllerConnection::open(settings, options.port.toStdString(), options.sim.toStdString());
-    auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &timer, &notifier);
-    CGDXDoc doc(notifier, settings, appDir, std::move(monitor));
+    auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
+    CGDXDoc doc(notifier, settings, appDir, std::move(monitor), &timer);
 
     CMainFrame frame(doc, notifier);
     if (!options.calibration.isEmpty())

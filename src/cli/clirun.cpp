@@ -1,6 +1,6 @@
 #include "clirun.h"
 
-#include "app/apppaths.h"
+#include "base/apppaths.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"

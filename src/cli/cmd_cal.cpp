@@ -1,11 +1,11 @@
-#include "app/apppaths.h"
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "calibration/calibrationfile.h"
-#include "calibration/imagebuild.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
+#include "document/imagebuild.h"
 #include "json.h"
 
 #include <array>

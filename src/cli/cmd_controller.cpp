@@ -19,7 +19,7 @@ int cmdControllerIdentify(CliContext& ctx) {
     std::string errorText;
     if (!link->Open(errorText, 9600))
         return ctx.fail(oneLine(errorText));
-    CXCU_Monitor monitor(std::move(link), nullptr, &ctx.notifier);
+    CXCU_Monitor monitor(std::move(link), &ctx.notifier);
     std::uint16_t productMajor = 0, productMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
     if (monitor.read_identity(&productMajor, &productMinor, &firmwareMajor, &firmwareMinor) == 0) {
         const std::string detail = oneLine(monitor.last_identity_error());

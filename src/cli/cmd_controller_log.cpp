@@ -1,14 +1,14 @@
 // controller log: records a data log from a streaming controller for a number of seconds.
-#include "app/documenthooks.h"
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "calibration/calibrationfile.h"
+#include "base/inifile.h"
+#include "base/timerservice.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
-#include "live/timerservice.h"
+#include "document/calibrationload.h"
+#include "document/documenthooks.h"
+#include "document/gdxdoc.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
 
@@ -65,9 +65,10 @@ int cmdControllerLog(CliContext& ctx) {
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     ManualTimerService timer;
-    auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &timer, &messages);
+    auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &messages);
     CXCU_Monitor& monitor = *owned;
-    CGDXDoc doc(messages, settings, ctx.appDir, std::move(owned));
+    CGDXDoc doc(messages, settings, ctx.appDir, std::move(owned), &timer);
+    LiveSampler& sampler = *doc.sampler();
     RecordingHooks hooks;
     doc.setHooks(&hooks);
     // Loading identifies the controller as the program does when it connects (when one
@@ -91,12 +92,12 @@ int cmdControllerLog(CliContext& ctx) {
     const std::time_t t = std::time(nullptr);
     localtime_r(&t, &now);
     const std::string out = ctx.args.value("--out", LogFormat::liveLogName(doc.GetTitle(), now));
-    monitor.set_log_file_name(out);
-    monitor.set_logging_switch(1);
-    if (!monitor.load_data_items(&doc, [](int, const char*, const float*) {}))
+    sampler.set_log_file_name(out);
+    sampler.set_logging_switch(1);
+    if (!sampler.load_data_items(&doc, [](int, const char*, const float*) {}))
         return ctx.fail(cal + ": its definition has no [DataItems] section");
-    if (monitor.logging_switch() != 1) {
-        monitor.unload_data_items(1);
+    if (sampler.logging_switch() != 1) {
+        sampler.unload_data_items(1);
         return ctx.fail("cannot create " + out);
     }
     // The sampling timer follows the wall clock.
@@ -112,7 +113,7 @@ int cmdControllerLog(CliContext& ctx) {
         ticked = elapsed;
         followRebuild(hooks, doc, monitor); // a reconnection found another controller
     }
-    monitor.unload_data_items(1);
+    sampler.unload_data_items(1);
 
     LogFile log;
     if (!log.open(out))

@@ -1,14 +1,14 @@
 // controller read and controller write: a calibration to or from the controller's NVM tables.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "app/userchoices.h"
-#include "calibration/calibrationfile.h"
+#include "base/inifile.h"
+#include "base/userchoices.h"
 #include "clicontext.h"
 #include "clitext.h"
-#include "comm/calibrationtransfer.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
+#include "transfer/calibrationtransfer.h"
 
 #include <cstdlib>
 #include <memory>
@@ -79,7 +79,7 @@ struct TransferSession {
             error = oneLine(errorText);
             return false;
         }
-        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), nullptr, &messages);
+        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &messages);
         doc = std::make_unique<CGDXDoc>(messages, settings, ctx.appDir, std::move(monitor));
         return true;
     }

@@ -1,5 +1,5 @@
-#include "app/apppaths.h"
-#include "app/inifile.h"
+#include "base/apppaths.h"
+#include "base/inifile.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"

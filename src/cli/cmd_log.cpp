@@ -1,10 +1,10 @@
 // log info | csv | filter: data log files from the command line.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "calibration/calibrationfile.h"
+#include "base/inifile.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
+#include "document/calibrationload.h"
+#include "document/gdxdoc.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"

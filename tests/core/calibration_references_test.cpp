@@ -1,5 +1,6 @@
 // References in formulas, trace conversion and option values.
 
+#include "base/memorynames.h"
 #include "calibration/livevalues.h"
 #include "support/docfixture.h"
 
@@ -23,7 +24,7 @@ public:
     std::int32_t LiveValue(std::string_view name, bool isSigned,
                            std::span<const std::uint8_t> record) override {
         if (!record.empty())
-            return liveValueFromRecord(name, isSigned, record);
+            return MemoryNames::liveValueIn(name, isSigned, record);
         return isSigned ? signedValue : unsignedValue;
     }
     int memory = 77;

@@ -1,9 +1,9 @@
 // Calibration files: the GDC03 layout written byte for byte, GDC03 and GDC02 read back, the
 // steps after a load, hostile files and atomic saving.
 
-#include "app/apppaths.h"
+#include "base/apppaths.h"
 #include "calibration/archive.h"
-#include "calibration/calibrationfile.h"
+#include "document/calibrationload.h"
 #include "support/docfixture.h"
 #include "support/gdcbuilder.h"
 

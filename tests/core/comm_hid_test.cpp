@@ -1,6 +1,6 @@
 // The USB report stream against a scripted device, and CSerialPort's choice between the USB
 // device and the configured port.
-#include "app/inifile.h"
+#include "base/inifile.h"
 #include "comm/commsettings.h"
 #include "comm/hidlink.h"
 #include "comm/serialport.h"

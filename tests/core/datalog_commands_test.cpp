@@ -1,11 +1,11 @@
 // The start and stop data log commands: the logging switch, the dashboard restart, the live
 // log file created in the working directory under the calibration's name, and a dashboard
 // that shows nothing.
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "comm/xcu_monitor.h"
+#include "base/inifile.h"
+#include "base/timerservice.h"
+#include "document/gdxdoc.h"
 #include "live/datalogcommands.h"
-#include "live/timerservice.h"
+#include "live/livesampler.h"
 #include "simlink.h"
 #include "support/recordingnotifier.h"
 #include "support/scratchdir.h"
@@ -27,11 +27,11 @@ DefLogState 1
 }
 )";
 
-// The dashboard's rule: it starts the monitor's live data only when it shows an item.
+// The dashboard's rule: it starts the live data only when it shows an item.
 struct TestDashboard : DashboardControl {
     CGDXDoc& doc;
-    CXCU_Monitor& monitor;
-    explicit TestDashboard(CGDXDoc& d) : doc(d), monitor(*d.monitor()) {}
+    LiveSampler& sampler;
+    explicit TestDashboard(CGDXDoc& d) : doc(d), sampler(*d.sampler()) {}
     bool StartDashboard() override {
         if (!doc.definition().FindSection("[DataItems]"))
             return false;
@@ -42,18 +42,18 @@ struct TestDashboard : DashboardControl {
             return true;
         });
         if (shows)
-            monitor.load_data_items(&doc, [](int, const char*, const float*) {});
+            sampler.load_data_items(&doc, [](int, const char*, const float*) {});
         return true;
     }
-    void StopDashboard() override { monitor.unload_data_items(1); }
+    void StopDashboard() override { sampler.unload_data_items(1); }
 };
 
 struct CommandRig {
     CommandRig() {
         auto owned = std::make_unique<CXCU_Monitor>(
-            std::make_unique<SimLink>(std::make_shared<VirtualController>(SimProfile::pid205())),
-            &timer);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned));
+            std::make_unique<SimLink>(std::make_shared<VirtualController>(SimProfile::pid205())));
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned),
+                                        &timer);
         doc->definition().LoadDefinitionContent(Items);
         doc->SetPathName("/somewhere/Truck.old.gdc");
         previous = std::filesystem::current_path();
@@ -77,46 +77,46 @@ struct CommandRig {
 
 TEST(DataLogCommands, StartCreatesALiveLogAndStopClosesIt) {
     CommandRig rig;
-    CXCU_Monitor& monitor = *rig.doc->monitor();
+    LiveSampler& sampler = *rig.doc->sampler();
     TestDashboard dashboard(*rig.doc);
-    EXPECT_TRUE(DataLogCommands::StartDataLogEnabled(monitor));
-    EXPECT_FALSE(DataLogCommands::StopDataLogEnabled(monitor));
+    EXPECT_TRUE(DataLogCommands::StartDataLogEnabled(sampler));
+    EXPECT_FALSE(DataLogCommands::StopDataLogEnabled(sampler));
 
-    DataLogCommands::StartDataLog(monitor, dashboard);
-    EXPECT_EQ(monitor.logging_switch(), 1);
-    EXPECT_FALSE(DataLogCommands::StartDataLogEnabled(monitor));
-    EXPECT_TRUE(DataLogCommands::StopDataLogEnabled(monitor));
-    EXPECT_EQ(monitor.stream_rate(), 1);
+    DataLogCommands::StartDataLog(sampler, dashboard);
+    EXPECT_EQ(sampler.logging_switch(), 1);
+    EXPECT_FALSE(DataLogCommands::StartDataLogEnabled(sampler));
+    EXPECT_TRUE(DataLogCommands::StopDataLogEnabled(sampler));
+    EXPECT_EQ(sampler.monitor().stream_rate(), 1);
     std::vector<std::string> names = rig.logs();
     ASSERT_EQ(names.size(), 1u);
     // "Truck.old" and "_%b%d,%Y_%H.%M.%S.log", English month, in the working directory.
     EXPECT_EQ(names[0].rfind("Truck.old_", 0), 0u) << names[0];
     EXPECT_EQ(names[0].size(), std::string("Truck.old_Dec14,2026_15.03.25.log").size());
-    EXPECT_EQ(monitor.log_file_path(), names[0]);
+    EXPECT_EQ(sampler.log_file_path(), names[0]);
 
-    DataLogCommands::StopDataLog(monitor, dashboard);
-    EXPECT_EQ(monitor.logging_switch(), 0);
-    EXPECT_EQ(monitor.log_file_path(), "");
-    EXPECT_EQ(monitor.item_count(), 1); // the dashboard runs again, without a log
+    DataLogCommands::StopDataLog(sampler, dashboard);
+    EXPECT_EQ(sampler.logging_switch(), 0);
+    EXPECT_EQ(sampler.log_file_path(), "");
+    EXPECT_EQ(sampler.item_count(), 1); // the dashboard runs again, without a log
     EXPECT_EQ(std::filesystem::file_size(rig.dir.path() + "/" + names[0]), 4224u);
     EXPECT_EQ(rig.logs().size(), 1u);
 }
 
 TEST(DataLogCommands, NothingShownOrNoItems) {
     CommandRig rig;
-    CXCU_Monitor& monitor = *rig.doc->monitor();
+    LiveSampler& sampler = *rig.doc->sampler();
     TestDashboard dashboard(*rig.doc);
     // No item shown: the dashboard starts without loading the items, so no file, switch on.
     rig.settings.writeInt("Dashboard Data Items", "Rpm", 0);
-    DataLogCommands::StartDataLog(monitor, dashboard);
-    EXPECT_EQ(monitor.logging_switch(), 1);
+    DataLogCommands::StartDataLog(sampler, dashboard);
+    EXPECT_EQ(sampler.logging_switch(), 1);
     EXPECT_TRUE(rig.logs().empty());
 
     // A dashboard that cannot start turns logging off again.
     rig.doc->definition().LoadDefinitionContent("[Declarations]\n");
-    monitor.set_logging_switch(0);
-    DataLogCommands::StartDataLog(monitor, dashboard);
-    EXPECT_EQ(monitor.logging_switch(), 0);
+    sampler.set_logging_switch(0);
+    DataLogCommands::StartDataLog(sampler, dashboard);
+    EXPECT_EQ(sampler.logging_switch(), 0);
     EXPECT_TRUE(rig.logs().empty());
 }
 

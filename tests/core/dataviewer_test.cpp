@@ -1,8 +1,8 @@
 // The data viewer's model: legend, page loading with labels and gap markers, zoom and scroll
 // arithmetic, the filtered view, saving, live samples, and a log far too large for memory.
-#include "log/dataviewermodel.h"
 #include "support/docfixture.h"
 #include "support/logbuilder.h"
+#include "viewer/dataviewermodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "definition/scannumber.h"
+#include "base/scannumber.h"
 
 #include <gtest/gtest.h>
 

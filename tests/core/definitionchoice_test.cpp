@@ -1,6 +1,6 @@
 // Choosing a transmission definition of the product directory.
 
-#include "app/definitionchoice.h"
+#include "document/definitionchoice.h"
 #include "support/docfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The calibration document's life: construction, reset, new document, settings, hooks and the
 // monitor it serves.
 
-#include "app/gdxdoc.h"
 #include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
 #include "simlink.h"
 #include "support/docfixture.h"
 

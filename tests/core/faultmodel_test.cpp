@@ -2,6 +2,7 @@
 // two lists with their "no faults" lines, and change detection.
 #include "comm/xcu_monitor.h"
 #include "live/faultmodel.h"
+#include "live/livesampler.h"
 #include "simlink.h"
 #include "support/docfixture.h"
 
@@ -62,11 +63,12 @@ struct FaultRig {
     }
     DocFixture f;
     CXCU_Monitor monitor;
+    LiveSampler sampler{monitor, nullptr, nullptr};
 };
 
 TEST(FaultModel, ListsFromTheLiveFrameBuffer) {
     FaultRig rig;
-    CFaultModel faults(&rig.f.doc, &rig.monitor);
+    CFaultModel faults(&rig.f.doc, &rig.sampler);
     ASSERT_TRUE(faults.LoadFaultCodes());
     ASSERT_EQ(faults.groups().size(), 3u); // the block of an unknown kind is left out
     EXPECT_EQ(faults.groups()[1].width, 16);
@@ -93,7 +95,7 @@ TEST(FaultModel, ListsFromTheLiveFrameBuffer) {
 
 TEST(FaultModel, UnchangedValuesLeaveTheListsAlone) {
     FaultRig rig;
-    CFaultModel faults(&rig.f.doc, &rig.monitor);
+    CFaultModel faults(&rig.f.doc, &rig.sampler);
     int changes = 0;
     faults.setListsChanged([&] { ++changes; });
     ASSERT_TRUE(faults.LoadFaultCodes());
@@ -121,9 +123,9 @@ TEST(FaultModel, UnchangedValuesLeaveTheListsAlone) {
 TEST(FaultModel, WithoutSectionOrDocument) {
     FaultRig rig;
     rig.f.doc.definition().LoadDefinitionContent("[DataItems]\n");
-    CFaultModel faults(&rig.f.doc, &rig.monitor);
+    CFaultModel faults(&rig.f.doc, &rig.sampler);
     EXPECT_FALSE(faults.LoadFaultCodes());
-    CFaultModel none(nullptr, &rig.monitor);
+    CFaultModel none(nullptr, &rig.sampler);
     EXPECT_FALSE(none.LoadFaultCodes());
 }
 

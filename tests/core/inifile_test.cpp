@@ -1,4 +1,4 @@
-#include "app/inifile.h"
+#include "base/inifile.h"
 #include "support/scratchdir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Data items as the monitor reads them (retention, slots, settings, data level, formula split)
 // and the texts of their values (limits, kinds, checked formats).
-#include "app/inifile.h"
+#include "base/inifile.h"
 #include "definition/definitiontext.h"
-#include "live/dataitems.h"
-#include "live/itemtext.h"
+#include "items/dataitems.h"
+#include "items/itemtext.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(DataItems, RetentionSlotsAndKeys) {
     EXPECT_EQ(items[0].outputFormat, "%5.1f");
     EXPECT_EQ(items[0].formula, "U:\\0x4006: / 2");
     EXPECT_EQ(items[0].dashboardSlot, 0);
-    EXPECT_EQ(items[0].logSlot, LiveLimits::NoSlot);
+    EXPECT_EQ(items[0].logSlot, ItemLimits::NoSlot);
     EXPECT_EQ(items[0].minErrorText, "eL");
     EXPECT_EQ(items[0].maxErrorText, "eH");
     EXPECT_FLOAT_EQ(items[0].maxValue, 255.0f);
@@ -78,7 +78,7 @@ TEST(DataItems, RetentionSlotsAndKeys) {
     EXPECT_EQ(mode.kind, EnumeratedText);
     EXPECT_EQ(mode.outputFormat, ""); // "=" at the first position does not split
     EXPECT_EQ(mode.formula, "=U:\\0x1B:");
-    EXPECT_EQ(mode.dashboardSlot, LiveLimits::NoSlot); // kept for its crosshair only
+    EXPECT_EQ(mode.dashboardSlot, ItemLimits::NoSlot); // kept for its crosshair only
     EXPECT_EQ(mode.crosshairMode, "B");
     EXPECT_EQ(mode.enumTexts, (std::vector<std::string>{"Normal", "Performan", "Towing"}));
     EXPECT_EQ(mode.numTicks, 3);
@@ -101,7 +101,7 @@ TEST(DataItems, RetentionSlotsAndKeys) {
     EXPECT_EQ(items[0].dashboardSlot, 0);
     EXPECT_EQ(items[1].logicalName, "Advanced");
     EXPECT_EQ(items[1].logSlot, 0);
-    EXPECT_EQ(items[1].dashboardSlot, LiveLimits::NoSlot);
+    EXPECT_EQ(items[1].dashboardSlot, ItemLimits::NoSlot);
     EXPECT_EQ(items[3].logSlot, 1);
 }
 
@@ -176,3 +176,11 @@ TEST(ItemText, KindsAndCheckedFormats) {
 }
 
 } // namespace
+
+TEST(ItemText, GearPositionTexts) {
+    const std::pair<int, const char*> gears[] = {{0x00, "Park"}, {0x1F, "N"},   {0x20, "Rev"},
+                                                 {0x35, "Err"},  {0x41, "M2"},  {0x83, "D4"},
+                                                 {0xAF, "D16"},  {0xB0, "Err"}, {0xC0, "Err"}};
+    for (const auto& [b, text] : gears)
+        EXPECT_EQ(ItemText::gearPositionText(static_cast<std::uint8_t>(b)), text) << b;
+}

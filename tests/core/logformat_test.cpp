@@ -89,13 +89,8 @@ TEST(LogFormat, WriterLayoutAndReaderChecks) {
     std::remove(path.c_str());
 }
 
-TEST(LogFormat, TimeGearTextAndNames) {
+TEST(LogFormat, TimeAndNames) {
     EXPECT_DOUBLE_EQ(LogFormat::elapsedSeconds(0xFFFFFF00u, 256), 0.256);
-    const std::pair<int, const char*> gears[] = {{0x00, "Park"}, {0x1F, "N"},   {0x20, "Rev"},
-                                                 {0x35, "Err"},  {0x41, "M2"},  {0x83, "D4"},
-                                                 {0xAF, "D16"},  {0xB0, "Err"}, {0xC0, "Err"}};
-    for (const auto& [b, text] : gears)
-        EXPECT_EQ(LogFormat::gearPositionText(static_cast<std::uint8_t>(b)), text) << b;
 
     std::tm t{};
     t.tm_year = 126;

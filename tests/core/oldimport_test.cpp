@@ -2,8 +2,8 @@
 // rules that bend it (comment joining, four-wheel drive, the 4L80E solenoid pattern) and
 // files that end early.
 
-#include "calibration/calibrationfile.h"
-#include "calibration/oldimport.h"
+#include "document/calibrationload.h"
+#include "document/oldimport.h"
 #include "support/docfixture.h"
 
 #include <gtest/gtest.h>

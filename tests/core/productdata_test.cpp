@@ -4,9 +4,10 @@
 // inside the calibration image and belongs to one variable only; every file a definition
 // names exists. A problem is reported with the file and line it comes from.
 
+#include "base/memorynames.h"
+#include "base/scannumber.h"
 #include "comm/xcu_monitor.h"
 #include "definition/definitiontext.h"
-#include "definition/scannumber.h"
 #include "definition/variabletable.h"
 #include "formula/formulaparser.h"
 #include "graph/checkedformat.h"
@@ -315,7 +316,7 @@ private:
         case 'M': {
             if (streaming())
                 problem(position, what + ": M:" + name + ": in a streaming product");
-            if (CXCU_Monitor::ram_address_of(name) == 0)
+            if (MemoryNames::addressOf(name) == 0)
                 problem(position, what + ": M:" + name + ": is no RAM name");
             if (live)
                 live->used = true;
@@ -327,7 +328,7 @@ private:
             if (!streaming())
                 problem(position, what + ": " + std::string(1, letter) + ":" + name +
                                       ": in a polled product, which has no live frames");
-            const int code = CXCU_Monitor::ram_address_of(name);
+            const int code = MemoryNames::addressOf(name);
             const int bits = code & 0xC000;
             const int width = bits == 0x4000 ? 2 : bits == 0x8000 ? 4 : 1;
             const int offset = code & 0x3FFF;

@@ -1,8 +1,8 @@
 // Readback decoding: signature matching and the choice among similar transmission types, on
 // written signature files and on the delivered ones.
-#include "report/transreadbackdecoder.h"
 #include "support/scratchdir.h"
 #include "support/scriptedchoices.h"
+#include "transfer/transreadbackdecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // and the live viewer fed by the stream reader thread. Every suite here starts with "Live" so
 // that the threaded tests run together under ThreadSanitizer (--gtest_filter='Live*').
 #include "live/faultmodel.h"
-#include "log/dataviewermodel.h"
 #include "log/logfile.h"
 #include "simlink.h"
 #include "support/liverig.h"
+#include "viewer/dataviewermodel.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(LivePolling, ItemsFallDueByTheirTickPeriods) {
     ASSERT_TRUE(rig.connect());
     ASSERT_EQ(rig.load(), 1);
     EXPECT_EQ(rig.timer.periodMs(), 200);
-    EXPECT_EQ(rig.monitor->dashboard_count(), 3);
+    EXPECT_EQ(rig.sampler->dashboard_count(), 3);
     EXPECT_FALSE(rig.monitor->stream_reader_running()); // polled: no stream
     rig.controller->clearTranscripts();
 
@@ -118,7 +118,7 @@ TEST(LivePolling, AFailedReadReportsLossAndResumesAtTheLastItem) {
     rig.controller->arm(SimFault::dropByte('f', SimPhase::Reply, -1, 2));
     rig.timer.fire(); // item 1 fails
     EXPECT_EQ(rig.slots().back(), -1000);
-    EXPECT_EQ(rig.monitor->current_item(), 2);
+    EXPECT_EQ(rig.sampler->current_item(), 2);
     EXPECT_EQ(rig.monitor->connected(), 0); // the failed command dropped the connection
     EXPECT_EQ(rig.timer.periodMs(), 1000);
     rig.timer.fire(); // reconnection: identified again
@@ -139,7 +139,7 @@ TEST(LiveStreaming, CyclesDeliverEveryItemFromConsistentFrames) {
     EXPECT_TRUE(rig.monitor->stream_reader_running());
     EXPECT_EQ(rig.monitor->stream_rate(), 10);
     EXPECT_EQ(rig.timer.periodMs(), 200);
-    const int shown = rig.monitor->dashboard_count();
+    const int shown = rig.sampler->dashboard_count();
     ASSERT_GT(shown, 5);
 
     ASSERT_TRUE(rig.runUntil([&] { return rig.count(-2000) >= 8; }, 5000));
@@ -179,10 +179,10 @@ TEST(LiveStreaming, CyclesDeliverEveryItemFromConsistentFrames) {
                                    [](const ReceiverCall& c) { return c.slot == 0; });
     ASSERT_NE(last, rig.calls.rend());
     EXPECT_GE(std::atof(last->text->c_str()), 700.0) << *last->text;
-    rig.monitor->unload_data_items(1);
+    rig.sampler->unload_data_items(1);
     EXPECT_FALSE(rig.controller->streaming());
     EXPECT_FALSE(rig.monitor->stream_reader_running());
-    EXPECT_EQ(rig.monitor->item_count(), 0);
+    EXPECT_EQ(rig.sampler->item_count(), 0);
 }
 
 TEST(LiveReconnect, UnpluggingReportsLossAndReconnectionRestoresData) {
@@ -221,9 +221,9 @@ TEST(LiveReconnect, PowerSuspendClosesTheLinkAndTheTicksReconnect) {
     ASSERT_TRUE(rig.connect());
     ASSERT_EQ(rig.load(), 1);
     ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 1; }, 3000));
-    rig.monitor->power_suspend(1); // other power events change nothing
+    rig.sampler->power_suspend(1); // other power events change nothing
     EXPECT_EQ(rig.timer.periodMs(), 200);
-    rig.monitor->power_suspend(4);
+    rig.sampler->power_suspend(4);
     EXPECT_EQ(rig.timer.periodMs(), 2000);
     EXPECT_FALSE(rig.monitor->link().IsOpen());
     EXPECT_FALSE(rig.monitor->stream_reader_running());
@@ -244,17 +244,17 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.loadDefinition(TransSimDef));
     ASSERT_TRUE(rig.connect());
-    CFaultModel faults(rig.doc.get(), rig.monitor);
+    CFaultModel faults(rig.doc.get(), rig.sampler);
     ASSERT_TRUE(faults.LoadFaultCodes());
-    CDataViewerModel viewer(rig.doc.get(), rig.monitor);
+    CDataViewerModel viewer(rig.doc.get(), rig.sampler);
     ASSERT_TRUE(viewer.BuildLegend());
     viewer.ViewLiveData();
     const std::string path = rig.scratch.path() + "/minute.LOG";
-    rig.monitor->set_log_file_name(path);
-    rig.monitor->set_logging_switch(1);
+    rig.sampler->set_log_file_name(path);
+    rig.sampler->set_logging_switch(1);
     ASSERT_EQ(rig.load(), 1);
     EXPECT_EQ(rig.monitor->stream_rate(), 1); // a data log takes every frame
-    EXPECT_EQ(rig.monitor->log_file_path(), path);
+    EXPECT_EQ(rig.sampler->log_file_path(), path);
 
     std::vector<std::string> seenFaults;
     faults.setListsChanged([&] {
@@ -266,9 +266,9 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         rig.timer.fire();
     }
-    rig.monitor->unload_data_items(1);
-    EXPECT_EQ(rig.monitor->logging_switch(), 0);
-    EXPECT_EQ(rig.monitor->log_file_path(), "");
+    rig.sampler->unload_data_items(1);
+    EXPECT_EQ(rig.sampler->logging_switch(), 0);
+    EXPECT_EQ(rig.sampler->log_file_path(), "");
 
     LogFile log;
     ASSERT_TRUE(log.open(path));
@@ -310,18 +310,18 @@ TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
     ASSERT_TRUE(rig.loadDefinition(TransSimDef));
     ASSERT_TRUE(rig.connect());
     // A log that cannot be created leaves logging off.
-    rig.monitor->set_log_file_name(rig.scratch.path() + "/no/such/dir/x.LOG");
-    rig.monitor->set_logging_switch(1);
+    rig.sampler->set_log_file_name(rig.scratch.path() + "/no/such/dir/x.LOG");
+    rig.sampler->set_logging_switch(1);
     ASSERT_EQ(rig.load(), 1);
-    EXPECT_EQ(rig.monitor->logging_switch(), 0);
+    EXPECT_EQ(rig.sampler->logging_switch(), 0);
     EXPECT_EQ(rig.monitor->stream_rate(), 10);
-    rig.monitor->unload_data_items(1);
+    rig.sampler->unload_data_items(1);
 
-    rig.monitor->set_log_file_name(rig.scratch.path() + "/run.LOG");
-    rig.monitor->set_logging_switch(1);
+    rig.sampler->set_log_file_name(rig.scratch.path() + "/run.LOG");
+    rig.sampler->set_logging_switch(1);
     ASSERT_EQ(rig.load(), 1);
     ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
-    rig.monitor->unload_data_items(1);
+    rig.sampler->unload_data_items(1);
     LogFile log;
     ASSERT_TRUE(log.open(rig.scratch.path() + "/run.LOG"));
     EXPECT_GT(log.recordCount(), 5u);

@@ -1,11 +1,14 @@
 // The monitor's operations against the in-process virtual controller: identity, connection
 // state, addressing, block limits, chunking over serial and USB, flash commands, the stream,
 // live values by name, and a controller that goes away.
+#include "base/memorynames.h"
+#include "base/timerservice.h"
 #include "comm/monitordocument.h"
 #include "comm/monitorwire.h"
 #include "comm/serialport.h"
 #include "comm/xcu_monitor.h"
-#include "live/timerservice.h"
+#include "live/livedocument.h"
+#include "live/livesampler.h"
 #include "simlink.h"
 #include "support/recordingnotifier.h"
 
@@ -19,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FakeDocument : MonitorDocument {
+struct FakeDocument : MonitorDocument, ControllerIdentifier {
     std::string name = "4L60E";
     std::vector<std::string> status;
     int identifications = 0;
@@ -37,8 +40,10 @@ struct SimRig {
         : controller(std::make_shared<VirtualController>(profile)) {
         auto l = std::make_unique<SimLink>(controller);
         link = l.get();
-        monitor = std::make_unique<CXCU_Monitor>(std::move(l), timer, notifier);
+        monitor = std::make_unique<CXCU_Monitor>(std::move(l), notifier);
         monitor->set_nvm_type(profile.nvmType);
+        if (timer != nullptr) // the live engine sets the timer's period
+            sampler = std::make_unique<LiveSampler>(*monitor, timer, notifier);
     }
     std::string pc() {
         std::string s = controller->pcTranscript();
@@ -48,6 +53,7 @@ struct SimRig {
     std::shared_ptr<VirtualController> controller;
     SimLink* link = nullptr;
     std::unique_ptr<CXCU_Monitor> monitor;
+    std::unique_ptr<LiveSampler> sampler;
 };
 
 SimProfile withIdentity(SimProfile p, int pMaj, int pMin, int fMaj, int fMin) {
@@ -121,8 +127,8 @@ TEST(MonitorConnection, StatusTextsAndTimerPeriods) {
 
     rig.monitor->set_connected(0, false);
     EXPECT_EQ(doc.status.size(), 1u); // no notice without notify
-    rig.monitor->set_active_item_counts(2, 0);
-    rig.monitor->set_dashboard_update_period(250);
+    rig.sampler->set_active_item_counts(2, 0);
+    rig.sampler->set_dashboard_update_period(250);
     doc.name = std::string(40, 'N');
     SimRig other(SimProfile::pid4());
     ASSERT_NE(other.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 0);
@@ -142,6 +148,7 @@ TEST(MonitorConnection, TimerTicksOnlyThroughAnOpenGate) {
     FakeDocument doc;
     SimRig rig(SimProfile::pid4(), &timer);
     rig.monitor->attach_document(&doc);
+    rig.sampler->attach_identifier(&doc);
     timer.advance(3000);
     EXPECT_EQ(doc.identifications, 0); // the gate starts closed
     rig.monitor->open_sampling_gate();
@@ -391,16 +398,16 @@ TEST(MonitorLive, FrameValuesByName) {
 }
 
 TEST(MonitorLive, RamNames) {
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("TPS"), 44);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("tps"), 44);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("CSTONDLY"), CXCU_Monitor::ram_address_of("HEDFON"));
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("TXTPTR"), 175);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("\\0x4001"), 16385);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("\\010"), 8);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("\\-1"), 0xFFFF);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("\\abc"), 0);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of("TPSX"), 0);
-    EXPECT_EQ(CXCU_Monitor::ram_address_of(""), 0);
+    EXPECT_EQ(MemoryNames::addressOf("TPS"), 44);
+    EXPECT_EQ(MemoryNames::addressOf("tps"), 44);
+    EXPECT_EQ(MemoryNames::addressOf("CSTONDLY"), MemoryNames::addressOf("HEDFON"));
+    EXPECT_EQ(MemoryNames::addressOf("TXTPTR"), 175);
+    EXPECT_EQ(MemoryNames::addressOf("\\0x4001"), 16385);
+    EXPECT_EQ(MemoryNames::addressOf("\\010"), 8);
+    EXPECT_EQ(MemoryNames::addressOf("\\-1"), 0xFFFF);
+    EXPECT_EQ(MemoryNames::addressOf("\\abc"), 0);
+    EXPECT_EQ(MemoryNames::addressOf("TPSX"), 0);
+    EXPECT_EQ(MemoryNames::addressOf(""), 0);
 }
 
 TEST(MonitorLive, ReadRamByName) {

@@ -2,7 +2,7 @@
 // round trips of every table of an EEPROM and a flash product, the table choice, the exact
 // block steps of the flash path, the EEPROM read rule, the region reads and faults at every
 // phase.
-#include "calibration/imagebuild.h"
+#include "document/imagebuild.h"
 #include "support/controllerdoc.h"
 
 #include <gtest/gtest.h>

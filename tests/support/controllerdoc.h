@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "comm/calibrationtransfer.h"
+#include "base/inifile.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
 #include "ptyserver.h"
 #include "support/docfixture.h"
 #include "support/recordingnotifier.h"
 #include "support/scriptedchoices.h"
+#include "transfer/calibrationtransfer.h"
 #include "virtualcontroller.h"
 
 #include <map>
@@ -35,7 +35,7 @@ struct ControllerDoc {
             server.startThread();
         auto link = std::make_unique<SerialLink>(server.slavePath());
         opened = opened && link->Open(error, 9600) == 1;
-        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), nullptr, &notifier);
+        auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &notifier);
         doc = std::make_unique<CGDXDoc>(notifier, settings, std::move(appDir), std::move(monitor));
         doc->setHooks(&hooks);
         transfer = std::make_unique<CalibrationTransfer>(*doc, choices);

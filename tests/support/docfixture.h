@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/documenthooks.h"
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
+#include "base/inifile.h"
+#include "document/documenthooks.h"
+#include "document/gdxdoc.h"
 #include "support/recordingnotifier.h"
 #include "support/scratchdir.h"
 

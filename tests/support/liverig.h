@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
+#include "base/inifile.h"
+#include "base/timerservice.h"
 #include "comm/monitordocument.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
-#include "live/timerservice.h"
+#include "document/gdxdoc.h"
+#include "live/livedocument.h"
 #include "ptyserver.h"
 #include "support/recordingnotifier.h"
 #include "support/scratchdir.h"
@@ -27,7 +28,7 @@ struct ReceiverCall {
 
 // The controller identification as the reconnection needs it: the controller answers its
 // identity, and the monitor is marked connected.
-struct IdentifyingDocument : MonitorDocument {
+struct IdentifyingDocument : MonitorDocument, ControllerIdentifier {
     CXCU_Monitor* monitor = nullptr;
     int attempts = 0;
     std::vector<std::string> status;
@@ -56,11 +57,14 @@ struct LiveRig {
         server->startThread();
         auto link = std::make_unique<SerialLink>(server->slavePath());
         opened = link->Open(error, 9600) == 1;
-        auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &timer, &notifier);
+        auto owned = std::make_unique<CXCU_Monitor>(std::move(link), &notifier);
         monitor = owned.get();
-        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned));
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned),
+                                        &timer);
+        sampler = doc->sampler();
         identifier.monitor = monitor;
         monitor->attach_document(&identifier);
+        sampler->attach_identifier(&identifier);
         monitor->set_nvm_type(profile.nvmType);
     }
     ~LiveRig() {
@@ -93,7 +97,7 @@ struct LiveRig {
         };
     }
     bool connect() { return identifier.IdentifyController(); }
-    int load() { return monitor->load_data_items(doc.get(), receiver()); }
+    int load() { return sampler->load_data_items(doc.get(), receiver()); }
 
     // Lets `ms` of real time pass, ticking the timer as it goes.
     void run(int ms, int step = 20) {
@@ -133,6 +137,7 @@ struct LiveRig {
     std::unique_ptr<PtyServer> server;
     std::unique_ptr<CGDXDoc> doc;
     CXCU_Monitor* monitor = nullptr;
+    LiveSampler* sampler = nullptr;
     IdentifyingDocument identifier;
     std::vector<ReceiverCall> calls;
     bool opened = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/userchoices.h"
+#include "base/userchoices.h"
 
 #include <cstdint>
 #include <deque>

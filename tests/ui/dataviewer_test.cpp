@@ -3,10 +3,10 @@
 
 #include "../support/logbuilder.h"
 
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
-#include "log/dataviewermodel.h"
+#include "base/inifile.h"
+#include "document/gdxdoc.h"
 #include "viewer/datadisplay.h"
+#include "viewer/dataviewermodel.h"
 #include "viewer/legendentry.h"
 #include "viewer/viewergraph.h"
 

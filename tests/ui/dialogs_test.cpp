@@ -1,8 +1,8 @@
 // The small dialogs of the main window and the data viewer, offscreen: the table selection,
 // the transmission type choice, the About box, the filter options and the log save options.
 
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
+#include "base/inifile.h"
+#include "document/gdxdoc.h"
 #include "shell/aboutdlg.h"
 #include "shell/tableselectdlg.h"
 #include "shell/transtypechoicedlg.h"

@@ -6,13 +6,12 @@
 // Before any Qt header: it has a member named like Qt's "emit" keyword.
 #include "virtualcontroller.h"
 
-#include "app/gdxdoc.h"
-#include "app/inifile.h"
+#include "base/inifile.h"
 #include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
 #include "live/dashboard.h"
 #include "live/dashboarddisplay.h"
 #include "live/faultdisplay.h"
-#include "log/dataviewermodel.h"
 #include "log/logformat.h"
 #include "modalwatch.h"
 #include "shell/controllerconnection.h"
@@ -20,6 +19,7 @@
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
 #include "viewer/datadisplay.h"
+#include "viewer/dataviewermodel.h"
 #include "viewer/legendentry.h"
 #include "viewer/viewergraph.h"
 
@@ -54,9 +54,9 @@ struct Program {
         : settings(settingsPath.toStdString()),
           connection(ControllerConnection::simulated(product)) {
         connection.simulator->setTimeScale(TimeScale);
-        auto monitor =
-            std::make_unique<CXCU_Monitor>(std::move(connection.link), &timer, &notifier);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor));
+        auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
+                                        &timer);
         frame = std::make_unique<CMainFrame>(*doc, notifier);
         frame->StartWithSimulator();
         frame->show();
@@ -142,7 +142,7 @@ private slots:
         frame.OnViewDashboard();
         QVERIFY(!frame.dashboard()->active());
         QCOMPARE(frame.dashboard()->caption(), QString::fromLatin1(CDashboard::Caption));
-        QCOMPARE(program_->doc->monitor()->item_count(), 0);
+        QCOMPARE(program_->doc->sampler()->item_count(), 0);
         frame.OnViewDashboard();
         QVERIFY(frame.dashboard()->active());
         QVERIFY(QTest::qWaitFor(
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return monitor.connected() == 1; }, ConnectMs));
         frame.OnStartDataLog();
         QVERIFY(frame.commands().stopDataLog->isEnabled());
-        const QString log = QString::fromStdString(monitor.log_file_path());
+        const QString log = QString::fromStdString(program_->doc->sampler()->log_file_path());
         QVERIFY(!log.isEmpty());
         constexpr qint64 Records = 40;
         QVERIFY(QTest::qWaitFor(
@@ -229,7 +229,7 @@ private slots:
             },
             10000));
         frame.OnStopDataLog();
-        QVERIFY(monitor.log_file_path().empty());
+        QVERIFY(program_->doc->sampler()->log_file_path().empty());
         QVERIFY(frame.commands().startDataLog->isEnabled());
 
         CDataDisplay* viewer = frame.dataViewer();

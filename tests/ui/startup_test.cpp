@@ -4,7 +4,7 @@
 // Before any Qt header: the virtual controller has a member named like Qt's "emit" keyword.
 #include "simlink.h"
 
-#include "app/inifile.h"
+#include "base/inifile.h"
 #include "comm/commsettings.h"
 #include "shell/controllerconnection.h"
 #include "shell/instanceguard.h"

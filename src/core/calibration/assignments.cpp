@@ -1,7 +1,7 @@
 #include "calibration/assignments.h"
 
+#include "base/scannumber.h"
 #include "calibration/calibrationlimits.h"
-#include "definition/scannumber.h"
 #include "definition/variabletable.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/calibrationlimits.h"
+#include "calibration/displaystate.h"
 #include "calibration/identificationrecord.h"
 #include "calibration/traceattributes.h"
 #include "definition/applicationidentity.h"
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CGDXDoc;
 
 // Calibration files (.gdc): "GDC03" is written; "GDC03" and "GDC02" are read; a first line
 // "GDC01" in double quotes is a file of the former program, handed to the old import.
@@ -74,47 +73,26 @@ enum class CalibrationReadError {
 CalibrationReadError ReadCalibrationContent(std::string_view body, CalibrationFormat format,
                                             CalibrationFileContent& content);
 
-// The GDC03 file of the document, byte for byte.
-std::string StoreCalibration(const CGDXDoc& doc);
-
-enum class CalibrationLoadStatus {
-    Loaded,        // a GDC02/GDC03 file was read and the load steps ran
-    OldImported,   // a file of the former program was imported
-    InvalidHeader, // not a calibration file: nothing changed
-    Damaged,       // unreadable content: nothing changed
-    Unreadable     // the file could not be opened or is too large: nothing changed
+// The parts of a calibration that a GDC03 file holds, as their owners keep them.
+struct CalibrationParts {
+    const ApplicationIdentity& identity;
+    const IdentificationRecord& identification;
+    const TableStore& tables;
+    const std::string& optionValues;
+    const std::string& reservedText;
+    const DisplayState& display;
+    const TraceAttributeSet& traces;
+    const VariableTable& variables;
+    const std::string& definitionText;
+    const std::array<std::uint8_t, ReservedBlockBytes>& reservedBlock;
 };
 
-struct CalibrationLoadResult {
-    CalibrationLoadStatus status = CalibrationLoadStatus::Unreadable;
-    CalibrationFormat format = CalibrationFormat::Unknown;
-    // The file was written by another program version or for other definition versions:
-    // the document was marked modified and the next identification sees a changed controller.
-    bool revisionChanged = false;
+// The GDC03 file of the parts, header line included, byte for byte.
+std::string WriteCalibrationContent(const CalibrationParts& parts);
 
-    bool ok() const {
-        return status == CalibrationLoadStatus::Loaded ||
-               status == CalibrationLoadStatus::OldImported;
-    }
-};
-
-// Loads a calibration from the bytes of a file into the document (the document's load
-// serialisation). A GDC02/GDC03 file is read in full first: when it cannot be read, the
-// document stays exactly as it was and a message says why. Then the load steps run: the
-// definition file name cut to its base name, the HardwareProfile firmware of the same product
-// taken over, the definition reloaded from the product directory and merged, the revision
-// check, the software version fields, identification and the view refreshes.
-CalibrationLoadResult LoadCalibration(CGDXDoc& doc, std::string_view bytes);
-
-// File Open: reads the file (at most MaxCalibrationFileBytes) and loads it. On success the
-// document takes the path and is modified exactly when the revision changed; on failure
-// path and modified flag stay.
-CalibrationLoadResult OpenCalibrationFile(CGDXDoc& doc, const std::string& path);
-
-// File Save: writes the GDC03 file through a temporary file beside it, renamed over the
-// target only when complete, so a failed save leaves the old file intact. On success the
-// document takes the path and is not modified; on failure a message says so.
-bool SaveCalibrationFile(CGDXDoc& doc, const std::string& path);
+// The first line of a file's bytes (line end removed) and what follows it. Only the first
+// MaxHeaderLine + 1 bytes are searched: a longer first line is no known header.
+void SplitCalibrationHeader(std::string_view bytes, std::string_view& line, std::string_view& body);
 
 // Reads a whole file of at most `maxBytes`. False when it cannot be opened or read, with
 // `tooLarge` set when it holds more.

@@ -1,12 +1,12 @@
 #include "calibration/calibrationimage.h"
 
-#include "app/notifier.h"
+#include "base/notifier.h"
+#include "base/numeric.h"
+#include "base/scannumber.h"
 #include "calibration/calibrationlimits.h"
-#include "calibration/numeric.h"
 #include "calibration/references.h"
 #include "calibration/traceattributes.h"
 #include "calibration/traceconversion.h"
-#include "definition/scannumber.h"
 #include "definition/tablestore.h"
 #include "definition/variabletable.h"
 #include "formula/formulaparser.h"
@@ -145,9 +145,10 @@ struct CalibrationImage::PassState {
         return static_cast<std::size_t>(start);
     }
 
-    // The rows the image holds, in the variable table's order: onTable(geometry) for every table row with a
-    // count, onStatic(row, offset, width) for every other row with count 1 and an address.
-    // False at the first row whose bytes would lie outside the image, the rows before it done.
+    // The rows the image holds, in the variable table's order: onTable(geometry) for every table
+    // row with a count, onStatic(row, offset, width) for every other row with count 1 and an
+    // address. False at the first row whose bytes would lie outside the image, the rows before it
+    // done.
     template <typename OnTable, typename OnStatic>
     bool forEachImageRow(std::span<VariableEntry> rows, const BlockLayout& layout, OnTable onTable,
                          OnStatic onStatic) const {

@@ -1,7 +1,7 @@
 #include "calibration/optionvalues.h"
 
+#include "base/scannumber.h"
 #include "calibration/calibrationlimits.h"
-#include "definition/scannumber.h"
 
 #include <cstdio>
 

@@ -1,9 +1,10 @@
 #include "calibration/references.h"
 
+#include "base/memorynames.h"
+#include "base/numeric.h"
+#include "base/scannumber.h"
 #include "calibration/calibrationlimits.h"
 #include "calibration/livevalues.h"
-#include "calibration/numeric.h"
-#include "definition/scannumber.h"
 #include "definition/tablestore.h"
 
 #include <cmath>
@@ -157,8 +158,9 @@ int ReferenceSubstituter::SubstituteReferences(std::string& formula, float cellP
         }
         case 'D':
         case 'd': {
-            const std::int32_t v = live_ != nullptr ? live_->LiveValue(name, true, liveRecord)
-                                                    : liveValueFromRecord(name, true, liveRecord);
+            const std::int32_t v = live_ != nullptr
+                                       ? live_->LiveValue(name, true, liveRecord)
+                                       : MemoryNames::liveValueIn(name, true, liveRecord);
             result = v;
             value = std::to_string(v);
             break;
@@ -169,7 +171,7 @@ int ReferenceSubstituter::SubstituteReferences(std::string& formula, float cellP
         case 'l': {
             const auto v = static_cast<std::uint32_t>(
                 live_ != nullptr ? live_->LiveValue(name, false, liveRecord)
-                                 : liveValueFromRecord(name, false, liveRecord));
+                                 : MemoryNames::liveValueIn(name, false, liveRecord));
             if (formula[colon - 1] == 'U' || formula[colon - 1] == 'u') {
                 result = static_cast<std::int32_t>(v);
                 value = std::to_string(v);

@@ -1,7 +1,7 @@
 #include "calibration/traceattributes.h"
 
+#include "base/scannumber.h"
 #include "definition/definitiontext.h"
-#include "definition/scannumber.h"
 
 #include <string_view>
 

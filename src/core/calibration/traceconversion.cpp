@@ -1,6 +1,6 @@
 #include "calibration/traceconversion.h"
 
-#include "calibration/numeric.h"
+#include "base/numeric.h"
 #include "calibration/references.h"
 #include "calibration/traceattributes.h"
 #include "formula/formulaparser.h"

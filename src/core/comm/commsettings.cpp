@@ -1,6 +1,6 @@
 #include "comm/commsettings.h"
 
-#include "app/settingsstore.h"
+#include "base/settingsstore.h"
 
 namespace CommSettings {
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// What the controller monitor needs from the calibration document it serves. The document
-// attaches itself after creating the monitor; without one the monitor shows nothing.
+// What the controller monitor needs from the calibration document it serves: the names and
+// the place of its status texts. The document attaches itself after creating the monitor;
+// without one the monitor shows nothing.
 class MonitorDocument {
 public:
     virtual ~MonitorDocument() = default;
@@ -12,8 +13,4 @@ public:
     virtual std::string ProdName() const = 0;
     // Shows a text in the status bar of the document's frame (connection state, progress).
     virtual void ShowStatusText(const std::string& text) = 0;
-    // Asks the controller who it is, reloads the definition if needed and, on success, marks
-    // the monitor connected. False when no controller answered. Used by the reconnection of
-    // the sampling timer.
-    virtual bool IdentifyController() = 0;
 };

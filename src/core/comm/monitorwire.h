@@ -40,12 +40,6 @@ inline std::uint16_t blockHeaderSum(char letter, int address, int n) {
                                       (address & 0xFF) + n);
 }
 
-// The controller's named RAM locations.
-struct RamName {
-    const char* name;
-    int address;
-};
-const std::vector<RamName>& ramNameTable();
 inline constexpr int PageRegister = 0x44;        // MEHIADR: EEPROM page of the 'e' commands
 inline constexpr int TableSelectRegister = 0x45; // EEHIADR
 

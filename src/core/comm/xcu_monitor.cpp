@@ -1,10 +1,9 @@
 #include "comm/xcu_monitor.h"
 
-#include "app/notifier.h"
+#include "base/memorynames.h"
+#include "base/notifier.h"
 #include "comm/monitordocument.h"
 #include "comm/monitorwire.h"
-#include "live/recordformula.h"
-#include "live/timerservice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,23 +44,17 @@ std::string flashCommand(char letter, int block, int count) {
 
 } // namespace
 
-CXCU_Monitor::CXCU_Monitor(std::unique_ptr<ByteLink> link, TimerService* timer, Notifier* notifier)
-    : link_(std::move(link)), timer_(timer), notifier_(notifier), mainParser_(notifier) {
+CXCU_Monitor::CXCU_Monitor(std::unique_ptr<ByteLink> link, Notifier* notifier)
+    : link_(std::move(link)), notifier_(notifier) {
     set_stream_reader([this] { return read_frame(); });
     if (!link_->IsOpen()) {
         std::string ignored;
         link_->Open(ignored, 9600);
     }
-    connected_ = 1;
-    set_connected(0, true);
 }
 
 CXCU_Monitor::~CXCU_Monitor() {
-    if (timer_ != nullptr)
-        timer_->stop();
-    readerStop_ = true;
-    if (reader_.joinable())
-        reader_.join();
+    end_reader();
 }
 
 // --- character commands ---------------------------------------------------------------------
@@ -498,24 +491,29 @@ void CXCU_Monitor::set_stream_reader(std::function<bool()> readFrame) {
 }
 
 bool CXCU_Monitor::stream_reader_running() const {
-    return reader_.joinable() && !readerDone_.load();
+    std::lock_guard lock(readerMutex_);
+    return reader_.joinable() && !readerDone_;
 }
 
 int CXCU_Monitor::start_stream(int rate, int mode) {
     std::string valueText = hexByte(mode), errorText;
     const int ok = read_wrt_cmd('s', hexByte(rate), valueText, errorText);
     if (ok && streamReader_) {
-        if (reader_.joinable()) {
-            readerStop_ = true; // an earlier reader that outlived wait_stream_end
-            reader_.join();
-        }
+        end_reader(); // an earlier reader that outlived wait_stream_end
         readerStop_ = false;
         streamStopping_ = false;
-        readerDone_ = false;
+        {
+            std::lock_guard lock(readerMutex_);
+            readerDone_ = false;
+        }
         reader_ = std::thread([this, body = streamReader_] {
             while (!readerStop_.load() && body()) {
             }
-            readerDone_ = true;
+            {
+                std::lock_guard lock(readerMutex_);
+                readerDone_ = true;
+            }
+            readerEnded_.notify_all();
         });
     }
     return ok;
@@ -532,34 +530,78 @@ void CXCU_Monitor::stop_stream() {
 void CXCU_Monitor::wait_stream_end() {
     if (!reader_.joinable())
         return;
-    for (int i = 0; i < 60 && !readerDone_.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    {
+        std::unique_lock lock(readerMutex_);
+        readerEnded_.wait_for(lock, std::chrono::milliseconds(1500),
+                              [this] { return readerDone_; });
+    }
     // A reader still running after 1.5 s (the controller keeps streaming) is asked to end
     // after its current read, so that no command the caller sends next races it on the link.
+    end_reader();
+}
+
+void CXCU_Monitor::end_reader() {
     readerStop_ = true;
-    reader_.join();
+    if (reader_.joinable())
+        reader_.join();
+    std::lock_guard lock(readerMutex_);
+    readerDone_ = true;
+}
+
+// --- the stream reader's frame read -----------------------------------------------------------
+
+bool CXCU_Monitor::read_frame() {
+    std::array<std::uint8_t, LiveFrameBytes> frame{};
+    auto readOne = [this](std::array<std::uint8_t, LiveFrameBytes>& into) {
+        return link_->Read(reinterpret_cast<char*>(into.data()), LiveFrameBytes, true) ==
+               LiveFrameBytes;
+    };
+    bool accepted = false;
+    if (readOne(frame)) {
+        const std::uint8_t type = frame[LiveFrameBytes - 1];
+        if (type == 30) {
+            bool repeated = false;
+            {
+                std::lock_guard lock(liveMutex_);
+                repeated = std::memcmp(frame.data(), liveFrames_.data(), 4) == 0;
+            }
+            if (repeated) {
+                // The controller sent this sample twice: take the frame after it instead, if
+                // that is a new type-30 frame.
+                std::array<std::uint8_t, LiveFrameBytes> next{};
+                if (readOne(next) && next[LiveFrameBytes - 1] == 30) {
+                    frame = next;
+                    accepted = true;
+                }
+            } else {
+                accepted = true;
+            }
+            if (accepted) {
+                LiveFrameBuffer snapshot;
+                {
+                    std::lock_guard lock(liveMutex_);
+                    std::copy(frame.begin(), frame.end(), liveFrames_.begin());
+                    snapshot = liveFrames_;
+                }
+                if (FrameSink* sink = frameSink_.load())
+                    sink->process_frame(snapshot);
+            }
+        } else {
+            accepted = store_live_frame(frame);
+        }
+    }
+    if (accepted) {
+        missedFrames_ = 0;
+        return true;
+    }
+    // After the stop command the first quiet read ends the reader; otherwise three do.
+    return ++missedFrames_ <= MaxMissedFrames && !streamStopping_;
 }
 
 // --- RAM names and live values ----------------------------------------------------------------
 
-int CXCU_Monitor::ram_address_of(std::string_view name) {
-    if (!name.empty() && name.front() == '\\') {
-        // "\<number>": decimal, 0x hexadecimal or 0 octal, taken as a 16-bit code.
-        const std::string digits(name.substr(1, 32));
-        char* end = nullptr;
-        const long value = std::strtol(digits.c_str(), &end, 0);
-        if (end != digits.c_str())
-            return static_cast<int>(static_cast<std::uint16_t>(value));
-    }
-    for (const MonitorWire::RamName& entry : MonitorWire::ramNameTable())
-        if (name.size() == std::strlen(entry.name) &&
-            strncasecmp(entry.name, name.data(), name.size()) == 0)
-            return entry.address;
-    return 0;
-}
-
 int CXCU_Monitor::read_ram_by_name(std::string_view name) {
-    const int code = ram_address_of(name);
+    const int code = MemoryNames::addressOf(name);
     if (code == 0)
         return 0;
     if (nvmType_ > 2)
@@ -576,28 +618,12 @@ int CXCU_Monitor::read_ram_by_name(std::string_view name) {
     return value & 0xFFFF;
 }
 
-std::int32_t CXCU_Monitor::live_value_in(std::string_view name, bool isSigned,
-                                         std::span<const std::uint8_t> bytes) {
-    const int code = ram_address_of(name);
-    const int widthBits = code & 0xC000;
-    const std::size_t width = widthBits == 0x4000 ? 2 : widthBits == 0x8000 ? 4 : 1;
-    const std::size_t offset = static_cast<std::size_t>(code & 0x3FFF);
-    if (offset + width > bytes.size() || offset + width > LiveFrameBufferBytes)
-        return 0;
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
-    if (isSigned && width < 4 && (value & (1u << (8 * width - 1))) != 0)
-        value |= ~((1u << (8 * width)) - 1);
-    return static_cast<std::int32_t>(value);
-}
-
 std::int32_t CXCU_Monitor::frame_value(std::string_view name, bool isSigned,
                                        std::span<const std::uint8_t> record) const {
     if (!record.empty())
-        return live_value_in(name, isSigned, record);
+        return MemoryNames::liveValueIn(name, isSigned, record);
     std::lock_guard lock(liveMutex_);
-    return live_value_in(name, isSigned, liveFrames_);
+    return MemoryNames::liveValueIn(name, isSigned, liveFrames_);
 }
 
 bool CXCU_Monitor::store_live_frame(std::span<const std::uint8_t> frame) {
@@ -625,7 +651,7 @@ bool CXCU_Monitor::store_live_frame(std::span<const std::uint8_t> frame) {
     return true;
 }
 
-std::array<std::uint8_t, CXCU_Monitor::LiveFrameBufferBytes> CXCU_Monitor::live_frames() const {
+LiveFrameBuffer CXCU_Monitor::live_frames() const {
     std::lock_guard lock(liveMutex_);
     return liveFrames_;
 }
@@ -641,25 +667,21 @@ int CXCU_Monitor::reopen(std::string& errorText, int baud) {
     return link_->Open(errorText, baud);
 }
 
-void CXCU_Monitor::restart_timer(int periodMs) {
-    if (timer_ == nullptr)
-        return;
-    timer_->stop();
-    timer_->start(periodMs, [this] { on_sampling_timer(); });
-}
-
 void CXCU_Monitor::set_connected(int state, bool notify) {
-    if (connected_ == 1 && state == 0) {
-        restart_timer(ReconnectPeriodMs);
-        if (document_ != nullptr && notify)
-            document_->ShowStatusText(DisconnectedText);
-    } else if (connected_ == 0 && state == 1) {
-        if (has_active_items())
-            restart_timer(dashboardUpdatePeriod_);
-        if (document_ != nullptr)
-            document_->ShowStatusText(connected_status_text());
-    }
+    const int previous = connected_;
     connected_ = state;
+    const bool lost = previous == 1 && state == 0;
+    const bool found = previous == 0 && state == 1;
+    if (!lost && !found)
+        return;
+    if (listener_ != nullptr)
+        listener_->connection_changed(state);
+    if (document_ == nullptr)
+        return;
+    if (lost && notify)
+        document_->ShowStatusText(DisconnectedText);
+    else if (found)
+        document_->ShowStatusText(connected_status_text());
 }
 
 std::string CXCU_Monitor::connected_status_text() const {
@@ -688,19 +710,4 @@ void CXCU_Monitor::set_addressing_modes(int lMode, int eiMode, int ramMode) {
     lMode_ = lMode;
     eiMode_ = eiMode;
     ramMode_ = ramMode;
-}
-
-void CXCU_Monitor::set_active_item_counts(int shown, int logged) {
-    shownItems_ = shown;
-    loggedItems_ = logged;
-}
-
-// --- sampling timer ---------------------------------------------------------------------------
-
-void CXCU_Monitor::on_sampling_timer() {
-    if (tickRunning_ || !gateOpen_)
-        return;
-    tickRunning_ = true;
-    sampling_tick();
-    tickRunning_ = false;
 }

@@ -1,7 +1,7 @@
 // ParseDeclarations: builds the variable table from a definition's [Declarations] section.
 
+#include "base/scannumber.h"
 #include "definition/definitiontext.h"
-#include "definition/scannumber.h"
 #include "definition/variabletable.h"
 
 #include <array>

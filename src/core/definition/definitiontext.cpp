@@ -1,6 +1,6 @@
 #include "definition/definitiontext.h"
 
-#include "definition/scannumber.h"
+#include "base/scannumber.h"
 
 #include <algorithm>
 #include <array>

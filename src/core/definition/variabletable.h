@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/notifier.h"
+#include "base/notifier.h"
 #include "definition/definitionlimits.h"
 #include "definition/tablestore.h"
 #include "definition/variableentry.h"

@@ -1,6 +1,6 @@
 #include "formula/formulaparser.h"
 
-#include "app/notifier.h"
+#include "base/notifier.h"
 
 #include <array>
 #include <charconv>

@@ -1,28 +1,28 @@
 #include "live/datalogcommands.h"
 
-#include "comm/xcu_monitor.h"
+#include "live/livesampler.h"
 
 namespace DataLogCommands {
 
-void StartDataLog(CXCU_Monitor& monitor, DashboardControl& dashboard) {
+void StartDataLog(LiveSampler& sampler, DashboardControl& dashboard) {
     dashboard.StopDashboard();
-    monitor.set_logging_switch(1);
+    sampler.set_logging_switch(1);
     if (!dashboard.StartDashboard())
-        monitor.set_logging_switch(0);
+        sampler.set_logging_switch(0);
 }
 
-void StopDataLog(CXCU_Monitor& monitor, DashboardControl& dashboard) {
-    monitor.set_logging_switch(0);
+void StopDataLog(LiveSampler& sampler, DashboardControl& dashboard) {
+    sampler.set_logging_switch(0);
     dashboard.StopDashboard();
     dashboard.StartDashboard();
 }
 
-bool StartDataLogEnabled(const CXCU_Monitor& monitor) {
-    return monitor.logging_switch() != 1;
+bool StartDataLogEnabled(const LiveSampler& sampler) {
+    return sampler.logging_switch() != 1;
 }
 
-bool StopDataLogEnabled(const CXCU_Monitor& monitor) {
-    return monitor.logging_switch() == 1;
+bool StopDataLogEnabled(const LiveSampler& sampler) {
+    return sampler.logging_switch() == 1;
 }
 
 } // namespace DataLogCommands

@@ -1,8 +1,8 @@
 #pragma once
 
-class CXCU_Monitor;
+class LiveSampler;
 
-// What the data log commands need from the dashboard: starting it loads the monitor's data
+// What the data log commands need from the dashboard: starting it loads the live engine's data
 // items (and so creates a log file while the logging switch is on), stopping it unloads them
 // (closing the log).
 class DashboardControl {
@@ -17,11 +17,11 @@ namespace DataLogCommands {
 
 // Stops the dashboard, turns logging on and starts it again, which creates a new log file;
 // when the dashboard cannot start, logging is off again.
-void StartDataLog(CXCU_Monitor& monitor, DashboardControl& dashboard);
+void StartDataLog(LiveSampler& sampler, DashboardControl& dashboard);
 // Turns logging off and restarts the dashboard (the unload closes the log).
-void StopDataLog(CXCU_Monitor& monitor, DashboardControl& dashboard);
+void StopDataLog(LiveSampler& sampler, DashboardControl& dashboard);
 // Start is enabled while logging is not on, Stop while it is.
-bool StartDataLogEnabled(const CXCU_Monitor& monitor);
-bool StopDataLogEnabled(const CXCU_Monitor& monitor);
+bool StartDataLogEnabled(const LiveSampler& sampler);
+bool StopDataLogEnabled(const LiveSampler& sampler);
 
 } // namespace DataLogCommands

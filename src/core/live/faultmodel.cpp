@@ -1,7 +1,8 @@
 #include "live/faultmodel.h"
 
-#include "app/gdxdoc.h"
-#include "comm/xcu_monitor.h"
+#include "definition/definitiontext.h"
+#include "items/itemsource.h"
+#include "live/livesampler.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -29,15 +30,15 @@ bool kindOf(const std::string& word, int& width, bool& history) {
 
 } // namespace
 
-CFaultModel::CFaultModel(CGDXDoc* document, CXCU_Monitor* monitor)
-    : document_(document), monitor_(monitor) {
-    if (monitor_ != nullptr)
-        monitor_->set_fault_display(this);
+CFaultModel::CFaultModel(ItemSource* document, LiveSampler* sampler)
+    : document_(document), sampler_(sampler) {
+    if (sampler_ != nullptr)
+        sampler_->set_fault_display(this);
 }
 
 CFaultModel::~CFaultModel() {
-    if (monitor_ != nullptr)
-        monitor_->set_fault_display(nullptr);
+    if (sampler_ != nullptr)
+        sampler_->set_fault_display(nullptr);
 }
 
 bool CFaultModel::LoadFaultCodes() {
@@ -72,8 +73,7 @@ bool CFaultModel::LoadFaultCodes() {
     return true;
 }
 
-std::uint16_t CFaultModel::ValueIn(const FaultGroup& group,
-                                   const std::array<std::uint8_t, 256>& frames) {
+std::uint16_t CFaultModel::ValueIn(const FaultGroup& group, const LiveFrameBuffer& frames) {
     auto byteAt = [&](std::size_t offset) -> std::uint16_t {
         return offset < frames.size() ? frames[offset] : 0;
     };
@@ -85,9 +85,9 @@ std::uint16_t CFaultModel::ValueIn(const FaultGroup& group,
 }
 
 void CFaultModel::RefreshFaults(bool force) {
-    if (monitor_ == nullptr || document_ == nullptr)
+    if (sampler_ == nullptr || document_ == nullptr)
         return;
-    const std::array<std::uint8_t, 256> frames = monitor_->live_frames();
+    const LiveFrameBuffer frames = sampler_->monitor().live_frames();
     bool changed = false;
     for (FaultGroup& group : groups_) {
         const std::uint16_t value = ValueIn(group, frames);

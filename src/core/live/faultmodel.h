@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/xcu_monitor.h"
 #include "live/liveconsumers.h"
 #include "live/livelimits.h"
 
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-class CGDXDoc;
-class CXCU_Monitor;
+class ItemSource;
+class LiveSampler;
 
 // One FaultBits block of [FaultCodes]: a byte or 16-bit word of the live frame buffer whose
 // set bits are faults.
@@ -23,16 +24,17 @@ struct FaultGroup {
 };
 
 // The controller fault display without its window: the fault groups of the definition, their
-// values from the monitor's live frame buffer and the two lists the window shows. While it
-// exists the monitor's streaming update refreshes it (main thread).
+// values from the live frame buffer and the two lists the window shows. While it
+// exists the live engine's streaming update refreshes it (main thread).
 class CFaultModel : public FaultDisplay {
 public:
     static constexpr const char* NoCurrentFaultsText = "********** NO CURRENT FAULTS **********";
     static constexpr const char* NoFaultHistoryText = "********** NO FAULT HISTORY **********";
     static constexpr const char* UndefinedErrorText = "Undefined Error";
 
-    // Registers with the monitor (when given) as its fault display.
-    CFaultModel(CGDXDoc* document, CXCU_Monitor* monitor);
+    // Reads the fault codes of `document`'s definition; registers with the live engine (when
+    // given) as its fault display.
+    CFaultModel(ItemSource* document, LiveSampler* sampler);
     ~CFaultModel() override;
     CFaultModel(const CFaultModel&) = delete;
     CFaultModel& operator=(const CFaultModel&) = delete;
@@ -52,14 +54,13 @@ public:
 
     // The value of a group in a live frame buffer: the little-endian word at its address, or
     // its byte for an 8-bit group; bytes outside the buffer read as 0.
-    static std::uint16_t ValueIn(const FaultGroup& group,
-                                 const std::array<std::uint8_t, 256>& frames);
+    static std::uint16_t ValueIn(const FaultGroup& group, const LiveFrameBuffer& frames);
 
 private:
     void rebuild();
 
-    CGDXDoc* document_;
-    CXCU_Monitor* monitor_;
+    ItemSource* document_;
+    LiveSampler* sampler_;
     std::vector<FaultGroup> groups_;
     std::vector<std::string> current_;
     std::vector<std::string> history_;

@@ -2,31 +2,23 @@
 
 #include <cstddef>
 
-// Fixed capacities, periods and receiver slots of the live-data engine and the fault display.
+// Periods, receiver slots and stream parameters of the live-data engine, and the capacities of
+// the fault display.
 namespace LiveLimits {
-
-// Data items kept by the monitor and by the CSV export.
-inline constexpr std::size_t MaxDataItems = 100;
-// Enumerated texts per item and their length.
-inline constexpr std::size_t MaxEnumTexts = 12;
-inline constexpr std::size_t EnumTextLength = 9;
-// Characters of an error or enumerated text that reach a display or a CSV cell.
-inline constexpr std::size_t ShownTextLength = 6;
-inline constexpr std::size_t CrosshairModeLength = 10;
 
 // Receivers: entry 1 is the dashboard's.
 inline constexpr int ReceiverCount = 4;
 inline constexpr int DashboardReceiver = 1;
 
-// Slots of the receiver protocol.
-inline constexpr int NoSlot = -100000;
+// Slots of the receiver protocol (besides the items' own slots from 0).
 inline constexpr int CommunicationLostSlot = -1000;
 inline constexpr int CycleMarkerSlot = -2000;
 inline constexpr int CrosshairXSlot = 10000;
 inline constexpr int CrosshairYSlot = 10001;
 inline constexpr int CrosshairBSlot = 10002;
 
-// Sampling timer periods in ms (the reconnection period is the monitor's ReconnectPeriodMs).
+// Sampling timer periods in ms.
+inline constexpr int ReconnectPeriodMs = 1000;
 inline constexpr int LoadedPeriodMs = 200;
 inline constexpr int SuspendPeriodMs = 2000;
 inline constexpr int DefaultDashboardUpdatePeriodMs = 200;
@@ -35,8 +27,6 @@ inline constexpr int DefaultDashboardUpdatePeriodMs = 200;
 inline constexpr int NormalStreamRate = 10;
 inline constexpr int LoggingStreamRate = 1;
 inline constexpr int StreamMode = 3;
-// Consecutive reads without a frame after which the stream counts as lost.
-inline constexpr int MaxMissedFrames = 2;
 
 // Viewer tick sum that means "the viewer is not fed", and the sum that feeds a sample.
 inline constexpr int ViewerNotFed = 0xFFFF;

@@ -1,12 +1,13 @@
 #include "log/logcsv.h"
 
-#include "app/gdxdoc.h"
-#include "app/settingsstore.h"
+#include "base/settingsstore.h"
 #include "calibration/calibrationlimits.h"
-#include "live/dataitems.h"
-#include "live/itemtext.h"
-#include "live/livelimits.h"
-#include "live/recordformula.h"
+#include "definition/definitiontext.h"
+#include "items/dataitems.h"
+#include "items/itemlimits.h"
+#include "items/itemsource.h"
+#include "items/itemtext.h"
+#include "items/recordformula.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
 
@@ -27,7 +28,7 @@ struct Column {
 };
 
 // The items taking part (at most 100) and, of those, the columns.
-std::vector<Column> readColumns(CGDXDoc& document) {
+std::vector<Column> readColumns(ItemSource& document) {
     std::vector<Column> columns;
     std::size_t taking = 0;
     ForEachDataItemBlock(document.definition(), [&](const DataItemBlock& block) {
@@ -36,7 +37,7 @@ std::vector<Column> readColumns(CGDXDoc& document) {
             return true;
         if (state != 0)
             columns.push_back({block, true, {}});
-        return ++taking < LiveLimits::MaxDataItems;
+        return ++taking < ItemLimits::MaxDataItems;
     });
     return columns;
 }
@@ -69,7 +70,7 @@ private:
 
 } // namespace
 
-bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::string& logPath) {
+bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath) {
     LogRecordReader reader;
     if (!reader.open(logPath) || document == nullptr)
         return false;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-class CGDXDoc;
+class ItemSource;
 
 // Writes the CSV text of the data log at `logPath` to `csvPath`: a header line with the
 // display names of the data items shown on the dashboard (their states from the settings
@@ -11,7 +11,7 @@ class CGDXDoc;
 // CR LF. The log's header is not examined; a partial record at the end is ignored. Reads the
 // log in blocks, so memory does not grow with its size.
 //
-// False when the log cannot be opened, there is no document, the CSV file cannot be created
+// False when the log cannot be opened, there are no `items`, the CSV file cannot be created
 // (or written) or the definition has no [DataItems] (the CSV file then stays empty). A CSV
 // path naming the log itself is refused before anything is written.
-bool ExportLogToCsv(CGDXDoc* document, const std::string& csvPath, const std::string& logPath);
+bool ExportLogToCsv(ItemSource* items, const std::string& csvPath, const std::string& logPath);

@@ -53,30 +53,6 @@ double elapsedSeconds(std::uint32_t base, std::uint32_t timestamp) {
     return static_cast<std::uint32_t>(timestamp - base) / TicksPerSecond;
 }
 
-std::string gearPositionText(std::uint8_t b) {
-    const unsigned high = b & 0xF0u;
-    const unsigned n = (b & 0x0Fu) + 1;
-    switch (high) {
-    case 0x00:
-        return "Park";
-    case 0x10:
-        return "N";
-    case 0x20:
-        return "Rev";
-    case 0x40:
-    case 0x50:
-    case 0x60:
-    case 0x70:
-        return "M" + std::to_string(n);
-    case 0x80:
-    case 0x90:
-    case 0xA0:
-        return "D" + std::to_string(n);
-    default:
-        return "Err";
-    }
-}
-
 std::string liveLogName(std::string_view calibrationTitle, const std::tm& t) {
     static constexpr const char* Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -38,9 +38,6 @@ std::uint32_t timestampOf(const std::uint8_t* record);
 // Seconds from `base` to `timestamp`, across the 32-bit wrap.
 double elapsedSeconds(std::uint32_t base, std::uint32_t timestamp);
 
-// "Park", "N", "Rev", "M<n>", "D<n>" or "Err" for a gear position byte.
-std::string gearPositionText(std::uint8_t b);
-
 // Name of a live log: the calibration title cut at its last "." plus the local time as
 // "_%b%d,%Y_%H.%M.%S.log" with English month names.
 std::string liveLogName(std::string_view calibrationTitle, const std::tm& localTime);

@@ -1,9 +1,9 @@
 #include "live/dashboard.h"
 
-#include "app/gdxdoc.h"
+#include "document/gdxdoc.h"
 #include "graph/qpaintercanvas.h"
+#include "items/dataitems.h"
 #include "live/dashboarddisplay.h"
-#include "live/dataitems.h"
 #include "live/livelimits.h"
 
 #include <QGridLayout>
@@ -48,8 +48,8 @@ CDashboard::CDashboard(CGDXDoc& doc, QWidget* parent) : QWidget(parent), doc_(do
 }
 
 CDashboard::~CDashboard() {
-    if (active_ && doc_.monitor() != nullptr)
-        doc_.monitor()->unload_data_items(LiveLimits::DashboardReceiver);
+    if (active_ && doc_.sampler() != nullptr)
+        doc_.sampler()->unload_data_items(LiveLimits::DashboardReceiver);
 }
 
 DashboardDisplay* CDashboard::display(int slot) const {
@@ -94,7 +94,7 @@ bool CDashboard::StartDashboard() {
     const bool found = ForEachDataItemBlock(definition, [&](const DataItemBlock& item) {
         const int state = DashboardStateOf(doc_.settings(), item);
         if (state == 0)
-            return true; // the monitor gives it no dashboard slot
+            return true; // the live engine gives it no dashboard slot
         std::int32_t colour = 0;
         definition.ReadEntryInt("DefDisplayColor", colour, BlockScope, 0);
         std::string help, statusText, toolTip;
@@ -108,8 +108,8 @@ bool CDashboard::StartDashboard() {
     });
     if (!found)
         return false;
-    if (displayCount_ > 0 && doc_.monitor() != nullptr) {
-        doc_.monitor()->load_data_items(&doc_,
+    if (displayCount_ > 0 && doc_.sampler() != nullptr) {
+        doc_.sampler()->load_data_items(&doc_,
                                         [this](int slot, const char* text, const float* value) {
                                             DashboardReceiver(slot, text, value);
                                         });
@@ -122,8 +122,8 @@ bool CDashboard::StartDashboard() {
 
 void CDashboard::StopDashboard() {
     active_ = false;
-    if (doc_.monitor() != nullptr)
-        doc_.monitor()->unload_data_items(LiveLimits::DashboardReceiver);
+    if (doc_.sampler() != nullptr)
+        doc_.sampler()->unload_data_items(LiveLimits::DashboardReceiver);
     clearDisplays();
     setCaption(Caption);
     connectedLook_ = 0;

@@ -13,8 +13,8 @@ class QGridLayout;
 class QHBoxLayout;
 
 // The dashboard bar: the data items the user chose to watch ("Dashboard Data Items", default
-// DefMonState: 1 gauge, 2 line), kept up to date by the monitor, which delivers every item's
-// text to this receiver. Starting it loads the monitor's data items (starting its live data
+// DefMonState: 1 gauge, 2 line), kept up to date by the live engine, which delivers every item's
+// text to this receiver. Starting it loads the live engine's data items (starting its live data
 // work), stopping it unloads them. Its caption tells whether the controller communicates.
 class CDashboard : public QWidget, public DashboardControl {
     Q_OBJECT
@@ -29,11 +29,11 @@ public:
     explicit CDashboard(CGDXDoc& doc, QWidget* parent = nullptr);
     ~CDashboard() override;
 
-    // Creates the displays and loads the monitor's data items. False without [DataItems].
+    // Creates the displays and loads the live engine's data items. False without [DataItems].
     bool StartDashboard() override;
-    // Unloads the monitor's data items and removes the displays.
+    // Unloads the live engine's data items and removes the displays.
     void StopDashboard() override;
-    // The monitor's receiver: (slot, text, value).
+    // The live engine's receiver: (slot, text, value).
     void DashboardReceiver(int slot, const char* text, const float* value);
     void SetConnectedLook(int state);
 

@@ -1,6 +1,6 @@
 #include "live/faultdisplay.h"
 
-#include "app/gdxdoc.h"
+#include "document/gdxdoc.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +17,7 @@ void fill(QListWidget* list, const std::vector<std::string>& texts) {
 } // namespace
 
 CFaultDisplay::CFaultDisplay(CGDXDoc& doc, QWidget* parent)
-    : QDialog(parent), model_(&doc, doc.monitor()) {
+    : QDialog(parent), model_(&doc, doc.sampler()) {
     setWindowTitle(QString::fromLatin1(Caption));
     setModal(false);
     auto* layout = new QVBoxLayout(this);

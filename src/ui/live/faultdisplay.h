@@ -8,7 +8,7 @@ class CGDXDoc;
 class QListWidget;
 
 // "Controller Fault Display": the current faults and the fault history the controller reports
-// in its live data, refreshed by the monitor's streaming update while the window exists. The
+// in its live data, refreshed by the live engine's streaming update while the window exists. The
 // fault codes are read from the definition every time the window is shown.
 class CFaultDisplay : public QDialog {
     Q_OBJECT

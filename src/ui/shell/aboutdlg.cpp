@@ -1,7 +1,7 @@
 #include "shell/aboutdlg.h"
 
-#include "app/gdxdoc.h"
 #include "calibration/calibrationlimits.h"
+#include "document/gdxdoc.h"
 #include "shell/startupboxfoot.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "shell/calibrationsummary.h"
 
-#include "app/gdxdoc.h"
+#include "document/gdxdoc.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

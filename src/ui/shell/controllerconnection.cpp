@@ -1,6 +1,6 @@
 #include "shell/controllerconnection.h"
 
-#include "app/settingsstore.h"
+#include "base/settingsstore.h"
 #include "comm/commsettings.h"
 #include "comm/hiddevice.h"
 #include "comm/serialport.h"

@@ -1,19 +1,19 @@
 #include "shell/mainframe.h"
 
-#include "app/definitionchoice.h"
-#include "app/gdxdoc.h"
-#include "app/settingsstore.h"
-#include "calibration/calibrationfile.h"
+#include "base/settingsstore.h"
+#include "document/calibrationload.h"
+#include "document/definitionchoice.h"
+#include "document/gdxdoc.h"
 #include "live/dashboard.h"
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
-#include "log/dataviewermodel.h"
 #include "shell/aboutdlg.h"
 #include "shell/calibrationsummary.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
 #include "viewer/datadisplay.h"
+#include "viewer/dataviewermodel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -141,7 +141,7 @@ void CMainFrame::RefreshViews(bool fullRebuild) {
         if (!dashboardBar_->isHidden())
             dashboard_->StartDashboard();
         if (viewer_) {
-            // The monitor numbers the plotted items by the new definition.
+            // The live engine numbers the plotted items by the new definition.
             const bool live = viewer_->model().mode() == ViewerMode::Live;
             viewer_->BuildLegend();
             if (live)
@@ -219,10 +219,10 @@ void CMainFrame::UpdateCommandUI() {
     const bool canTransfer = transfer_.CanTransfer();
     c.writeCalibration->setEnabled(canTransfer);
     c.readCalibration->setEnabled(canTransfer);
-    CXCU_Monitor* monitor = doc_.monitor();
-    c.startDataLog->setEnabled(monitor != nullptr &&
-                               DataLogCommands::StartDataLogEnabled(*monitor));
-    c.stopDataLog->setEnabled(monitor != nullptr && DataLogCommands::StopDataLogEnabled(*monitor));
+    const LiveSampler* sampler = doc_.sampler();
+    c.startDataLog->setEnabled(sampler != nullptr &&
+                               DataLogCommands::StartDataLogEnabled(*sampler));
+    c.stopDataLog->setEnabled(sampler != nullptr && DataLogCommands::StopDataLogEnabled(*sampler));
     c.viewDashboard->setChecked(!dashboardBar_->isHidden());
     c.viewDataViewPanel->setChecked(!viewer_.isNull());
     c.viewFaultDisplay->setChecked(faultDisplay_ != nullptr && faultDisplay_->isVisible());
@@ -331,16 +331,16 @@ void CMainFrame::OnReadCalibration() {
 }
 
 void CMainFrame::OnStartDataLog() {
-    if (doc_.monitor() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.monitor()))
+    if (doc_.sampler() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.sampler()))
         return;
-    DataLogCommands::StartDataLog(*doc_.monitor(), *dashboard_);
+    DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_);
     UpdateCommandUI();
 }
 
 void CMainFrame::OnStopDataLog() {
-    if (doc_.monitor() == nullptr || !DataLogCommands::StopDataLogEnabled(*doc_.monitor()))
+    if (doc_.sampler() == nullptr || !DataLogCommands::StopDataLogEnabled(*doc_.sampler()))
         return;
-    DataLogCommands::StopDataLog(*doc_.monitor(), *dashboard_);
+    DataLogCommands::StopDataLog(*doc_.sampler(), *dashboard_);
     UpdateCommandUI();
 }
 
@@ -369,7 +369,7 @@ void CMainFrame::openDataViewer(bool live) {
 
 void CMainFrame::OnViewDataViewPanel() {
     if (viewer_)
-        delete viewer_.data(); // the viewer leaves the monitor as it goes
+        delete viewer_.data(); // the viewer leaves the live engine as it goes
     else
         openDataViewer(false);
     UpdateCommandUI();

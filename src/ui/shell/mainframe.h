@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/documenthooks.h"
-#include "comm/calibrationtransfer.h"
+#include "document/documenthooks.h"
 #include "shell/mainframecommands.h"
 #include "shell/qtuserchoices.h"
 #include "shell/recentfilelist.h"
+#include "transfer/calibrationtransfer.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "live/timerservice.h"
+#include "base/timerservice.h"
 
 #include <QTimer>
 
-// The monitor's sampling timer as a QTimer on the user interface thread.
+// The live engine's sampling timer as a QTimer on the user interface thread.
 class QtTimerService : public TimerService {
 public:
     QtTimerService();

@@ -1,6 +1,6 @@
 #include "shell/recentfilelist.h"
 
-#include "app/settingsstore.h"
+#include "base/settingsstore.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shell/startdlg.h"
 
-#include "app/gdxdoc.h"
+#include "document/gdxdoc.h"
 #include "shell/startupboxfoot.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "viewer/datadisplay.h"
 
-#include "app/gdxdoc.h"
-#include "log/dataviewermodel.h"
+#include "document/gdxdoc.h"
 #include "shell/savefiledialog.h"
+#include "viewer/dataviewermodel.h"
 #include "viewer/filterdialog.h"
 #include "viewer/legendentry.h"
 #include "viewer/logsaveoptiondlg.h"
@@ -29,7 +29,7 @@ constexpr int ButtonBandHeight = 120;
 
 CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     : QWidget(parent, Qt::Window), doc_(doc),
-      model_(std::make_unique<CDataViewerModel>(&doc, doc.monitor())) {
+      model_(std::make_unique<CDataViewerModel>(&doc, doc.sampler())) {
     setWindowTitle(QString::fromLatin1(CDataViewerModel::EmptyCaption));
     setMinimumSize(200, 100 + ButtonBandHeight);
 
@@ -88,7 +88,7 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
 }
 
 CDataDisplay::~CDataDisplay() {
-    // The model leaves the monitor first, so that the reader no longer feeds it.
+    // The model leaves the live engine first, so that the reader no longer feeds it.
     model_.reset();
 }
 

@@ -1,7 +1,7 @@
 #include "viewer/legendentry.h"
 
 #include "graph/qpaintercanvas.h"
-#include "log/dataviewermodel.h"
+#include "viewer/dataviewermodel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "viewer/viewergraph.h"
 
-#include "log/dataviewermodel.h"
+#include "viewer/dataviewermodel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,0 +1,72 @@
+#include "base/apppaths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace AppPaths {
+
+std::string executablePath() {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+namespace {
+
+// A directory holds the data files when the default product directory is in it.
+bool holdsDataFiles(const std::string& dir) {
+    std::error_code ec;
+    return !dir.empty() && fs::is_directory(fs::path(dir) / "PID4", ec);
+}
+
+std::string envOrEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v == nullptr ? std::string() : std::string(v);
+}
+
+} // namespace
+
+std::string resolveAppDir(const std::string& overrideDir, const std::string& executable) {
+    if (!overrideDir.empty())
+        return overrideDir;
+    if (std::string env = envOrEmpty("TORQUILL_APP_DIR"); !env.empty())
+        return env;
+    const std::string exeDir = directoryOf(executable);
+    if (holdsDataFiles(exeDir))
+        return exeDir;
+    return TORQUILL_INSTALL_DATADIR;
+}
+
+std::string resolveSettingsFile(const std::string& overrideFile, const std::string& appDir) {
+    if (!overrideFile.empty())
+        return overrideFile;
+    if (!appDir.empty() && ::access(appDir.c_str(), W_OK) == 0)
+        return appDir + "/Torquill.INI";
+    std::string base = envOrEmpty("XDG_CONFIG_HOME");
+    if (base.empty())
+        base = envOrEmpty("HOME") + "/.config";
+    const fs::path dir = fs::path(base) / "Torquill";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return (dir / "Torquill.INI").string();
+}
+
+std::string productDirectory(const std::string& appDir, int deviceType, int firmwareVersion) {
+    return appDir + "/PID" + std::to_string(deviceType) + "/" + std::to_string(firmwareVersion);
+}
+
+std::string baseName(const std::string& name) {
+    const auto cut = name.find_last_of("\\/");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+} // namespace AppPaths

@@ -1,0 +1,92 @@
+// Controller identification of the document.
+
+#include "base/apppaths.h"
+#include "base/notifier.h"
+#include "base/settingsstore.h"
+#include "document/gdxdoc.h"
+
+using namespace DocumentSettings;
+
+namespace {
+
+// The HardwareProfile/DeviceType read when no controller was ever known.
+constexpr int NoPreviousDevice = 1000;
+// Change bits of read_identity above "a controller answered": product or firmware changed.
+constexpr int IdentityChangeBits = 0xFC;
+
+constexpr const char* UnknownProductName = "Controller";
+
+constexpr const char* UnrecognizedText =
+    "The hardware or firmware version of your controller was not recognized.  Please try "
+    "upgrading to the latest version of this software (available on our web site as a free "
+    "download) or contact us for assistance.";
+constexpr const char* UnrecognizedCaption = "Unrecognized Controller Version";
+constexpr const char* IncompatibleText =
+    "The selected transmission type is not supported by this controller.  To insure proper "
+    "operation, please verify that your controller supports the transmission that you are "
+    "using.  Most controllers can be upgraded for a nominal cost.  Please contact us for "
+    "details.";
+constexpr const char* IncompatibleCaption = "Incompatible Controller Version";
+constexpr const char* RevisionText =
+    "The revision level of the connected controller is different than the last known "
+    "controller, or the tuning software version has changed.  Please recheck all of your "
+    "settings to insure that they are valid for your application.";
+constexpr const char* RevisionCaption = "Controller or Software Revision Change";
+
+} // namespace
+
+bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
+    // Without a monitor nobody can answer.
+    if (!monitor_)
+        return false;
+    IdentificationRecord& r = identification_;
+    const int flags = monitor_->read_identity(&r.DeviceType, &r.HardwareVersion, &r.FirmwareVersion,
+                                              &r.FirmwareVersionMinor);
+    if (flags == 0)
+        return false; // the monitor has marked the connection lost
+
+    if ((flags & IdentityChangeBits) != 0) {
+        // Another controller than the one the document was made for: its product directory
+        // holds the definition under the name the document uses.
+        identity_.definitionFileName = AppPaths::baseName(identity_.definitionFileName);
+        UpdateProductDirectory();
+        const std::string path = productDirectory_ + "/" + identity_.definitionFileName;
+        if (definition_.LoadDefinitionText(path)) {
+            ReadApplicationID();
+            ParseDeclarations(rebuild);
+            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType) {
+                ClearDefinitionText(); // the generic definition keeps no text
+            } else {
+                // The views follow after the current command; the rebuild opens the gate.
+                monitor_->close_sampling_gate();
+                RequestIdentificationRebuild();
+            }
+        } else {
+            identity_.prodName = UnknownProductName;
+            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType)
+                notifier_.message(UnrecognizedText, UnrecognizedCaption, MessageIcon::Error);
+            else
+                notifier_.message(IncompatibleText, IncompatibleCaption, MessageIcon::Error);
+            warn = false;
+        }
+        const int previous = settings_.getInt(HardwareProfile, DeviceType, NoPreviousDevice);
+        settings_.writeInt(HardwareProfile, DeviceType, r.DeviceType);
+        settings_.writeInt(HardwareProfile, FirmwareVersion, r.FirmwareVersion);
+        settings_.writeInt(HardwareProfile, FirmwareVersionMinor, r.FirmwareVersionMinor);
+        settings_.writeInt(HardwareProfile, HardwareVersion, r.HardwareVersion);
+        if (warn && previous != NoPreviousDevice &&
+            identity_.transmissionType != ApplicationIdentity::NoTransmissionType)
+            notifier_.message(RevisionText, RevisionCaption, MessageIcon::Information);
+    }
+
+    r.identityConfirmed = 1;
+    r.identityConfirmed2 = 1;
+    monitor_->set_connected(1, true);
+    return true;
+}
+
+void CGDXDoc::OnIdentificationRebuild() {
+    SetModifiedFlag(true);
+    RefreshViews(true);
+    RefreshSettingsSheet(true);
+}

@@ -1,0 +1,500 @@
+#include "transfer/calibrationtransfer.h"
+
+#include "base/notifier.h"
+#include "base/userchoices.h"
+#include "comm/monitorwire.h"
+#include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
+#include "document/imagebuild.h"
+#include "transfer/transreadbackdecoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* WritingFormat = "Writing controller NVM table %d";
+constexpr const char* ReadingFormat = "Reading controller NVM table %d";
+constexpr const char* WriteCompleteFormat = "Write to controller NVM table %d complete.";
+constexpr const char* ReadCompleteFormat = "Read of controller NVM table %d complete.";
+
+// Command 't' closes a flash write of NVM type 3 and above.
+constexpr const char* CloseAddress = "40";
+constexpr const char* CloseValue = "00";
+constexpr int NvmType2CloseAddress = 0x1045;
+constexpr int NvmType2CloseValue = 0x40;
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Runs a controller step (0: success) and, when it failed, once more after a purge.
+template <typename Step> int withRetryAfterPurge(CXCU_Monitor& monitor, Step step) {
+    if (step() == 0)
+        return 0;
+    monitor.purge();
+    return step();
+}
+
+// Blocks of one buffer load or program step: enough for `bytes`, at most a buffer full.
+int blockCount(int bytes, int rest, int blockSize, int blocksPerBuffer) {
+    int count = bytes / blockSize;
+    if (count >= blocksPerBuffer)
+        count = blocksPerBuffer;
+    else if (rest % blockSize != 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+bool CalibrationTransfer::CanTransfer() const {
+    const CXCU_Monitor* monitor = doc_.monitor();
+    return monitor != nullptr && monitor->connected() == 1;
+}
+
+// --- helpers ------------------------------------------------------------------------------------
+
+void CalibrationTransfer::message(const std::string& text, const char* caption) {
+    doc_.notifier().message(text, caption, MessageIcon::Error, MessageButtons::Ok);
+}
+
+void CalibrationTransfer::status(const std::string& text) {
+    doc_.ShowStatusText(text);
+}
+
+void CalibrationTransfer::progress(double fraction) {
+    doc_.notifier().progress(progressBase_ + progressSpan_ * std::clamp(fraction, 0.0, 1.0));
+}
+
+std::string CalibrationTransfer::tableText(const char* format, int table) const {
+    char text[96];
+    std::snprintf(text, sizeof text, format, table + 1);
+    return text;
+}
+
+void CalibrationTransfer::purgeStreamData(bool readerRan) {
+    if (!readerRan) {
+        // No stream ran: the controller echoes the stop command like any other.
+        char echo[StopEchoBytes];
+        monitor_->link().Read(echo, StopEchoBytes, false);
+    }
+    monitor_->purge();
+}
+
+void CalibrationTransfer::restartStream(bool streaming) {
+    if (streaming && monitor_->stream_rate() != 0)
+        monitor_->start_stream(monitor_->stream_rate(), monitor_->stream_mode());
+}
+
+void CalibrationTransfer::resumeAfterFailure() {
+    monitor_->purge();
+    if (monitor_->connected() == 0)
+        monitor_->set_connected(1, false);
+}
+
+std::string CalibrationTransfer::ReadbackPath(const std::string& path, int table) {
+    const std::size_t cut = path.find_last_of('/');
+    const std::string directory = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+    return directory + ReadbackBaseName + std::to_string(table + 1);
+}
+
+int CalibrationTransfer::FirstFlashBlock(const BlockLayout& layout, int table) {
+    const int blockSize = layout.flashBlockSize;
+    if (blockSize <= 0)
+        return 0;
+    const long long first = static_cast<long long>(layout.calNvmStart) / blockSize +
+                            static_cast<long long>(table) * layout.calNvmPageSize / blockSize;
+    return static_cast<std::uint16_t>(first);
+}
+
+bool CalibrationTransfer::flashGeometry(const BlockLayout& layout, FlashGeometry& g) {
+    g.bufferStart = layout.calBufferStart;
+    g.bufferSize = static_cast<std::uint16_t>(layout.calBufferSize);
+    g.blockSize = layout.flashBlockSize;
+    if (g.blockSize <= 0 || g.bufferSize < g.blockSize)
+        return false;
+    g.blocksPerBuffer = g.bufferSize / g.blockSize;
+    return true;
+}
+
+// --- commands -----------------------------------------------------------------------------------
+
+TransferSummary CalibrationTransfer::OnWriteCalibration() {
+    TransferSummary summary;
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return summary;
+    const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
+    if (streaming) {
+        status(PurgingText);
+        monitor_->stop_stream();
+    }
+    monitor_->close_sampling_gate();
+
+    const std::uint16_t word = doc_.variables().layout().nvmTableCount();
+    int choice = 0;
+    if (TableSelection::asks(word)) {
+        choice = choices_.SelectTable(word, false);
+        if (!TableSelection::describe(word, false).offers(choice))
+            choice = TableChoiceCancel;
+    }
+    monitor_->wait_stream_end();
+    if (streaming)
+        purgeStreamData(readerRan);
+    summary.choice = choice;
+
+    if (choice != TableChoiceCancel) {
+        std::vector<int> tables;
+        if (choice == TableChoiceAll)
+            for (int t = 0; t < TableSelection::tableCount(word); ++t)
+                tables.push_back(t);
+        else
+            tables.push_back(choice);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            progressSpan_ = 1.0 / static_cast<double>(tables.size());
+            progressBase_ = progressSpan_ * static_cast<double>(i);
+            // A failed table does not stop the others: each failure has shown its message.
+            if (TransferTable(TransferWrite, tables[i]) == 1)
+                summary.done.push_back(tables[i]);
+            else
+                summary.failed.push_back(tables[i]);
+        }
+        progressBase_ = 0.0;
+        progressSpan_ = 1.0;
+        doc_.notifier().progress(-1.0);
+    }
+
+    restartStream(streaming);
+    monitor_->open_sampling_gate();
+    return summary;
+}
+
+TransferSummary CalibrationTransfer::OnReadCalibration() {
+    TransferSummary summary;
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return summary;
+    if (doc_.IsModified() && !choices_.SaveModified(doc_.GetTitle()))
+        return summary;
+    const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
+    if (streaming)
+        monitor_->stop_stream();
+    monitor_->close_sampling_gate();
+
+    const std::uint16_t word = doc_.variables().layout().nvmTableCount();
+    int choice = 0;
+    if (TableSelection::asks(word)) {
+        choice = choices_.SelectTable(word, true);
+        if (!TableSelection::describe(word, true).offers(choice) || choice == TableChoiceAll)
+            choice = TableChoiceCancel;
+    } else {
+        sleepMs(SingleTableDelayMs);
+    }
+    status(PurgingText);
+    monitor_->wait_stream_end();
+    if (streaming)
+        purgeStreamData(readerRan);
+    summary.choice = choice;
+
+    if (choice != TableChoiceCancel) {
+        const std::string readbackPath = ReadbackPath(doc_.GetPathName(), choice);
+        if (TransferTable(TransferRead, choice) == 1) {
+            summary.done.push_back(choice);
+            doc_.SetPathName(readbackPath);
+        } else {
+            summary.failed.push_back(choice);
+        }
+        doc_.notifier().progress(-1.0);
+        doc_.RefreshViews(true);
+        doc_.RefreshSettingsSheet(false);
+    }
+
+    restartStream(streaming);
+    monitor_->open_sampling_gate();
+    return summary;
+}
+
+// --- one table ----------------------------------------------------------------------------------
+
+int CalibrationTransfer::TransferTable(int direction, int table) {
+    monitor_ = doc_.monitor();
+    const bool writing = direction == TransferWrite;
+    const char* caption = writing ? WriteErrorCaption : ReadErrorCaption;
+    if (monitor_ == nullptr || !doc_.IdentifyController(0, true)) {
+        message(writing ? NoControllerWriteText : NoControllerReadText, caption);
+        return 0;
+    }
+    progress(0.0);
+
+    // The layout as the (possibly reloaded) definition gives it.
+    const BlockLayout& layout = doc_.variables().layout();
+    const int nvmType = layout.nvmTypeCode();
+    const int length = layout.totalBlockSize;
+    const bool eeprom = nvmType == 0;
+    const char* pathCaption = eeprom ? (writing ? EepromByteWriteCaption : EepromByteReadCaption)
+                                     : (writing ? FlashWriteCaption : FlashMemoryReadCaption);
+    if (length <= 0) {
+        message(ImageSizeText, pathCaption);
+        return 0;
+    }
+    if (eeprom && length > EepromTableBytes) {
+        message(EepromSizeText, pathCaption);
+        return 0;
+    }
+    FlashGeometry geometry;
+    if (!eeprom && !flashGeometry(layout, geometry)) {
+        message(FlashLayoutText, pathCaption);
+        return 0;
+    }
+
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(length), ImageFillByte(nvmType));
+    std::string errorText;
+    auto transferImage = [&] {
+        return eeprom ? TransferEepromTable(image, length, table, errorText, direction)
+                      : TransferFlashTable(image, length, table, errorText, direction);
+    };
+
+    if (writing) {
+        // The store pass, and the image checksum of a flash table: the bytes `cal image` gives.
+        if (BuildStoreImage(doc_, image) != ImageResult::Done) {
+            message(StorePassText, caption);
+            return 0;
+        }
+        if (!transferImage()) {
+            if (eeprom)
+                resumeAfterFailure();
+            else
+                monitor_->purge();
+            if (!transferImage()) {
+                message(errorText, pathCaption);
+                return 0;
+            }
+        }
+        progress(1.0);
+        return 1;
+    }
+
+    if (!transferImage())
+        return 0; // the calibration is untouched: nothing is loaded from a partial image
+
+    // The readback decoder may name the definition that describes this image.
+    CTransReadbackDecoder decoder(&choices_);
+    std::string name;
+    if (decoder.DecodeReadback(doc_.productDirectory(), name, image) &&
+        doc_.LoadDefinitionText(doc_.productDirectory() + "/" + name)) {
+        doc_.identity().definitionFileName = name;
+        doc_.ReadApplicationID();
+        doc_.ParseDeclarations(0);
+        doc_.RefreshViews(true);
+        doc_.RefreshSettingsSheet(false);
+    }
+    const ImageResult loaded = LoadStoreImage(doc_, image); // marks the document modified
+    progress(1.0);
+    return loaded == ImageResult::Done ? 1 : 0;
+}
+
+// --- EEPROM -------------------------------------------------------------------------------------
+
+int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int length, int table,
+                                             std::string& errorText, int direction) {
+    monitor_ = doc_.monitor();
+    const bool writing = direction == TransferWrite;
+    length = std::min<int>(length, static_cast<int>(image.size()));
+    if (writing && !monitor_->eeprom_write_enable())
+        return 0; // the monitor has shown why
+    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+
+    if (!monitor_->ram_cmd('f', MonitorWire::PageRegister, table, errorText)) {
+        message(errorText, EepromPageSelectCaption);
+        return 0;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (i % ProgressEvery == 0) {
+            status(progressText);
+            progressText += ".";
+            progress(static_cast<double>(i) / length);
+        }
+        std::uint8_t& byte = image[static_cast<std::size_t>(i)];
+        if (writing) {
+            if (!monitor_->nvm_cmd('e', i, byte, errorText)) {
+                sleepMs(EepromRetryDelayMs);
+                resumeAfterFailure();
+                if (!monitor_->nvm_cmd('e', i, byte, errorText))
+                    return 0;
+            }
+            continue;
+        }
+        // An erased-looking byte (0x00 or 0xFF) is read up to three times.
+        std::uint16_t value = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!monitor_->read_NVM('e', i, value, errorText)) {
+                message(errorText, EepromByteReadCaption);
+                return 0;
+            }
+            if (value != 0x00 && value != 0xFF)
+                break;
+        }
+        byte = static_cast<std::uint8_t>(value);
+    }
+    if (writing) {
+        std::string ignored;
+        monitor_->eeprom_write_disable();
+        monitor_->ram_cmd('f', MonitorWire::TableSelectRegister, table == 0 ? 1 : 0, ignored);
+    }
+    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    return 1;
+}
+
+// --- flash --------------------------------------------------------------------------------------
+
+int CalibrationTransfer::flashCommand(bool toFlash, int block, int count, std::string& errorText) {
+    return withRetryAfterPurge(*monitor_, [&] {
+        return toFlash ? monitor_->buffer_to_flash(block, count, errorText)
+                       : monitor_->flash_to_buffer(block, count, errorText);
+    });
+}
+
+int CalibrationTransfer::blockReadWithRetry(std::span<std::uint8_t> destination, int first,
+                                            int ramAddress, int count, std::string& progressText) {
+    return withRetryAfterPurge(*monitor_, [&] {
+        return monitor_->block_read(destination, first, ramAddress, count, progressText);
+    });
+}
+
+int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int length, int table,
+                                            std::string& errorText, int direction) {
+    monitor_ = doc_.monitor();
+    const bool writing = direction == TransferWrite;
+    const BlockLayout& layout = doc_.variables().layout();
+    FlashGeometry g;
+    if (!flashGeometry(layout, g)) {
+        errorText = FlashLayoutText;
+        return 0;
+    }
+    length = std::min<int>(length, static_cast<int>(image.size()));
+    int block = FirstFlashBlock(layout, table);
+    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+    status(progressText);
+
+    for (int off = 0; off < length; off += StepBytes) {
+        const int rest = length - off;
+        const int pos = off % g.bufferSize;
+        progress(static_cast<double>(off) / length);
+        if (!writing) {
+            if (pos == 0) {
+                const int count = blockCount(rest, rest, g.blockSize, g.blocksPerBuffer);
+                if (flashCommand(false, block, count, errorText) != 0) {
+                    monitor_->set_connected(0, true);
+                    message(errorText, FlashMemoryReadCaption);
+                    return 0;
+                }
+                block += g.blocksPerBuffer;
+            }
+            if (blockReadWithRetry(image, off, g.bufferStart + pos, rest, progressText) != 0) {
+                errorText = ReadCommText;
+                monitor_->set_connected(0, true);
+                message(errorText, FlashMemoryReadCaption);
+                return 0;
+            }
+            continue;
+        }
+
+        const int result = withRetryAfterPurge(*monitor_, [&] {
+            return monitor_->block_write(image, off, g.bufferStart + pos, rest,
+                                         monitor_->nvm_type(), progressText);
+        });
+        if (result != 0) {
+            errorText = result == 1 ? MalformedPacketText : WriteTimeoutText;
+            monitor_->set_connected(0, true);
+            message(errorText, FlashMemoryWriteCaption);
+            return 0;
+        }
+        if (pos + StepBytes == g.bufferSize || rest <= StepBytes) {
+            const int count = blockCount(rest + pos, rest, g.blockSize, g.blocksPerBuffer);
+            if (flashCommand(true, block, count, errorText) != 0) {
+                monitor_->set_connected(0, true);
+                message(errorText, FlashMemoryWriteCaption);
+                return 0;
+            }
+            block += g.blocksPerBuffer;
+        }
+    }
+
+    if (writing) {
+        std::string ignored;
+        const int nvmType = layout.nvmTypeCode();
+        if (nvmType == 1) {
+            monitor_->ram_cmd('f', MonitorWire::TableSelectRegister, table == 0 ? 1 : 0, ignored);
+        } else if (nvmType == 2) {
+            monitor_->ram_cmd('f', NvmType2CloseAddress, NvmType2CloseValue, ignored);
+        } else {
+            std::string value = CloseValue;
+            monitor_->read_wrt_cmd('t', CloseAddress, value, ignored);
+        }
+    }
+    monitor_->set_notify_on_stream_loss(false);
+    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    return 1;
+}
+
+// --- diagnostic regions -------------------------------------------------------------------------
+
+bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int length,
+                                     int flashBlock, int ramAddress, const FlashGeometry* flash) {
+    bool ok = true;
+    std::string progressText;
+    std::string errorText;
+    int block = flashBlock;
+    for (int off = 0; off < length; off += StepBytes) {
+        const int rest = length - off;
+        if (progressText.size() > RegionProgressLimit)
+            progressText.clear();
+        int address = ramAddress + off;
+        if (flash != nullptr) {
+            const int pos = off % flash->bufferSize;
+            if (pos == 0) {
+                const int count = blockCount(rest, rest, flash->blockSize, flash->blocksPerBuffer);
+                const int loaded = flashCommand(false, block, count, errorText);
+                block += flash->blocksPerBuffer;
+                if (loaded != 0) {
+                    ok = false;
+                    monitor_->set_connected(0, true);
+                    message(errorText, FlashMemoryReadCaption);
+                    continue;
+                }
+            }
+            address = flash->bufferStart + pos;
+        }
+        if (blockReadWithRetry(destination, off, address, rest, progressText) != 0) {
+            ok = false;
+            monitor_->set_connected(0, true);
+            message(ReadCommText, FlashMemoryReadCaption);
+        }
+    }
+    return ok;
+}
+
+int CalibrationTransfer::ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress,
+                                         int length) {
+    monitor_ = doc_.monitor();
+    FlashGeometry g;
+    if (monitor_ == nullptr || !flashGeometry(doc_.variables().layout(), g))
+        return 0;
+    length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
+    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g) ? 1 : 0;
+}
+
+int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress,
+                                       int length) {
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return 0;
+    length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
+    return readRegion(destination, length, 0, ramAddress, nullptr) ? 1 : 0;
+}

@@ -1,0 +1,162 @@
+#include "transfer/transreadbackdecoder.h"
+
+#include "base/apppaths.h"
+#include "base/scannumber.h"
+#include "base/userchoices.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && scan::isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && scan::isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// One line as a 400-character line buffer takes it: at most MaxLineLength characters, the
+// line break included when it fits; a longer line comes in pieces. Up to a NUL, as C text.
+bool readLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c = 0;
+    while (line.size() < CTransReadbackDecoder::MaxLineLength && (c = std::fgetc(file)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return false;
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos)
+        line.resize(nul);
+    return true;
+}
+
+// "@%i:%i:%i %n" at the start of `text`: the numbers converted (0 to 3) and, when all three
+// were read, the characters consumed including the blanks after the item.
+int scanItem(std::string_view text, std::int32_t numbers[3], std::size_t& consumed) {
+    consumed = 0;
+    std::size_t i = 0;
+    if (text.empty() || text[0] != '@')
+        return 0;
+    ++i;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (i >= text.size() || text[i] != ':')
+                return k;
+            ++i;
+        }
+        std::size_t used = 0;
+        if (scan::scanInt(text.substr(i), numbers[k], &used) != 1)
+            return k;
+        i += used;
+    }
+    while (i < text.size() && scan::isSpace(text[i]))
+        ++i;
+    consumed = i;
+    return 3;
+}
+
+// A definition file name from the signature file: at most MaxNameLength characters and no
+// directory part, so that it can only name a file of the product directory.
+bool plainFileName(std::string_view text, std::string& name) {
+    name = AppPaths::baseName(std::string(text.substr(0, CTransReadbackDecoder::MaxNameLength)));
+    return !name.empty() && name != "." && name != "..";
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
+                                           std::span<const std::uint8_t> image) {
+    // The blank keeps an empty signature from matching: it is read as an item that fails.
+    const std::string text = std::string(signature) + " ";
+    std::string_view rest = text;
+    bool match = true;
+    while (!rest.empty()) {
+        std::int32_t numbers[3] = {0, 0, -1};
+        std::size_t consumed = 0;
+        if (scanItem(rest, numbers, consumed) < 2)
+            return false;
+        const std::int32_t offset = numbers[0];
+        if (offset < 0 || static_cast<std::size_t>(offset) >= image.size())
+            return false;
+        const unsigned byte = image[static_cast<std::size_t>(offset)];
+        const auto value = static_cast<unsigned>(numbers[1]);
+        const auto mask = static_cast<unsigned>(numbers[2]);
+        if ((((byte & ~mask) | (mask & value)) & 0xFFu) != byte)
+            match = false;
+        if (consumed == 0)
+            break; // an item without mask ends the list
+        rest.remove_prefix(consumed);
+    }
+    return match;
+}
+
+bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
+                                           std::string& outputName,
+                                           std::span<const std::uint8_t> image) {
+    const std::string path = productDirectory + "/" + SignatureFileName;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    list_.clear();
+    if (!file)
+        return false;
+    return DecodeSignatures(file.get(), outputName, image);
+}
+
+bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outputName,
+                                             std::span<const std::uint8_t> image) {
+    list_.clear();
+    std::string line;
+    std::string_view result;
+    bool matched = false;
+    while (!matched && readLine(file, line)) {
+        const std::size_t equals = line.find('=');
+        if (line.size() < 2 || equals == std::string::npos)
+            continue;
+        if (MatchSignature(std::string_view(line).substr(0, equals), image)) {
+            matched = true;
+            result = trim(std::string_view(line).substr(equals + 1));
+        }
+    }
+    if (!matched || result.empty())
+        return false;
+    if (result.front() != '*')
+        return plainFileName(result, outputName);
+
+    std::string choiceLine;
+    while (list_.size() < MaxChoices && readLine(file, choiceLine)) {
+        std::string_view text = trim(choiceLine);
+        if (text.empty())
+            continue;
+        if (text.front() != '*')
+            break;
+        text.remove_prefix(1);
+        const std::size_t star = text.find('*');
+        if (star == std::string_view::npos || star < 1)
+            break;
+        list_.push_back(
+            {std::string(trim(text.substr(0, star))), std::string(trim(text.substr(star + 1)))});
+    }
+
+    // Only choices with a display text are listed; the answer is mapped back to its choice.
+    std::vector<std::string> shown;
+    std::vector<std::size_t> shownIndex;
+    for (std::size_t i = 0; i < list_.size(); ++i)
+        if (!list_[i].displayText.empty()) {
+            shown.push_back(list_[i].displayText);
+            shownIndex.push_back(i);
+        }
+    if (shown.empty() || choices_ == nullptr)
+        return false;
+    const int picked = choices_->ChooseTransmissionType(shown);
+    if (picked < 0 || static_cast<std::size_t>(picked) >= shown.size())
+        return false;
+    return plainFileName(list_[shownIndex[static_cast<std::size_t>(picked)]].fileName, outputName);
+}

@@ -1,0 +1,526 @@
+#include "viewer/dataviewermodel.h"
+
+#include "base/settingsstore.h"
+#include "calibration/calibrationlimits.h"
+#include "definition/definitiontext.h"
+#include "items/itemsource.h"
+#include "live/livelimits.h"
+#include "live/livesampler.h"
+#include "log/logcsv.h"
+#include "log/logformat.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint32_t GapTicksPerZoom = 20;
+constexpr std::uint32_t GapThresholdTicks = 65;
+constexpr double LiveLabelStep = 0.1;
+
+// Items whose traces are shown until the user decides otherwise.
+bool shownByDefault(const std::string& logicalName) {
+    static constexpr const char* Defaults[] = {"TACH1", "OSSRPM1", "TPSPERCENT1", "CURRGEAR1"};
+    std::string upper = logicalName;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::any_of(std::begin(Defaults), std::end(Defaults),
+                       [&](const char* name) { return upper.find(name) != std::string::npos; });
+}
+
+std::string withLineBreaks(std::string text) {
+    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
+        text.replace(at, 2, "\n");
+    return text;
+}
+
+GraphStyle viewerStyle() {
+    GraphStyle style;
+    style.maximumTicks = 8;
+    style.labelStep = 10;
+    style.flags = 0xFF;
+    return style;
+}
+
+} // namespace
+
+CDataViewerModel::CDataViewerModel(ItemSource* document, LiveSampler* sampler)
+    : document_(document), sampler_(sampler), engine_(MaxTraces, Columns, this) {
+    multipliers_.fill(1.0f);
+    if (document_ != nullptr)
+        formula_ = std::make_unique<RecordFormula>(document_->variables(), document_->tables());
+    engine_.SetStyle(viewerStyle());
+    engine_.SetNumericXLabels(0.0, LiveLabelStep);
+    engine_.ResetPoints();
+    resetScroll();
+    if (sampler_ != nullptr)
+        sampler_->set_live_viewer(this);
+}
+
+CDataViewerModel::~CDataViewerModel() {
+    if (sampler_ != nullptr) {
+        sampler_->set_live_viewer(nullptr); // the reader is done with this viewer after this
+        sampler_->set_viewer_tick_sum(LiveLimits::ViewerNotFed);
+    }
+    CloseLog();
+}
+
+// --- legend -----------------------------------------------------------------------------------
+
+bool CDataViewerModel::BuildLegend() {
+    std::lock_guard lock(engineMutex_);
+    for (int t = 0; t < MaxTraces; ++t) {
+        engine_.SetTraceVisible(t, false);
+        multipliers_[static_cast<std::size_t>(t)] = 1.0f;
+    }
+    traces_.clear();
+    if (document_ == nullptr)
+        return false;
+    DefinitionText& d = document_->definition();
+    const int level = document_->dataLevel();
+    const LogFormat::Record zeros{};
+    const bool found = ForEachDataItemBlock(d, [&](const DataItemBlock& block) {
+        if (!LoggedAtLevel(block, level))
+            return true;
+        ViewerTrace t;
+        t.item = block;
+        std::int32_t v = 0;
+        if (d.ReadEntryInt("DefDisplayColor", v, BlockScope) == 1)
+            t.colour = static_cast<CanvasColour>(v);
+        if (d.ReadEntryInt("GraphDisplayColor", v, BlockScope) == 1)
+            t.colour = static_cast<CanvasColour>(v);
+        if (d.ReadEntryInt("TraceWidth", v, BlockScope) == 1)
+            t.width = v;
+        if (d.ReadEntryInt("TraceStyle", v, BlockScope) == 1)
+            t.penStyle = static_cast<std::uint32_t>(v);
+        if (d.ReadEntryInt("LegendLineWidth", v, BlockScope) == 1)
+            t.legendLineWidth = v;
+        t.legendLineStyle = t.penStyle;
+        if (d.ReadEntryInt("LegendLineStyle", v, BlockScope) == 1)
+            t.legendLineStyle = static_cast<std::uint32_t>(v);
+        if (d.ReadEntryInt("TextColor", v, BlockScope) == 1)
+            t.textColour = static_cast<CanvasColour>(v);
+        d.ReadEntryText("CallOutFmt", t.callOutFormat, kGraphCallOutFormatLength, BlockScope, "");
+        float multiplier = 1.0f;
+        if (d.ReadEntryFloat("TraceMultiplier", multiplier, BlockScope) == 1)
+            t.multiplier = multiplier;
+        if (d.ReadEntry("HelpText", t.helpText, BlockScope))
+            t.helpText = withLineBreaks(t.helpText);
+        d.ReadEntryText("StatusBarTxt", t.statusBarText, 120, BlockScope, "");
+        d.ReadEntryText("ToolTip", t.toolTip, 80, BlockScope, "");
+
+        const int index = static_cast<int>(traces_.size());
+        t.x0 = 185 + 125 * (index / 4);
+        t.x1 = t.x0 + 125;
+        t.top = 30 * (index % 4);
+        t.bottom = t.top + 20;
+        t.shown = document_->settings().getInt(ViewerItemsSection, block.logicalName,
+                                               shownByDefault(block.logicalName) ? 1 : 0) != 0;
+        // A formula that cannot be computed on a record gives its message once, here; its
+        // samples are then always missing.
+        if (formula_)
+            t.computable = formula_->Compute(block.formula, zeros).raw != NoValue;
+
+        engine_.SetTraceColour(index, t.colour);
+        engine_.SetTraceWidth(index, t.width);
+        engine_.SetTracePenStyle(index, t.penStyle);
+        engine_.SetTraceText(index, block.displayName, t.callOutFormat);
+        engine_.SetTraceMultiplier(index, t.multiplier);
+        engine_.SetTraceVisible(index, t.shown);
+        multipliers_[static_cast<std::size_t>(index)] = t.multiplier;
+        traces_.push_back(std::move(t));
+        return traces_.size() < static_cast<std::size_t>(MaxTraces);
+    });
+    return found;
+}
+
+void CDataViewerModel::SetTraceShown(int trace, bool shown) {
+    if (trace < 0 || trace >= static_cast<int>(traces_.size()))
+        return;
+    traces_[static_cast<std::size_t>(trace)].shown = shown;
+    {
+        std::lock_guard lock(engineMutex_);
+        engine_.SetTraceVisible(trace, shown);
+    }
+    if (document_ != nullptr)
+        document_->settings().writeInt(ViewerItemsSection,
+                                       traces_[static_cast<std::size_t>(trace)].item.logicalName,
+                                       shown ? 1 : 0);
+}
+
+// --- logs -------------------------------------------------------------------------------------
+
+void CDataViewerModel::setMode(ViewerMode mode) {
+    std::lock_guard lock(engineMutex_);
+    mode_ = mode;
+}
+
+ViewerMode CDataViewerModel::mode() const {
+    std::lock_guard lock(engineMutex_);
+    return mode_;
+}
+
+std::string CDataViewerModel::caption() const {
+    return caption_;
+}
+
+std::string CDataViewerModel::logCaption(bool filtered) const {
+    char text[256];
+    std::snprintf(text, sizeof text, "Log File Data Viewer: %.100s%s", path_.c_str(),
+                  filtered ? ", Filtered View" : "");
+    return text;
+}
+
+void CDataViewerModel::setScrollRange() {
+    const std::uint64_t unit = (static_cast<std::uint64_t>(zoom_) + 1) * RecordsPerScrollUnit;
+    scrollLimit_ = static_cast<std::int64_t>(log_.recordCount() / unit) - 1;
+}
+
+void CDataViewerModel::resetScroll() {
+    scrollLimit_ = 0;
+    scrollPosition_ = 0;
+}
+
+void CDataViewerModel::fitWholeLog() {
+    const std::uint64_t count = log_.recordCount();
+    firstRecord_ = 0;
+    zoom_ = count > 0 ? static_cast<std::uint32_t>((count - 1) / Columns) : 0;
+    setScrollRange();
+    scrollPosition_ = 0;
+}
+
+bool CDataViewerModel::OpenLog(const std::string& path) {
+    if (!log_.open(path))
+        return false;
+    firstRecord_ = 0;
+    scrollPosition_ = 0;
+    if (sampler_ != nullptr)
+        sampler_->set_viewer_tick_sum(LiveLimits::ViewerNotFed);
+    setScrollRange();
+    return true;
+}
+
+void CDataViewerModel::deleteFilteredFile() {
+    if (!filteredPath_.empty())
+        ::unlink(filteredPath_.c_str());
+    filteredPath_.clear();
+}
+
+void CDataViewerModel::CloseLog() {
+    log_.close();
+    deleteFilteredFile();
+    std::lock_guard lock(engineMutex_);
+    liveSampleCount_ = 0;
+}
+
+bool CDataViewerModel::OpenLogFile(const std::string& path) {
+    CloseLog();
+    if (!OpenLog(path)) {
+        path_.clear();
+        {
+            std::lock_guard lock(engineMutex_);
+            mode_ = ViewerMode::Empty;
+            engine_.ResetPoints();
+        }
+        caption_ = EmptyCaption;
+        saveEnabled_ = false;
+        viewLiveEnabled_ = true;
+        resetScroll();
+        return false;
+    }
+    setMode(ViewerMode::Log);
+    fitWholeLog();
+    path_ = path;
+    ShowPage();
+    saveEnabled_ = true;
+    viewLiveEnabled_ = true;
+    caption_ = logCaption(false);
+    return true;
+}
+
+void CDataViewerModel::plotValue(int trace, float value, bool missing) {
+    if (trace < 0 || trace >= MaxTraces)
+        return;
+    engine_.AppendValue(trace, value * multipliers_[static_cast<std::size_t>(trace)], missing);
+}
+
+void CDataViewerModel::ShowPage() {
+    if (!log_.isOpen())
+        return;
+    {
+        std::lock_guard lock(engineMutex_);
+        engine_.ResetPoints();
+        std::uint64_t position = firstRecord_;
+        std::uint32_t previous = 0;
+        const std::uint32_t gapAllowance = GapTicksPerZoom * zoom_ + GapThresholdTicks;
+        LogFormat::Record record;
+        int c = 0;
+        for (; c < Columns && log_.readRecord(position, record); ++c) {
+            const std::uint32_t timestamp = LogFormat::timestampOf(record.data());
+            char label[32];
+            std::snprintf(label, sizeof label, "%.2f",
+                          LogFormat::elapsedSeconds(log_.timeBase(), timestamp));
+            engine_.SetXLabel(c, label);
+            engine_.SetXMarker(c, c > 0 && timestamp >
+                                               static_cast<std::uint32_t>(previous + gapAllowance));
+            previous = timestamp;
+            position += static_cast<std::uint64_t>(zoom_) + 1;
+            for (std::size_t t = 0; t < traces_.size(); ++t) {
+                const ViewerTrace& trace = traces_[t];
+                if (!trace.computable || !formula_) {
+                    plotValue(static_cast<int>(t), 0.0f, true);
+                    continue;
+                }
+                const RecordFormula::Value v = formula_->Compute(trace.item.formula, record);
+                const auto raw = static_cast<float>(v.raw);
+                const bool missing = trace.item.minValue > raw || raw > trace.item.maxValue;
+                plotValue(static_cast<int>(t), static_cast<float>(v.x), missing);
+            }
+            engine_.Advance();
+        }
+        // Columns past the end of the log stay blank.
+        for (int rest = c; rest < Columns; ++rest) {
+            engine_.SetXLabel(rest, "");
+            engine_.SetXMarker(rest, false);
+        }
+        // Each range is a scan of the whole trace: once for the page, not once per column.
+        if (c > 0)
+            for (std::size_t t = 0; t < traces_.size(); ++t)
+                engine_.UpdateTraceRange(static_cast<int>(t));
+    }
+    if (repaint_)
+        repaint_();
+}
+
+void CDataViewerModel::Zoom(int step) {
+    if (step == 0)
+        return;
+    const std::int64_t old = zoom_;
+    std::int64_t zoom = old;
+    if (step < 0)
+        zoom = std::max<std::int64_t>(0, old - (old + 10) / 10);
+    else if (old < MaxZoomOutFrom)
+        zoom = old + (old + 11) / 10;
+    // Never further out than the whole log.
+    const auto count = static_cast<std::int64_t>(log_.recordCount());
+    if (count < Columns * (zoom + 1))
+        zoom = std::max<std::int64_t>(0, (count - 1) / Columns);
+    zoom_ = static_cast<std::uint32_t>(zoom);
+    setScrollRange();
+    if (zoom == old)
+        return;
+    // Keep the middle of the page.
+    const std::int64_t first =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(firstRecord_) + 100 * (old - zoom));
+    firstRecord_ = static_cast<std::uint64_t>(first);
+    scrollPosition_ = first / ((zoom + 1) * RecordsPerScrollUnit);
+    ShowPage();
+}
+
+void CDataViewerModel::Scroll(ViewerScroll action, int position) {
+    const std::int64_t limit = std::max<std::int64_t>(scrollLimit_, 0);
+    std::int64_t p = scrollPosition_;
+    switch (action) {
+    case ViewerScroll::LineLeft:
+        p = std::max<std::int64_t>(0, p - 1);
+        break;
+    case ViewerScroll::LineRight:
+        p = std::min(limit, p + 1);
+        break;
+    case ViewerScroll::PageLeft:
+        p = std::max<std::int64_t>(0, p - ScrollPage);
+        break;
+    case ViewerScroll::PageRight:
+        p = std::min(limit, p + ScrollPage);
+        break;
+    case ViewerScroll::Thumb:
+        p = std::clamp<std::int64_t>(position, 0, limit);
+        break;
+    case ViewerScroll::Home:
+        p = 0;
+        break;
+    case ViewerScroll::End:
+        p = limit;
+        break;
+    }
+    if (p == scrollPosition_)
+        return;
+    scrollPosition_ = p;
+    firstRecord_ = static_cast<std::uint64_t>(p) * RecordsPerScrollUnit *
+                   (static_cast<std::uint64_t>(zoom_) + 1);
+    ShowPage();
+}
+
+bool CDataViewerModel::HandleKey(int key) {
+    switch (key) {
+    case kGraphKeyPageUp:
+        Scroll(ViewerScroll::PageLeft);
+        return true;
+    case kGraphKeyPageDown:
+        Scroll(ViewerScroll::PageRight);
+        return true;
+    case kGraphKeyLeft:
+        Scroll(ViewerScroll::LineLeft);
+        return true;
+    case kGraphKeyRight:
+        Scroll(ViewerScroll::LineRight);
+        return true;
+    case kGraphKeyUp:
+        Zoom(-1);
+        return true;
+    case kGraphKeyDown:
+        Zoom(+1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CDataViewerModel::HandleWheel(int delta) {
+    if (delta != 0)
+        Zoom(delta < 0 ? +1 : -1);
+}
+
+void CDataViewerModel::ViewLiveData() {
+    CloseLog();
+    path_.clear();
+    {
+        std::lock_guard lock(engineMutex_);
+        engine_.ResetPoints();
+        for (int c = 0; c < Columns; ++c)
+            engine_.SetXMarker(c, false);
+        engine_.SetNumericXLabels(0.0, LiveLabelStep);
+        liveSampleCount_ = 0;
+        mode_ = ViewerMode::Live;
+    }
+    if (sampler_ != nullptr)
+        sampler_->set_viewer_tick_sum(0);
+    saveEnabled_ = false;
+    viewLiveEnabled_ = false;
+    caption_ = LiveCaption;
+    resetScroll();
+}
+
+bool CDataViewerModel::WriteFilteredLog(const std::string& target) {
+    const bool temporary = target.empty();
+    const std::string path = temporary ? LogFilter::createTemporaryLogPath() : target;
+    if (path.empty())
+        return false;
+    if (temporary)
+        filteredPath_ = path;
+    if (!LogFilter::writeFilteredLog(log_, path, slots_)) {
+        // A failed copy is removed already; a refused one leaves the named target alone (it may
+        // be the log itself), but the temporary file made for it goes.
+        if (temporary) {
+            ::unlink(path.c_str());
+            filteredPath_.clear();
+        }
+        return false;
+    }
+    if (!temporary) {
+        path_ = target;
+        filteredPath_.clear();
+    }
+    return true;
+}
+
+void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& options) {
+    filterOn_ = accepted;
+    if (accepted)
+        slots_ = LogFilter::slotsFor(options);
+    CloseLog(); // deletes the filtered file
+    OpenLog(path_);
+    if (filterOn_) {
+        if (WriteFilteredLog())
+            OpenLog(filteredPath_);
+        else
+            log_.close();
+        caption_ = logCaption(true);
+        setMode(ViewerMode::FilteredLog);
+    } else {
+        caption_ = logCaption(false);
+        setMode(log_.isOpen() ? ViewerMode::Log : ViewerMode::Empty);
+    }
+    fitWholeLog();
+    if (log_.isOpen()) {
+        ShowPage();
+    } else {
+        std::lock_guard lock(engineMutex_);
+        engine_.ResetPoints();
+    }
+}
+
+// --- saving -----------------------------------------------------------------------------------
+
+std::string CDataViewerModel::ProposedCsvName() const {
+    return LogFormat::csvExportName(path_);
+}
+
+std::string CDataViewerModel::ProposedCopyName(bool filteredOnly) const {
+    return LogFormat::logCopyName(path_, filteredOnly && !filteredPath_.empty());
+}
+
+bool CDataViewerModel::SaveCsv(const std::string& target, bool filteredOnly) {
+    const std::string& source = filteredOnly && !filteredPath_.empty() ? filteredPath_ : path_;
+    return ExportLogToCsv(document_, target, source);
+}
+
+bool CDataViewerModel::SaveCopy(const std::string& target, bool filteredOnly) {
+    const bool fromFiltered = filteredOnly && !filteredPath_.empty();
+    const std::string& source = fromFiltered ? filteredPath_ : path_;
+    std::error_code error;
+    if (source.empty() ||
+        !std::filesystem::copy_file(source, target,
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    if (fromFiltered || filteredPath_.empty()) {
+        path_ = target;
+        caption_ = logCaption(false);
+        setMode(ViewerMode::Log);
+    }
+    return true;
+}
+
+// --- live feed (reader thread) ----------------------------------------------------------------
+
+std::uint64_t CDataViewerModel::liveSampleCount() const {
+    std::lock_guard lock(engineMutex_);
+    return liveSampleCount_;
+}
+
+bool CDataViewerModel::SetLiveValue(int trace, float value, bool missing) {
+    if (trace < 0 || trace >= MaxTraces)
+        return false;
+    const auto t = static_cast<std::size_t>(trace);
+    pendingValue_[t] = value;
+    pendingMissing_[t] = missing;
+    pendingSet_[t] = true;
+    return true;
+}
+
+void CDataViewerModel::LiveSampleDone() {
+    bool applied = false;
+    {
+        std::lock_guard lock(engineMutex_);
+        if (mode_ == ViewerMode::Live) {
+            for (int t = 0; t < MaxTraces; ++t) {
+                const auto i = static_cast<std::size_t>(t);
+                if (!pendingSet_[i])
+                    continue;
+                plotValue(t, pendingValue_[i], pendingMissing_[i]);
+                engine_.UpdateTraceRange(t);
+            }
+            ++liveSampleCount_;
+            if (engine_.Advance())
+                engine_.SetNumericXLabels(static_cast<double>((liveSampleCount_ + 5) / 10),
+                                          LiveLabelStep);
+            applied = true;
+        }
+    }
+    pendingSet_.reset();
+    if (applied && repaint_)
+        repaint_();
+}

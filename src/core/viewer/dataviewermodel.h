@@ -1,0 +1,192 @@
+#pragma once
+
+#include "graph/graphengine.h"
+#include "graph/graphlimits.h"
+#include "items/dataitems.h"
+#include "items/recordformula.h"
+#include "live/liveconsumers.h"
+#include "log/logfile.h"
+#include "log/logfilter.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ItemSource;
+class LiveSampler;
+
+// What the viewer shows.
+enum class ViewerMode { Empty, Log, FilteredLog, Live };
+
+// Scroll bar actions of the viewer's horizontal scroll bar.
+enum class ViewerScroll { LineLeft, LineRight, PageLeft, PageRight, Thumb, Home, End };
+
+// One plotted data item: its trace in the engine, its legend entry and what page loading
+// computes.
+struct ViewerTrace {
+    DataItemBlock item;
+    bool computable = true; // false: its formula cannot be computed on a record (missing)
+    CanvasColour colour = 0;
+    int width = -1;
+    std::uint32_t penStyle = 0x12000; // geometric, mitred joins, solid
+    int legendLineWidth = 5;
+    std::uint32_t legendLineStyle = 0x12000;
+    CanvasColour textColour = 0;
+    std::string callOutFormat;
+    float multiplier = 1.0f;
+    std::string helpText; // "\n" already turned into line breaks
+    std::string statusBarText;
+    std::string toolTip;
+    bool shown = false; // legend state (trace visible)
+    // Legend geometry in client pixels: check button (x0, top) .. (x0 + 10, bottom), label
+    // (x0 + 18, top) .. (x1, bottom).
+    int x0 = 0, top = 0, x1 = 0, bottom = 0;
+};
+
+// The graphical data viewer without its window: the viewer's graph engine (50 traces of 200
+// columns), the plotted items and their legend entries, the current log read page by page
+// (first record, zoom), gap markers and labels, zoom and scroll arithmetic, the live feed from
+// the live engine's stream reader, the filtered view and the save operations. The window only
+// draws (holding engineLock()) and routes input here.
+//
+// Threads: everything runs on the user interface thread except SetLiveValue and
+// LiveSampleDone, which the stream reader calls. The engine and the state the feed touches are
+// guarded by one lock; a sample is applied as a whole.
+class CDataViewerModel : public LiveViewer {
+public:
+    static constexpr int MaxTraces = kViewerTraceCount;
+    static constexpr int Columns = kViewerPointCount;
+    static constexpr std::uint32_t InitialZoom = 9;
+    static constexpr std::uint32_t MaxZoomOutFrom = 9999; // zooming out stops here
+    static constexpr int ScrollPage = 20;                 // scroll units of one page
+    static constexpr int RecordsPerScrollUnit = 10;       // columns per scroll unit
+    static constexpr std::size_t MaxCaptionPath = 100;
+
+    static constexpr const char* EmptyCaption = "Graphical Data Viewer";
+    static constexpr const char* LiveCaption = "Live Data Viewer";
+    static constexpr const char* ViewerItemsSection = "GraphicalDataViewerItems";
+
+    // `document` and `sampler` may be null. The viewer registers with the live engine, which
+    // feeds it while live viewing runs.
+    CDataViewerModel(ItemSource* document, LiveSampler* sampler);
+    ~CDataViewerModel() override;
+    CDataViewerModel(const CDataViewerModel&) = delete;
+    CDataViewerModel& operator=(const CDataViewerModel&) = delete;
+
+    // --- legend -------------------------------------------------------------------------------
+    // Reads the plotted items (0 < DefLogState <= data level, at most 50) with their trace
+    // attributes and legend states and sets up the engine's traces. False without a document
+    // or without [DataItems] (no traces then).
+    bool BuildLegend();
+    const std::vector<ViewerTrace>& traces() const { return traces_; }
+    // A legend button: the trace's visibility, stored in the settings.
+    void SetTraceShown(int trace, bool shown);
+
+    // --- logs ---------------------------------------------------------------------------------
+    // The "Open Log File" command after its dialog: closes the current log, opens `path`,
+    // zooms so that the whole log fits the page and shows its start. False (viewer empty) when
+    // the file is no data log.
+    bool OpenLogFile(const std::string& path);
+    // Opens a log as the current file (the filtered file stays). Stops the live feed.
+    bool OpenLog(const std::string& path);
+    // Closes the current log and deletes the filtered temporary file.
+    void CloseLog();
+    // Loads the page (first record, zoom) into the engine.
+    void ShowPage();
+    // +1 zooms out, -1 in; the middle of the page stays.
+    void Zoom(int step);
+    void Scroll(ViewerScroll action, int position = 0);
+    // The viewer's keys (the graph engine's key codes): Page Up / Page Down scroll a page,
+    // Left / Right a line, Up zooms in, Down out. False for other keys.
+    bool HandleKey(int key);
+    // The mouse wheel: a turn towards the user (negative delta) zooms out, away zooms in.
+    void HandleWheel(int delta);
+    void ViewLiveData();
+    // The filter dialog closed: with OK (`accepted`) the log is shown filtered by `options`,
+    // with Cancel unfiltered.
+    void ApplyFilter(bool accepted, const LogFilter::Options& options);
+    // Writes the filtered copy of the current log to `target`, or to a new temporary file when
+    // `target` is empty (then remembered as the filtered file). A named target becomes the
+    // current path.
+    bool WriteFilteredLog(const std::string& target = {});
+
+    // --- saving -------------------------------------------------------------------------------
+    std::string ProposedCsvName() const;
+    std::string ProposedCopyName(bool filteredOnly) const;
+    // CSV export of the filtered file (when `filteredOnly` and one exists) or the current log.
+    bool SaveCsv(const std::string& target, bool filteredOnly);
+    // A copy in log format; see the rules for which path becomes current.
+    bool SaveCopy(const std::string& target, bool filteredOnly);
+
+    // --- state for the window -----------------------------------------------------------------
+    ViewerMode mode() const;
+    std::string caption() const;
+    bool saveEnabled() const { return saveEnabled_; }
+    bool viewLiveEnabled() const { return viewLiveEnabled_; }
+    const std::string& path() const { return path_; }
+    const std::string& filteredPath() const { return filteredPath_; }
+    std::uint64_t recordCount() const { return log_.recordCount(); }
+    std::uint64_t firstRecord() const { return firstRecord_; }
+    std::uint32_t zoom() const { return zoom_; }
+    // Scroll range 0 .. scrollLimit() (a limit below 0: nothing to scroll) and position.
+    std::int64_t scrollLimit() const { return scrollLimit_; }
+    std::int64_t scrollPosition() const { return scrollPosition_; }
+    bool filterOn() const { return filterOn_; }
+    std::uint64_t liveSampleCount() const;
+
+    // The engine, for drawing and pointer input while the lock is held.
+    std::unique_lock<std::mutex> engineLock() { return std::unique_lock(engineMutex_); }
+    CGraphEngine& engine() { return engine_; }
+    // Asked (on the reader thread) after a live sample: the window posts itself a repaint.
+    void setRepaintRequest(std::function<void()> request) { repaint_ = std::move(request); }
+
+    // --- LiveViewer (reader thread) -----------------------------------------------------------
+    bool SetLiveValue(int trace, float value, bool missing) override;
+    void LiveSampleDone() override;
+
+private:
+    void resetScroll();
+    void setScrollRange();
+    void fitWholeLog();
+    // Appends a value (times the trace's multiplier) to a trace; the engine lock is held.
+    void plotValue(int trace, float value, bool missing);
+    void deleteFilteredFile();
+    void setMode(ViewerMode mode);
+    std::string logCaption(bool filtered) const;
+
+    ItemSource* document_;
+    LiveSampler* sampler_;
+    CGraphEngine engine_;
+    mutable std::mutex engineMutex_;
+    std::unique_ptr<RecordFormula> formula_; // page loading (user interface thread)
+
+    std::vector<ViewerTrace> traces_;
+    LogFile log_;
+    std::string path_;
+    std::string filteredPath_;
+    std::uint64_t firstRecord_ = 0;
+    std::uint32_t zoom_ = InitialZoom;
+    std::int64_t scrollLimit_ = 0;
+    std::int64_t scrollPosition_ = 0;
+    bool filterOn_ = false;
+    LogFilter::Slots slots_{};
+    bool saveEnabled_ = false;
+    bool viewLiveEnabled_ = true;
+    std::string caption_ = EmptyCaption;
+
+    // Guarded by engineMutex_.
+    ViewerMode mode_ = ViewerMode::Empty;
+    std::uint64_t liveSampleCount_ = 0;
+    std::array<float, MaxTraces> multipliers_{};
+
+    // The sample being fed (reader thread only).
+    std::array<float, MaxTraces> pendingValue_{};
+    std::bitset<MaxTraces> pendingSet_;
+    std::bitset<MaxTraces> pendingMissing_;
+    std::function<void()> repaint_;
+};
