@@ -27,7 +27,10 @@ if [ -n "$missing" ]; then
 fi
 
 build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test command treats every warning as an error; a build to run the program does not.
+werror=OFF
+[ "$mode" = test ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_WERROR=$werror
 cmake --build "$build" -j "$jobs"
 
 case "$mode" in
@@ -39,12 +42,13 @@ test)
     # The live-data tests, whose stream reader runs on its own thread, under ThreadSanitizer.
     tsan="$root/build-tsan"
     cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_TSAN=ON \
-        -DTORQUILL_BUILD_UI=OFF -DTORQUILL_BUILD_BENCH=OFF
+        -DTORQUILL_BUILD_UI=OFF -DTORQUILL_BUILD_BENCH=OFF -DTORQUILL_WERROR=ON
     cmake --build "$tsan" -j "$jobs" --target torquill_thread_tests
     TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/torquill_thread_tests" --gtest_filter='Live*'
     # The parsers of outside input under libFuzzer, with address and undefined-behaviour checks.
     fuzz="$root/build-fuzz"
-    CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON
+    CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON \
+        -DTORQUILL_WERROR=ON
     cmake --build "$fuzz" -j "$jobs"
     ctest --test-dir "$fuzz" --output-on-failure -j "$jobs"
     ;;

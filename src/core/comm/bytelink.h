@@ -9,6 +9,10 @@
 // Counts are byte counts; results are plain integers. `Write` with a count of 0 sends the
 // NUL-terminated text in `data` without its terminator. Reads never store more than `count`
 // bytes into the buffer.
+//
+// Threads: one thread may read while another writes (the monitor writes the stream's stop
+// command while its stream reader reads); every link allows that. Open, Close and Purge run
+// only while no other thread uses the link.
 class ByteLink {
 public:
     virtual ~ByteLink() = default;

@@ -127,7 +127,7 @@ bool OldImport::readComment(std::string& comment) {
         if (room > 0)
             comment += (" " + line_).substr(0, room);
         if (line_.empty())
-            line_ = " "; // an empty line does not end the comment
+            line_.assign(1, ' '); // an empty line does not end the comment
     }
     comment = withoutQuotes(comment.substr(0, MaxOldComment));
     return true;
