@@ -24,4 +24,6 @@ struct ApplicationIdentity {
     std::string minHwVer;
     std::string reserved13;
     std::string reserved14;
+
+    bool operator==(const ApplicationIdentity&) const = default;
 };

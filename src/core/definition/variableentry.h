@@ -71,4 +71,6 @@ struct VariableEntry {
     void setTable(const TableDescriptor& d) {
         value = d.nvmStart | (std::uint32_t{d.cells} << 16) | (std::uint32_t{d.width} << 24);
     }
+
+    bool operator==(const VariableEntry&) const = default;
 };

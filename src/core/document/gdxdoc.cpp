@@ -6,6 +6,7 @@
 #include "base/settingsstore.h"
 #include "comm/xcu_monitor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace DocumentSettings;
@@ -211,6 +212,19 @@ float CGDXDoc::GraphPointValue(int t, int c) {
         return cell;
     return converter_.TraceNativeToValue(
         t, converter_.TraceValueToNative(t, cell, StoreToIntFormula, 0, 0.0f), IntToDispFormula);
+}
+
+void CGDXDoc::FillGraph() {
+    if (graphEngine_ == nullptr)
+        return;
+    std::int16_t traces = 0;
+    std::uint16_t points = 0;
+    graphEngine_->GetCounts(traces, points);
+    for (int t = 0; t < std::min<int>(traces, MaxTables); ++t) {
+        for (int c = 0; c < std::min<int>(points, CellsPerTable); ++c)
+            graphEngine_->SetPointValue(t, c, GraphPointValue(t, c));
+        graphEngine_->UpdateTraceRange(t);
+    }
 }
 
 float CGDXDoc::GraphValueChanged(std::int16_t trace, std::int16_t point, float proposed,

@@ -191,6 +191,9 @@ public:
                                     float cellPosition);
     // The value the tuning graph shows for cell c of trace t.
     float GraphPointValue(int t, int c);
+    // Puts every cell of the table store into the tuning graph (GraphPointValue) and
+    // recomputes each trace's range. Nothing without a graph engine.
+    void FillGraph();
 
     bool ExchangeOptionText(std::string_view owner, std::string_view name, std::string& value,
                             int mode) {

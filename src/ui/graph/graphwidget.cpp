@@ -10,9 +10,14 @@
 
 #include <algorithm>
 
-GraphWidget::GraphWidget(CGraphEngine& engine, QWidget* parent)
-    : GraphView(parent), engine_(engine) {
+GraphWidget::GraphWidget(CGraphEngine& engine, QWidget* parent) : GraphView(parent) {
+    setEngine(engine);
+}
+
+void GraphWidget::setEngine(CGraphEngine& engine) {
+    engine_ = &engine;
     measureLabels();
+    engine_->SetGeometry(20, 20, width() - 50, height() - 40);
 }
 
 void GraphWidget::measureLabels() {
@@ -20,19 +25,19 @@ void GraphWidget::measureLabels() {
     QPainter painter(&scratch);
     painter.setFont(font());
     QPainterCanvas canvas(painter);
-    engine_.MeasureXLabels(canvas);
+    engine_->MeasureXLabels(canvas);
 }
 
 QImage GraphWidget::render() {
-    return drawnImage(engine_, [this](Canvas& canvas) {
-        engine_.Draw(canvas);
-        engine_.DrawCursorMarker(canvas);
-        engine_.DrawCallOut(canvas);
+    return drawnImage(*engine_, [this](Canvas& canvas) {
+        engine_->Draw(canvas);
+        engine_->DrawCursorMarker(canvas);
+        engine_->DrawCallOut(canvas);
     });
 }
 
 void GraphWidget::resizeEvent(QResizeEvent* event) {
-    engine_.SetGeometry(20, 20, width() - 50, height() - 40);
+    engine_->SetGeometry(20, 20, width() - 50, height() - 40);
     QWidget::resizeEvent(event);
 }
 
@@ -48,13 +53,13 @@ void GraphWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
-    engine_.OnMouseDown(engineModifiers(event->modifiers()), p.x(), p.y());
+    engine_->OnMouseDown(engineModifiers(event->modifiers()), p.x(), p.y());
     update();
 }
 
 void GraphWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (engine_.OnMouseMove((event->buttons() & Qt::LeftButton) != 0, p.x(), p.y()))
+    if (engine_->OnMouseMove((event->buttons() & Qt::LeftButton) != 0, p.x(), p.y()))
         update();
 }
 
@@ -63,7 +68,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    engine_.OnMouseUp();
+    engine_->OnMouseUp();
     update();
 }
 
@@ -73,14 +78,14 @@ void GraphWidget::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    engine_.OnKey(key, std::max(1, event->count()), engineModifiers(event->modifiers()));
+    engine_->OnKey(key, std::max(1, event->count()), engineModifiers(event->modifiers()));
     update();
 }
 
 void GraphWidget::wheelEvent(QWheelEvent* event) {
     // Whole notches step the current point; a turn towards the user steps it down.
     if (const int notches = wheelNotches(*event); notches != 0) {
-        engine_.OnKey(kGraphKeyUp, notches, engineModifiers(event->modifiers()));
+        engine_->OnKey(kGraphKeyUp, notches, engineModifiers(event->modifiers()));
         update();
     }
     event->accept();

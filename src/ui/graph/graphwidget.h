@@ -17,6 +17,10 @@ public:
     QImage render() override;
 
 protected:
+    // For a subclass that owns its engine: it calls setEngine before the widget is shown.
+    explicit GraphWidget(QWidget* parent = nullptr) : GraphView(parent) {}
+    void setEngine(CGraphEngine& engine);
+
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -27,5 +31,5 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    CGraphEngine& engine_;
+    CGraphEngine* engine_ = nullptr;
 };

@@ -8,14 +8,17 @@
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
 #include "shell/aboutdlg.h"
-#include "shell/calibrationsummary.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
+#include "tuning/dynamicdialogbar.h"
+#include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -23,6 +26,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -42,17 +49,27 @@ QString fromStd(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The text control that has the keyboard focus (an edit box of the settings or the bars):
+// any widget with the clipboard slots of Qt's text editors.
+QWidget* focusedTextControl() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && focus->metaObject()->indexOfSlot("copy()") >= 0 &&
+                   focus->metaObject()->indexOfSlot("paste()") >= 0
+               ? focus
+               : nullptr;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     : QMainWindow(parent), doc_(doc), notifier_(notifier),
       commands_(std::make_unique<MainFrameCommands>(*this)),
       choices_(this, [this] { return OnFileSave(); }), transfer_(doc, choices_),
-      recent_(doc.settings()) {
+      recent_(doc.settings()), undo_(doc) {
     setMinimumSize(MinimumTrackingSize, MinimumTrackingSize);
-    summary_ = new CalibrationSummary(doc_, this);
-    setCentralWidget(summary_);
+    createTuningView();
     createStatusBar();
+    createGraphControlsBar();
     createDashboardBar();
     connectCommands();
     resize(1100, 680);
@@ -85,6 +102,46 @@ void CMainFrame::createStatusBar() {
     progress_->setTextVisible(false);
     statusBar()->addPermanentWidget(progress_);
     notifier_.attach(this, statusPane_, progress_);
+}
+
+void CMainFrame::createTuningView() {
+    view_ = new CGDXView(doc_, undo_, this);
+    setCentralWidget(view_);
+    connect(&undo_, &DocumentUndo::changeApplied, this, &CMainFrame::onChangeApplied);
+}
+
+void CMainFrame::createGraphControlsBar() {
+    graphControlsBar_ = new QDockWidget(QString::fromLatin1(CDynamicDialogBar::Caption), this);
+    graphControlsBar_->setObjectName(QStringLiteral("GraphControlsBar"));
+    graphControlsBar_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    auto* scroll = new QScrollArea(graphControlsBar_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphControls_ = new CDynamicDialogBar(doc_, *view_, undo_, scroll);
+    scroll->setWidget(graphControls_);
+    graphControlsBar_->setWidget(scroll);
+    addDockWidget(Qt::RightDockWidgetArea, graphControlsBar_);
+    // The bar cannot be closed while it floats; docked, it can be hidden like any bar.
+    const auto closable = [this](bool floating) {
+        QDockWidget::DockWidgetFeatures features =
+            QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+        if (!floating)
+            features |= QDockWidget::DockWidgetClosable;
+        graphControlsBar_->setFeatures(features);
+    };
+    connect(graphControlsBar_, &QDockWidget::topLevelChanged, this, closable);
+    closable(false);
+    graphControls_->BuildGraphControls(true);
+    const auto fitBar = [this, scroll] {
+        scroll->setMinimumWidth(graphControls_->sizeHint().width() +
+                                scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    };
+    fitBar();
+    connect(graphControls_, &CDynamicDialogBar::edited, this, [this, fitBar] {
+        fitBar();
+        UpdateCommandUI();
+    });
 }
 
 void CMainFrame::createDashboardBar() {
@@ -123,13 +180,30 @@ void CMainFrame::connectCommands() {
     for (QAction* recent : c.recentFiles)
         connect(recent, &QAction::triggered, this,
                 [this, recent] { OpenDocumentFile(recent->data().toString()); });
+    connect(c.print, &QAction::triggered, this, &CMainFrame::OnFilePrint);
+    connect(c.printPreview, &QAction::triggered, this, &CMainFrame::OnFilePrintPreview);
+    connect(c.printSetup, &QAction::triggered, this, &CMainFrame::OnFilePrintSetup);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
+    connect(c.undo, &QAction::triggered, this, &CMainFrame::OnEditUndo);
+    connect(c.redo, &QAction::triggered, this, &CMainFrame::OnEditRedo);
+    connect(c.cut, &QAction::triggered, this, &CMainFrame::OnEditCut);
+    connect(c.copy, &QAction::triggered, this, &CMainFrame::OnEditCopy);
+    connect(c.paste, &QAction::triggered, this, &CMainFrame::OnEditPaste);
+    connect(&undo_.stack(), &QUndoStack::undoTextChanged, this, [&c](const QString& text) {
+        c.undo->setStatusTip(text.isEmpty() ? QStringLiteral("Undo the last action")
+                                            : QStringLiteral("Undo %1").arg(text));
+    });
+    connect(&undo_.stack(), &QUndoStack::redoTextChanged, this, [&c](const QString& text) {
+        c.redo->setStatusTip(text.isEmpty() ? QStringLiteral("Redo the previously undone action")
+                                            : QStringLiteral("Redo %1").arg(text));
+    });
+    connect(view_, &CGDXView::edited, this, &CMainFrame::UpdateCommandUI);
     connect(c.viewDashboard, &QAction::triggered, this, &CMainFrame::OnViewDashboard);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
     connect(c.about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
-    for (QMenu* menu : {c.fileMenu, c.viewMenu, c.helpMenu})
+    for (QMenu* menu : {c.fileMenu, c.editMenu, c.viewMenu, c.helpMenu})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
 
@@ -137,6 +211,7 @@ void CMainFrame::connectCommands() {
 
 void CMainFrame::RefreshViews(bool fullRebuild) {
     if (fullRebuild) {
+        graphControls_->BuildGraphControls(false);
         dashboard_->StopDashboard();
         if (!dashboardBar_->isHidden())
             dashboard_->StartDashboard();
@@ -150,8 +225,22 @@ void CMainFrame::RefreshViews(bool fullRebuild) {
         if (faultDisplay_ != nullptr && faultDisplay_->isVisible())
             faultDisplay_->model().LoadFaultCodes();
     }
-    summary_->refresh();
+    view_->refill();
     updateTitle();
+}
+
+void CMainFrame::calibrationReplaced() {
+    undo_.reset();
+    UpdateCommandUI();
+}
+
+void CMainFrame::onChangeApplied(bool needsRebuild) {
+    if (needsRebuild)
+        RefreshViews(true);
+    else
+        graphControls_->BuildGraphControls(true);
+    view_->refill();
+    UpdateCommandUI();
 }
 
 void CMainFrame::ModifiedChanged(bool) {
@@ -165,6 +254,7 @@ void CMainFrame::RequestIdentificationRebuild() {
 
 void CMainFrame::onIdentificationRebuild() {
     doc_.OnIdentificationRebuild();
+    calibrationReplaced();
     QTimer::singleShot(CGDXDoc::IdentificationRebuildDelayMs, this, [this] {
         if (doc_.monitor() != nullptr)
             doc_.monitor()->open_sampling_gate();
@@ -181,6 +271,7 @@ void CMainFrame::StartWithSimulator() {
         if (!choices.empty() && LoadChosenDefinition(doc_, choices.front()))
             doc_.SetModifiedFlag(false); // nothing of the user's to save yet
     }
+    calibrationReplaced();
     if (viewerWasOpen_ && !viewer_)
         openDataViewer(true);
 }
@@ -223,6 +314,13 @@ void CMainFrame::UpdateCommandUI() {
     c.startDataLog->setEnabled(sampler != nullptr &&
                                DataLogCommands::StartDataLogEnabled(*sampler));
     c.stopDataLog->setEnabled(sampler != nullptr && DataLogCommands::StopDataLogEnabled(*sampler));
+    c.undo->setEnabled(undo_.stack().canUndo());
+    c.redo->setEnabled(undo_.stack().canRedo());
+    const bool textFocus = focusedTextControl() != nullptr;
+    c.cut->setEnabled(textFocus);
+    c.copy->setEnabled(textFocus || view_->currentCurve() >= 0);
+    c.paste->setEnabled(
+        textFocus || (view_->currentCurve() >= 0 && !QApplication::clipboard()->text().isEmpty()));
     c.viewDashboard->setChecked(!dashboardBar_->isHidden());
     c.viewDataViewPanel->setChecked(!viewer_.isNull());
     c.viewFaultDisplay->setChecked(faultDisplay_ != nullptr && faultDisplay_->isVisible());
@@ -258,8 +356,7 @@ void CMainFrame::OnFileNew() {
     if (!saveModifiedIfNeeded())
         return;
     doc_.OnNewDocument();
-    summary_->refresh();
-    updateTitle();
+    calibrationReplaced();
 }
 
 void CMainFrame::OnFileOpen() {
@@ -282,8 +379,8 @@ bool CMainFrame::OpenDocumentFile(const QString& path) {
     else if (result.status == CalibrationLoadStatus::Unreadable)
         recent_.remove(file);
     updateRecentFiles();
-    summary_->refresh();
-    updateTitle();
+    if (result.ok())
+        calibrationReplaced();
     return result.ok();
 }
 
@@ -309,8 +406,8 @@ bool CMainFrame::DoSave(const QString& path) {
     if (saved) {
         recent_.add(file);
         updateRecentFiles();
+        undo_.markSaved();
     }
-    summary_->refresh();
     updateTitle();
     return saved;
 }
@@ -325,8 +422,9 @@ void CMainFrame::OnWriteCalibration() {
 void CMainFrame::OnReadCalibration() {
     if (!transfer_.CanTransfer())
         return;
-    transfer_.OnReadCalibration();
-    summary_->refresh();
+    const TransferSummary summary = transfer_.OnReadCalibration();
+    if (!summary.done.empty())
+        calibrationReplaced();
     UpdateCommandUI();
 }
 
@@ -342,6 +440,63 @@ void CMainFrame::OnStopDataLog() {
         return;
     DataLogCommands::StopDataLog(*doc_.sampler(), *dashboard_);
     UpdateCommandUI();
+}
+
+QPrinter& CMainFrame::printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void CMainFrame::OnFilePrint() {
+    QPrintDialog dialog(&printer(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        view_->print(printer());
+}
+
+void CMainFrame::OnFilePrintPreview() {
+    QPrintPreviewDialog preview(&printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, view_,
+            [this](QPrinter* p) { view_->print(*p); });
+    preview.exec();
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&printer(), this);
+    dialog.exec();
+}
+
+// --- Edit commands ------------------------------------------------------------------------------
+
+void CMainFrame::OnEditUndo() {
+    undo_.stack().undo();
+}
+
+void CMainFrame::OnEditRedo() {
+    undo_.stack().redo();
+}
+
+void CMainFrame::OnEditCut() {
+    if (QWidget* text = focusedTextControl())
+        QMetaObject::invokeMethod(text, "cut");
+}
+
+void CMainFrame::OnEditCopy() {
+    if (QWidget* text = focusedTextControl()) {
+        QMetaObject::invokeMethod(text, "copy");
+        return;
+    }
+    const QString curve = view_->copyText();
+    if (!curve.isEmpty())
+        QApplication::clipboard()->setText(curve);
+}
+
+void CMainFrame::OnEditPaste() {
+    if (QWidget* text = focusedTextControl()) {
+        QMetaObject::invokeMethod(text, "paste");
+        return;
+    }
+    view_->pasteText(QApplication::clipboard()->text());
 }
 
 // --- View commands ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/documenthooks.h"
+#include "shell/documentundo.h"
 #include "shell/mainframecommands.h"
 #include "shell/qtuserchoices.h"
 #include "shell/recentfilelist.h"
@@ -13,20 +14,23 @@
 #include <string>
 
 class CDashboard;
+class CDynamicDialogBar;
+class CGDXView;
 class CDataDisplay;
 class CFaultDisplay;
 class CGDXDoc;
-class CalibrationSummary;
 class QDockWidget;
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class QTimer;
 class QtNotifier;
 
-// The program's main window: menus, tool bar, the dashboard bar, the status bar with the
-// controller's connection state and the progress of transfers, and the modeless windows it
-// opens (data viewer, fault display). It is the document's window side (DocumentHooks) and
-// carries out the File, View and Help commands.
+// The program's main window: the tuning view in the centre with the graph controls bar beside
+// it, menus, tool bar, the dashboard bar, the status bar with the controller's connection
+// state and the progress of transfers, and the modeless windows it opens (data viewer, fault
+// display). It is the document's window side (DocumentHooks), keeps the calibration's undo
+// history and carries out the File, Edit, View and Help commands.
 class CMainFrame : public QMainWindow, public DocumentHooks {
     Q_OBJECT
 public:
@@ -70,6 +74,14 @@ public:
     void OnReadCalibration();
     void OnStartDataLog();
     void OnStopDataLog();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
     void OnViewDashboard();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
@@ -78,6 +90,11 @@ public:
 
     // --- for views and tests ------------------------------------------------------------------
     CGDXDoc& document() { return doc_; }
+    CGDXView* view() const { return view_; }
+    CDynamicDialogBar* graphControls() const { return graphControls_; }
+    QDockWidget* graphControlsBar() const { return graphControlsBar_; }
+    DocumentUndo& undoHistory() { return undo_; }
+    QPrinter& printer();
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     CDataDisplay* dataViewer() const;
@@ -93,7 +110,14 @@ protected:
 
 private:
     void connectCommands();
+    void createTuningView();
+    void createGraphControlsBar();
     void createDashboardBar();
+    // The calibration was replaced as a whole: the views follow and the undo history starts
+    // anew.
+    void calibrationReplaced();
+    // An undo step put earlier or later values back into the calibration.
+    void onChangeApplied(bool needsRebuild);
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();
@@ -110,7 +134,11 @@ private:
     QtUserChoices choices_;
     CalibrationTransfer transfer_;
     RecentFileList recent_;
-    CalibrationSummary* summary_ = nullptr;
+    DocumentUndo undo_;
+    CGDXView* view_ = nullptr;
+    CDynamicDialogBar* graphControls_ = nullptr;
+    QDockWidget* graphControlsBar_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
     QLabel* statusPane_ = nullptr;

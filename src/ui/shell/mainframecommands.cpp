@@ -53,12 +53,37 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
                           "Ends the current data logging session\nEnd Data Log Session",
                           QStyle::SP_MediaStop);
     stopDataLog->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(Qt::Key_Escape)});
+    print = command(window, QObject::tr("&Print..."), "Print the active document\nPrint",
+                    QStyle::SP_FileDialogDetailedView);
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printPreview =
+        command(window, QObject::tr("Print Pre&view"), "Display full pages\nPrint Preview");
+    printSetup = command(window, QObject::tr("P&rint Setup..."),
+                         "Change the printer and printing options\nPrint Setup");
     for (QAction*& recent : recentFiles) {
         recent = new QAction(&window);
         recent->setVisible(false);
     }
     exit = command(window, QObject::tr("E&xit"),
                    "Quit the application; prompts to save documents\nExit");
+
+    undo = command(window, QObject::tr("&Undo"), "Undo the last action\nUndo");
+    undo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    redo = command(window, QObject::tr("&Redo"), "Redo the previously undone action\nRedo");
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    cut =
+        command(window, QObject::tr("Cu&t"), "Cut the selection and put it on the Clipboard\nCut");
+    cut->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    copy = command(window, QObject::tr("&Copy"),
+                   "Copy the selection and put it on the Clipboard\nCopy");
+    copy->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    paste = command(window, QObject::tr("&Paste"), "Insert Clipboard contents\nPaste");
+    paste->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
     viewDashboard = command(window, QObject::tr("&Dashboard"),
                             "Show or hide the dashboard to monitor live data\nShow/Hide Dashboard",
@@ -87,10 +112,17 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     fileMenu->addSeparator();
     fileMenu->addActions({startDataLog, stopDataLog});
     fileMenu->addSeparator();
+    fileMenu->addActions({print, printPreview, printSetup});
+    fileMenu->addSeparator();
     for (QAction* recent : recentFiles)
         fileMenu->addAction(recent);
     fileMenu->addSeparator();
     fileMenu->addAction(exit);
+
+    editMenu = window.menuBar()->addMenu(QObject::tr("&Edit"));
+    editMenu->addActions({undo, redo});
+    editMenu->addSeparator();
+    editMenu->addActions({cut, copy, paste});
 
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
     viewMenu->addActions({viewDashboard, viewDataViewPanel, viewFaultDisplay});

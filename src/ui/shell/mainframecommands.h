@@ -20,8 +20,16 @@ struct MainFrameCommands {
     QAction* readCalibration = nullptr;
     QAction* startDataLog = nullptr;
     QAction* stopDataLog = nullptr;
+    QAction* print = nullptr;
+    QAction* printPreview = nullptr;
+    QAction* printSetup = nullptr;
     QAction* recentFiles[RecentFileCount] = {};
     QAction* exit = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    QAction* cut = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
     QAction* viewDashboard = nullptr;
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
@@ -29,6 +37,7 @@ struct MainFrameCommands {
     QAction* about = nullptr;
 
     QMenu* fileMenu = nullptr;
+    QMenu* editMenu = nullptr;
     QMenu* viewMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QToolBar* toolBar = nullptr;

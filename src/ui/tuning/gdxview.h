@@ -1,0 +1,65 @@
+#pragma once
+
+#include "graph/graphengine.h"
+#include "graph/graphwidget.h"
+
+#include <QString>
+
+class CGDXDoc;
+class DocumentUndo;
+class QPainter;
+class QPrinter;
+
+// The tuning view: the calibration's shift curves (table t is trace t, cell c is point c)
+// against throttle from "Idle" to "WOT", edited by dragging points, by keys and by the wheel.
+// Every edit goes through the document's graph callback (which converts, clamps and stores the
+// cell) and is one undo step; key steps of one point merge into one step.
+//
+// Copy puts the current curve's points on the clipboard as tab-separated display values;
+// Paste writes such a line back into the current curve, each value clamped to the curve's
+// native range, as one undo step.
+class CGDXView : public GraphWidget {
+    Q_OBJECT
+public:
+    static constexpr int Traces = 100;
+    static constexpr int Points = 10;
+
+    CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent = nullptr);
+    ~CGDXView() override;
+
+    CGraphEngine& engine() { return engine_; }
+    // Puts the calibration's cells into the graph and repaints.
+    void refill();
+
+    // The current curve (the trace of the current point), or -1.
+    int currentCurve() const;
+    // The current curve's values as one line of tab-separated display values; empty without
+    // a current curve.
+    QString copyText() const;
+    // Writes the numbers of the first line of `text` (separated by tabs, blanks, commas or
+    // semicolons; at most 10) into the current curve from its first point. False, changing
+    // nothing, without a current curve or without a number.
+    bool pasteText(const QString& text);
+
+    // Prints the view's picture on one page, scaled to fit it.
+    void print(QPrinter& printer);
+
+signals:
+    // An edit changed the calibration.
+    void edited();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // The merge key of key steps of the current point.
+    int currentPointKey() const;
+    void recordStep(const std::function<void()>& step);
+
+    CGDXDoc& doc_;
+    DocumentUndo& undo_;
+    CGraphEngine engine_{Traces, Points};
+};
