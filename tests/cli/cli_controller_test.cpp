@@ -23,19 +23,19 @@ TEST(CliController, IdentifyPrintsTheControllersNumbers) {
         {{"--product", "pid6", "--firmware-major", "4", "--firmware-minor", "0"},
          "Product Version: 6.2\nFirmware Revision: 4.0\n"},
     };
+    const CliSandbox cli;
     for (const Case& c : cases) {
         SimProcess sim(c.simArgs);
         ASSERT_TRUE(sim.running());
-        const CliRun run =
-            runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+        const CliRun run = cli.run(withAppDir({"controller", "identify", "--port", sim.path()}));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
 }
 
 TEST(CliController, IdentifyFailuresAreOneLine) {
-    CliRun run =
-        runCliProgram(withAppDir({"controller", "identify", "--port", "/dev/torquill-none"}));
+    const CliSandbox cli;
+    CliRun run = cli.run(withAppDir({"controller", "identify", "--port", "/dev/torquill-none"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "torquill-cli: Could not open serial port /dev/torquill-none.  This port does "
@@ -45,18 +45,19 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
 
     SimProcess sim({"--fault", "drop:v:reply:1"});
     ASSERT_TRUE(sim.running());
-    run = runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+    run = cli.run(withAppDir({"controller", "identify", "--port", sim.path()}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "torquill-cli: Error in function CXCU_Monitor::read_wrt_cmd: Comm. Result "
                        "Error: RX = 4, expected 2 bytes.\n");
 
-    run = runCliProgram(withAppDir({"controller", "identify"}));
+    run = cli.run(withAppDir({"controller", "identify"}));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
 }
 
 TEST(CliController, PortsListsOneLinePerPort) {
-    const CliRun run = runCliProgram(withAppDir({"ports"}));
+    const CliSandbox cli;
+    const CliRun run = cli.run(withAppDir({"ports"}));
     EXPECT_EQ(run.status, 0) << run.err;
     std::string expected;
     for (const SerialPortInfo& port : EnumerateSerialPorts())

@@ -41,8 +41,8 @@ struct LogDir {
 
 // 1000 records: an upshift at 500, a gap of 200 ticks before record 700, third gear, 40 %
 // throttle, engine rpm 1000 + i.
-std::string sampleLog(const std::string& name) {
-    return writeTestLog(name, 1000, [](std::uint64_t i, LogFormat::Record& r) {
+std::string sampleLog(const LogDir& d, const std::string& name) {
+    return writeTestLog(d.dir, name, 1000, [](std::uint64_t i, LogFormat::Record& r) {
         std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i) + (i >= 700 ? 180 : 0);
         for (int b = 0; b < 4; ++b)
             r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
@@ -56,7 +56,7 @@ std::string sampleLog(const std::string& name) {
 
 TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
     LogDir d;
-    const std::string log = sampleLog("torquill_cli_info.LOG");
+    const std::string log = sampleLog(d, "info.LOG");
     CliRun r = d.run({"log", "info", log});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Records: 1000\nDuration: 10.08 s\nGaps: 1\n");
@@ -68,12 +68,11 @@ TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torquill-cli: " + log +
                          " is not a data log (no header, wrong magic or no whole record)\n");
-    std::remove(log.c_str());
 }
 
 TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
     LogDir d;
-    const std::string log = sampleLog("torquill_cli_filter.LOG");
+    const std::string log = sampleLog(d, "filter.LOG");
     const std::string out = d.path("up.LOG");
     CliRun r = d.run({"log", "filter", log, "--out", out, "--upshifts"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -108,13 +107,12 @@ TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
     EXPECT_EQ(std::filesystem::file_size(log), size);
-    std::remove(log.c_str());
 }
 
 TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     LogDir d;
     const std::string cal = d.calibration("PID205/1/TransSim.def");
-    const std::string log = sampleLog("torquill_cli_csv.LOG");
+    const std::string log = sampleLog(d, "csv.LOG");
     const std::string out = d.path("run.CSV");
     CliRun r = d.run({"log", "csv", log, "--cal", cal, "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -136,7 +134,6 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string csvName = log.substr(0, log.size() - 4) + ".CSV";
     EXPECT_TRUE(std::filesystem::exists(csvName));
-    std::remove(csvName.c_str());
     r = d.run({"log", "csv", log, "--cal", cal, "--out", log});
     EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
     r = d.run({"log", "csv", d.path("none.LOG"), "--cal", cal});
@@ -144,7 +141,6 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     r = d.run({"log", "csv", log, "--cal", d.path("none.gdc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
-    std::remove(log.c_str());
 }
 
 TEST(LiveCli, ControllerLogRecordsAMinuteOfDriving) {
