@@ -1,6 +1,6 @@
 // The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
 #include "cli/cliprocess.h"
-#include "comm/portenumeration.h"
+#include "support/fakesysfs.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
@@ -56,22 +56,16 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
 }
 
 TEST(CliController, PortsListsOneLinePerPort) {
+    const FakeTtyClass tree;
     const CliSandbox cli;
-    const CliRun run = cli.run(withAppDir({"ports"}));
+    CliRun run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.classRoot()});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string expected;
-    for (const SerialPortInfo& port : EnumerateSerialPorts())
-        expected += port.path + "\t" + port.description + "\n";
-    EXPECT_EQ(run.out, expected) << "the ports this machine has, path and description";
-    std::size_t start = 0;
-    while (start < run.out.size()) {
-        const std::size_t end = run.out.find('\n', start);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = run.out.substr(start, end - start);
-        EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
-        EXPECT_NE(line.find('\t'), std::string::npos) << line;
-        start = end + 1;
-    }
+    EXPECT_EQ(run.out, "/dev/ttyS0\t\n/dev/ttyS10\t\n/dev/ttyUSB0\tFT232R USB UART (FTDI)\n");
+    EXPECT_EQ(run.err, "");
+    // No ports: nothing printed, and no failure.
+    run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace

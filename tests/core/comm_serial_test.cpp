@@ -2,18 +2,15 @@
 // and the listing of serial ports from a sysfs tree.
 #include "comm/portenumeration.h"
 #include "comm/seriallink.h"
+#include "support/fakesysfs.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <termios.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -131,55 +128,16 @@ TEST(SerialLink, AHungUpTerminalReadsNothingAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
-// A sysfs tty class tree with a USB adapter, an on-board port, a phantom legacy UART and a
-// virtual terminal.
-class FakeSysfs : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("torquill-sysfs-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        const fs::path devices = root / "devices";
-        const fs::path usbDevice = devices / "usb1" / "1-2";
-        const fs::path usbPort = usbDevice / "1-2:1.0" / "ttyUSB0";
-        fs::create_directories(usbPort);
-        write(usbDevice / "idVendor", "0403\n");
-        write(usbDevice / "product", "FT232R USB UART\n");
-        write(usbDevice / "manufacturer", "FTDI\n");
-        fs::create_directories(devices / "bus" / "usb-serial");
-        fs::create_directory_symlink(devices / "bus" / "usb-serial", usbPort / "subsystem");
-        const fs::path pnp = devices / "pnp0" / "00:01";
-        fs::create_directories(pnp);
-        fs::create_directories(devices / "bus" / "pnp");
-        fs::create_directory_symlink(devices / "bus" / "pnp", pnp / "subsystem");
-        const fs::path platform = devices / "platform" / "serial8250";
-        fs::create_directories(platform);
-        fs::create_directories(devices / "bus" / "platform");
-        fs::create_directory_symlink(devices / "bus" / "platform", platform / "subsystem");
-
-        const fs::path cls = root / "class";
-        for (const char* name : {"ttyUSB0", "ttyS0", "ttyS1", "ttyS10", "tty1"})
-            fs::create_directories(cls / name);
-        fs::create_directory_symlink(usbPort, cls / "ttyUSB0" / "device");
-        fs::create_directory_symlink(pnp, cls / "ttyS0" / "device");
-        fs::create_directory_symlink(pnp, cls / "ttyS10" / "device");
-        fs::create_directory_symlink(platform, cls / "ttyS1" / "device");
-    }
-    void TearDown() override { fs::remove_all(root); }
-    static void write(const fs::path& file, const std::string& text) {
-        std::ofstream(file) << text;
-    }
-    fs::path root;
-};
-
-TEST_F(FakeSysfs, ListsRealPortsWithUsbNames) {
-    const auto ports = EnumerateSerialPorts((root / "class").string(), "/dev");
+TEST(PortEnumeration, ListsRealPortsWithUsbNames) {
+    const FakeTtyClass tree;
+    const auto ports = EnumerateSerialPorts(tree.classRoot(), "/dev");
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].path, "/dev/ttyS0");
     EXPECT_EQ(ports[0].description, "");
     EXPECT_EQ(ports[1].path, "/dev/ttyS10");
     EXPECT_EQ(ports[2].path, "/dev/ttyUSB0");
     EXPECT_EQ(ports[2].description, "FT232R USB UART (FTDI)");
-    EXPECT_TRUE(EnumerateSerialPorts((root / "nowhere").string()).empty());
+    EXPECT_TRUE(EnumerateSerialPorts(tree.nowhere()).empty());
 }
 
 } // namespace
