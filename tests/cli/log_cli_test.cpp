@@ -2,12 +2,14 @@
 // The recording suite starts with "Live": its program runs the stream reader thread.
 #include "cliprocess.h"
 #include "log/logfile.h"
+#include "support/framelog.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -143,23 +145,37 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
 }
 
-TEST(LiveCli, ControllerLogRecordsAMinuteOfDriving) {
+TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     LogDir d;
     const std::string cal = d.calibration("PID205/1/TransSim.def");
-    SimProcess sim({"--product", "pid205", "--speed", "20"});
+    // The driving cycle runs 20 times faster: two seconds of recording cover 40 s of driving.
+    constexpr int Speed = 20;
+    SimProcess sim({"--product", "pid205", "--speed", std::to_string(Speed)});
     ASSERT_TRUE(sim.running());
-    const std::string out = d.path("minute.LOG");
+    const std::string out = d.path("drive.LOG");
+    const auto start = std::chrono::steady_clock::now();
     CliRun r = d.run(
-        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "3", "--out", out});
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "2", "--out", out});
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(r.status, 0) << r.err;
     LogFile log;
     ASSERT_TRUE(log.open(out));
-    EXPECT_GT(log.recordCount(), 1500u);
-    EXPECT_EQ(r.out.rfind(out + ": " + std::to_string(log.recordCount()) + " records, ", 0), 0u)
-        << r.out;
-    const double seconds = std::atof(r.out.substr(r.out.rfind(", ") + 2).c_str());
-    EXPECT_GT(seconds, 50.0);
-    EXPECT_LT(seconds, 65.0);
+    const std::uint64_t records = log.recordCount();
+    ASSERT_GE(records, 2u);
+    EXPECT_TRUE(oneRecordPerFrame(log, EveryFrameTicks));
+    // The line names the log, its records and the driving time they span.
+    LogFormat::Record last;
+    ASSERT_TRUE(log.readRecord(records - 1, last));
+    const double span =
+        LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(last.data()));
+    char line[64];
+    std::snprintf(line, sizeof line, "%llu records, %.2f s\n",
+                  static_cast<unsigned long long>(records), span);
+    EXPECT_EQ(r.out, out + ": " + line);
+    // Every record is a frame of its own, 10 ms of driving at least after the one before; all
+    // were made while the command ran, on a clock 20 times faster than the wall clock.
+    EXPECT_GE(span, 0.01 * static_cast<double>(records - 1));
+    EXPECT_LE(span, Speed * wall.count());
 }
 
 TEST(LiveCli, ControllerLogRefusals) {

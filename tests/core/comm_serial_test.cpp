@@ -3,6 +3,7 @@
 #include "comm/portenumeration.h"
 #include "comm/seriallink.h"
 #include "support/fakesysfs.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +104,13 @@ TEST(SerialLink, ReadsDropNulBytesAndEndOnTheirTimeOuts) {
     pty.send("xy");
     auto start = Clock::now();
     EXPECT_EQ(link.Read(buf, 3, false), 2);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, HangLimit);
 
     // Nothing at all: 0 after the total time-out, never hanging.
     start = Clock::now();
     EXPECT_EQ(link.Read(buf, 4, false), 0);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, HangLimit);
 
     EXPECT_EQ(link.Write("s0000", 0), 5); // count 0: the text without its terminator
     EXPECT_EQ(pty.receive(), "s0000");
@@ -122,10 +123,12 @@ TEST(SerialLink, AHungUpTerminalReadsNothingAtOnce) {
     ASSERT_EQ(link.Open(error, 9600), 1) << error;
     pty.reset(); // the far end is gone
     char buf[4];
+    // Were each read to wait for its time-out (100 + 5 x 4 ms), these would take 6 s.
+    constexpr int Reads = 50;
     const auto start = Clock::now();
-    EXPECT_EQ(link.Read(buf, 4, false), 0);
-    EXPECT_EQ(link.Read(buf, 4, false), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    for (int i = 0; i < Reads; ++i)
+        EXPECT_EQ(link.Read(buf, 4, false), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(Reads * 120 / 2));
 }
 
 TEST(PortEnumeration, ListsRealPortsWithUsbNames) {
