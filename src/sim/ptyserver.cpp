@@ -61,12 +61,6 @@ bool PtyServer::open(std::string& error) {
     return true;
 }
 
-void PtyServer::writeOut(const std::uint8_t* bytes, std::size_t n) {
-    if (pending_.size() + n <= MaxPending)
-        pending_.append(reinterpret_cast<const char*>(bytes), n);
-    flushPending();
-}
-
 void PtyServer::flushPending() {
     while (!pending_.empty()) {
         const ssize_t n = ::write(master_, pending_.data(), pending_.size());
@@ -85,9 +79,13 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
         const bool gone = controller_->unplugged(now);
         if (!gone) {
             controller_->advance(now);
-            const std::size_t n = controller_->take(buffer, sizeof buffer, now);
-            if (n > 0)
-                writeOut(buffer, n);
+            // At most MaxPending bytes wait for a full terminal; the rest stay with the
+            // controller, whose queue then fills so that it skips frames as on a busy line.
+            // Nothing is lost on the way.
+            const std::size_t room = std::min(sizeof buffer, MaxPending - pending_.size());
+            const std::size_t n = room > 0 ? controller_->take(buffer, room, now) : 0;
+            pending_.append(reinterpret_cast<const char*>(buffer), n);
+            flushPending();
         } else {
             pending_.clear();
         }

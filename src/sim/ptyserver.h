@@ -32,7 +32,6 @@ public:
     void stopThread();
 
 private:
-    void writeOut(const std::uint8_t* bytes, std::size_t n);
     void flushPending();
 
     std::shared_ptr<VirtualController> controller_;

@@ -1,6 +1,6 @@
 // The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
 #include "cli/cliprocess.h"
-#include "comm/portenumeration.h"
+#include "support/fakesysfs.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +23,19 @@ TEST(CliController, IdentifyPrintsTheControllersNumbers) {
         {{"--product", "pid6", "--firmware-major", "4", "--firmware-minor", "0"},
          "Product Version: 6.2\nFirmware Revision: 4.0\n"},
     };
+    const CliSandbox cli;
     for (const Case& c : cases) {
         SimProcess sim(c.simArgs);
         ASSERT_TRUE(sim.running());
-        const CliRun run =
-            runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+        const CliRun run = cli.run(withAppDir({"controller", "identify", "--port", sim.path()}));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
 }
 
 TEST(CliController, IdentifyFailuresAreOneLine) {
-    CliRun run =
-        runCliProgram(withAppDir({"controller", "identify", "--port", "/dev/torquill-none"}));
+    const CliSandbox cli;
+    CliRun run = cli.run(withAppDir({"controller", "identify", "--port", "/dev/torquill-none"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "torquill-cli: Could not open serial port /dev/torquill-none.  This port does "
@@ -45,32 +45,27 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
 
     SimProcess sim({"--fault", "drop:v:reply:1"});
     ASSERT_TRUE(sim.running());
-    run = runCliProgram(withAppDir({"controller", "identify", "--port", sim.path()}));
+    run = cli.run(withAppDir({"controller", "identify", "--port", sim.path()}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "torquill-cli: Error in function CXCU_Monitor::read_wrt_cmd: Comm. Result "
                        "Error: RX = 4, expected 2 bytes.\n");
 
-    run = runCliProgram(withAppDir({"controller", "identify"}));
+    run = cli.run(withAppDir({"controller", "identify"}));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
 }
 
 TEST(CliController, PortsListsOneLinePerPort) {
-    const CliRun run = runCliProgram(withAppDir({"ports"}));
+    const FakeTtyClass tree;
+    const CliSandbox cli;
+    CliRun run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.classRoot()});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string expected;
-    for (const SerialPortInfo& port : EnumerateSerialPorts())
-        expected += port.path + "\t" + port.description + "\n";
-    EXPECT_EQ(run.out, expected) << "the ports this machine has, path and description";
-    std::size_t start = 0;
-    while (start < run.out.size()) {
-        const std::size_t end = run.out.find('\n', start);
-        ASSERT_NE(end, std::string::npos);
-        const std::string line = run.out.substr(start, end - start);
-        EXPECT_EQ(line.rfind("/dev/", 0), 0u) << line;
-        EXPECT_NE(line.find('\t'), std::string::npos) << line;
-        start = end + 1;
-    }
+    EXPECT_EQ(run.out, "/dev/ttyS0\t\n/dev/ttyS10\t\n/dev/ttyUSB0\tFT232R USB UART (FTDI)\n");
+    EXPECT_EQ(run.err, "");
+    // No ports: nothing printed, and no failure.
+    run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cliprocess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,9 +32,34 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
+// The test's environment with `extra` added; an entry of the same name is replaced.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || x.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 } // namespace
 
-CliRun runCliProgram(const std::vector<std::string>& args) {
+CliRun runCliProgram(const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment) {
     CliRun run;
     int outPipe[2];
     int errPipe[2];
@@ -45,13 +71,12 @@ CliRun runCliProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::vector<std::string> argv{TORQUILL_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv)
-        cargv.push_back(a.data());
-    cargv.push_back(nullptr);
+    std::vector<std::string> env = environmentWith(environment);
+    std::vector<char*> cargv = cStrings(argv);
+    std::vector<char*> cenv = cStrings(env);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, TORQUILL_CLI_PATH, &actions, nullptr, cargv.data(), environ);
+        posix_spawn(&pid, TORQUILL_CLI_PATH, &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -64,4 +89,11 @@ CliRun runCliProgram(const std::vector<std::string>& args) {
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     return run;
+}
+
+CliRun CliSandbox::run(std::vector<std::string> args,
+                       const std::vector<std::string>& environment) const {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    args.insert(end, {"--settings", settings});
+    return runCliProgram(args, environment);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/scratchdir.h"
+
 #include <string>
 #include <vector>
 
@@ -10,4 +12,18 @@ struct CliRun {
     std::string err;
 };
 
-CliRun runCliProgram(const std::vector<std::string>& args);
+// `environment` ("NAME=value") is added to, or replaces in, the test's own environment.
+CliRun runCliProgram(const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {});
+
+// A scratch directory with an empty settings file of its own: every run names it with
+// --settings (before a "--" that ends the options), so that no run reads or writes the user's
+// settings or the build tree's.
+struct CliSandbox {
+    CliSandbox() : settings(dir.write("settings.ini", "")) {}
+    CliRun run(std::vector<std::string> args,
+               const std::vector<std::string>& environment = {}) const;
+
+    ScratchDir dir;
+    std::string settings;
+};

@@ -27,7 +27,8 @@ TEST(CliDefListing, ListsTheGivenDefinition) {
     const std::string path = dir.write(
         "PID9/2/main.def", "[ApplicationID]\nLogicalName M\nTransmissionType T\nProdName P\n" +
                                Layout + "Rate I16 1:AUTO Def:1200 // rpm\nGain F32 1:0x40 Def:2\n");
-    const CliRun run = runCliProgram({"def", "listing", "--def", path});
+    const CliRun run =
+        runCliProgram({"def", "listing", "--def", path, "--settings", dir.write("s.ini", "")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -76,8 +77,9 @@ TEST(CliDefListing, FailuresExitWithOneLine) {
              " Please reboot your computer and try again.  If this does not work, please contact "
              "us for assistance.\n"},
     };
+    const CliSandbox cli;
     for (const Case& c : cases) {
-        const CliRun run = runCliProgram(c.args);
+        const CliRun run = cli.run(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);

@@ -22,29 +22,31 @@ TEST(CliEval, JsonObjectForResultsErrorsAndTheEmptyFormula) {
         {{"eval", "1/3", "--json"},
          "{\"value\":\"0.33333333333333331\",\"errorPosition\":0,\"errorText\":\"\"}\n"},
     };
+    const CliSandbox cli;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        const CliRun run = runCliProgram(c.args);
+        const CliRun run = cli.run(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
 }
 
 TEST(CliEval, PlainOutputAndFailures) {
-    CliRun run = runCliProgram({"eval", "2+3*4"});
+    const CliSandbox cli;
+    CliRun run = cli.run({"eval", "2+3*4"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "14\n");
 
-    run = runCliProgram({"eval", "1E3"});
+    run = cli.run({"eval", "1E3"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1\n");
     EXPECT_EQ(run.err, "torquill-cli: Error found on position 2!\n");
 
-    run = runCliProgram({"eval", "1", "--x", "abc"});
+    run = cli.run({"eval", "1", "--x", "abc"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "torquill-cli: --x needs a number, not \"abc\"\n");
 
-    run = runCliProgram({"eval"});
+    run = cli.run({"eval"});
     EXPECT_NE(run.status, 0);
     EXPECT_FALSE(run.err.empty());
 }

@@ -2,12 +2,14 @@
 // The recording suite starts with "Live": its program runs the stream reader thread.
 #include "cliprocess.h"
 #include "log/logfile.h"
+#include "support/framelog.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +43,8 @@ struct LogDir {
 
 // 1000 records: an upshift at 500, a gap of 200 ticks before record 700, third gear, 40 %
 // throttle, engine rpm 1000 + i.
-std::string sampleLog(const std::string& name) {
-    return writeTestLog(name, 1000, [](std::uint64_t i, LogFormat::Record& r) {
+std::string sampleLog(const LogDir& d, const std::string& name) {
+    return writeTestLog(d.dir, name, 1000, [](std::uint64_t i, LogFormat::Record& r) {
         std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i) + (i >= 700 ? 180 : 0);
         for (int b = 0; b < 4; ++b)
             r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
@@ -56,7 +58,7 @@ std::string sampleLog(const std::string& name) {
 
 TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
     LogDir d;
-    const std::string log = sampleLog("torquill_cli_info.LOG");
+    const std::string log = sampleLog(d, "info.LOG");
     CliRun r = d.run({"log", "info", log});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Records: 1000\nDuration: 10.08 s\nGaps: 1\n");
@@ -68,12 +70,11 @@ TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torquill-cli: " + log +
                          " is not a data log (no header, wrong magic or no whole record)\n");
-    std::remove(log.c_str());
 }
 
 TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
     LogDir d;
-    const std::string log = sampleLog("torquill_cli_filter.LOG");
+    const std::string log = sampleLog(d, "filter.LOG");
     const std::string out = d.path("up.LOG");
     CliRun r = d.run({"log", "filter", log, "--out", out, "--upshifts"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -108,13 +109,12 @@ TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
     EXPECT_EQ(std::filesystem::file_size(log), size);
-    std::remove(log.c_str());
 }
 
 TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     LogDir d;
     const std::string cal = d.calibration("PID205/1/TransSim.def");
-    const std::string log = sampleLog("torquill_cli_csv.LOG");
+    const std::string log = sampleLog(d, "csv.LOG");
     const std::string out = d.path("run.CSV");
     CliRun r = d.run({"log", "csv", log, "--cal", cal, "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -136,7 +136,6 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string csvName = log.substr(0, log.size() - 4) + ".CSV";
     EXPECT_TRUE(std::filesystem::exists(csvName));
-    std::remove(csvName.c_str());
     r = d.run({"log", "csv", log, "--cal", cal, "--out", log});
     EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
     r = d.run({"log", "csv", d.path("none.LOG"), "--cal", cal});
@@ -144,26 +143,39 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     r = d.run({"log", "csv", log, "--cal", d.path("none.gdc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
-    std::remove(log.c_str());
 }
 
-TEST(LiveCli, ControllerLogRecordsAMinuteOfDriving) {
+TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     LogDir d;
     const std::string cal = d.calibration("PID205/1/TransSim.def");
-    SimProcess sim({"--product", "pid205", "--speed", "20"});
+    // The driving cycle runs 20 times faster: two seconds of recording cover 40 s of driving.
+    constexpr int Speed = 20;
+    SimProcess sim({"--product", "pid205", "--speed", std::to_string(Speed)});
     ASSERT_TRUE(sim.running());
-    const std::string out = d.path("minute.LOG");
+    const std::string out = d.path("drive.LOG");
+    const auto start = std::chrono::steady_clock::now();
     CliRun r = d.run(
-        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "3", "--out", out});
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "2", "--out", out});
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(r.status, 0) << r.err;
     LogFile log;
     ASSERT_TRUE(log.open(out));
-    EXPECT_GT(log.recordCount(), 1500u);
-    EXPECT_EQ(r.out.rfind(out + ": " + std::to_string(log.recordCount()) + " records, ", 0), 0u)
-        << r.out;
-    const double seconds = std::atof(r.out.substr(r.out.rfind(", ") + 2).c_str());
-    EXPECT_GT(seconds, 50.0);
-    EXPECT_LT(seconds, 65.0);
+    const std::uint64_t records = log.recordCount();
+    ASSERT_GE(records, 2u);
+    EXPECT_TRUE(oneRecordPerFrame(log, EveryFrameTicks));
+    // The line names the log, its records and the driving time they span.
+    LogFormat::Record last;
+    ASSERT_TRUE(log.readRecord(records - 1, last));
+    const double span =
+        LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(last.data()));
+    char line[64];
+    std::snprintf(line, sizeof line, "%llu records, %.2f s\n",
+                  static_cast<unsigned long long>(records), span);
+    EXPECT_EQ(r.out, out + ": " + line);
+    // Every record is a frame of its own, 10 ms of driving at least after the one before; all
+    // were made while the command ran, on a clock 20 times faster than the wall clock.
+    EXPECT_GE(span, 0.01 * static_cast<double>(records - 1));
+    EXPECT_LE(span, Speed * wall.count());
 }
 
 TEST(LiveCli, ControllerLogRefusals) {

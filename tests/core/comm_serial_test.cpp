@@ -2,18 +2,16 @@
 // and the listing of serial ports from a sysfs tree.
 #include "comm/portenumeration.h"
 #include "comm/seriallink.h"
+#include "support/fakesysfs.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <termios.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -106,13 +104,13 @@ TEST(SerialLink, ReadsDropNulBytesAndEndOnTheirTimeOuts) {
     pty.send("xy");
     auto start = Clock::now();
     EXPECT_EQ(link.Read(buf, 3, false), 2);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, HangLimit);
 
     // Nothing at all: 0 after the total time-out, never hanging.
     start = Clock::now();
     EXPECT_EQ(link.Read(buf, 4, false), 0);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, HangLimit);
 
     EXPECT_EQ(link.Write("s0000", 0), 5); // count 0: the text without its terminator
     EXPECT_EQ(pty.receive(), "s0000");
@@ -125,61 +123,24 @@ TEST(SerialLink, AHungUpTerminalReadsNothingAtOnce) {
     ASSERT_EQ(link.Open(error, 9600), 1) << error;
     pty.reset(); // the far end is gone
     char buf[4];
+    // Were each read to wait for its time-out (100 + 5 x 4 ms), these would take 6 s.
+    constexpr int Reads = 50;
     const auto start = Clock::now();
-    EXPECT_EQ(link.Read(buf, 4, false), 0);
-    EXPECT_EQ(link.Read(buf, 4, false), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    for (int i = 0; i < Reads; ++i)
+        EXPECT_EQ(link.Read(buf, 4, false), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(Reads * 120 / 2));
 }
 
-// A sysfs tty class tree with a USB adapter, an on-board port, a phantom legacy UART and a
-// virtual terminal.
-class FakeSysfs : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("torquill-sysfs-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        const fs::path devices = root / "devices";
-        const fs::path usbDevice = devices / "usb1" / "1-2";
-        const fs::path usbPort = usbDevice / "1-2:1.0" / "ttyUSB0";
-        fs::create_directories(usbPort);
-        write(usbDevice / "idVendor", "0403\n");
-        write(usbDevice / "product", "FT232R USB UART\n");
-        write(usbDevice / "manufacturer", "FTDI\n");
-        fs::create_directories(devices / "bus" / "usb-serial");
-        fs::create_directory_symlink(devices / "bus" / "usb-serial", usbPort / "subsystem");
-        const fs::path pnp = devices / "pnp0" / "00:01";
-        fs::create_directories(pnp);
-        fs::create_directories(devices / "bus" / "pnp");
-        fs::create_directory_symlink(devices / "bus" / "pnp", pnp / "subsystem");
-        const fs::path platform = devices / "platform" / "serial8250";
-        fs::create_directories(platform);
-        fs::create_directories(devices / "bus" / "platform");
-        fs::create_directory_symlink(devices / "bus" / "platform", platform / "subsystem");
-
-        const fs::path cls = root / "class";
-        for (const char* name : {"ttyUSB0", "ttyS0", "ttyS1", "ttyS10", "tty1"})
-            fs::create_directories(cls / name);
-        fs::create_directory_symlink(usbPort, cls / "ttyUSB0" / "device");
-        fs::create_directory_symlink(pnp, cls / "ttyS0" / "device");
-        fs::create_directory_symlink(pnp, cls / "ttyS10" / "device");
-        fs::create_directory_symlink(platform, cls / "ttyS1" / "device");
-    }
-    void TearDown() override { fs::remove_all(root); }
-    static void write(const fs::path& file, const std::string& text) {
-        std::ofstream(file) << text;
-    }
-    fs::path root;
-};
-
-TEST_F(FakeSysfs, ListsRealPortsWithUsbNames) {
-    const auto ports = EnumerateSerialPorts((root / "class").string(), "/dev");
+TEST(PortEnumeration, ListsRealPortsWithUsbNames) {
+    const FakeTtyClass tree;
+    const auto ports = EnumerateSerialPorts(tree.classRoot(), "/dev");
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].path, "/dev/ttyS0");
     EXPECT_EQ(ports[0].description, "");
     EXPECT_EQ(ports[1].path, "/dev/ttyS10");
     EXPECT_EQ(ports[2].path, "/dev/ttyUSB0");
     EXPECT_EQ(ports[2].description, "FT232R USB UART (FTDI)");
-    EXPECT_TRUE(EnumerateSerialPorts((root / "nowhere").string()).empty());
+    EXPECT_TRUE(EnumerateSerialPorts(tree.nowhere()).empty());
 }
 
 } // namespace

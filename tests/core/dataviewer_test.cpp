@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -70,13 +69,7 @@ struct ViewerFixture {
     }
     std::string log(const std::string& name, std::uint64_t count,
                     const std::function<void(std::uint64_t, LogFormat::Record&)>& fill = indexed) {
-        const std::string path = writeTestLog("torquill_viewer_" + name + ".LOG", count, fill);
-        logs.push_back(path);
-        return path;
-    }
-    ~ViewerFixture() {
-        for (const std::string& p : logs)
-            std::remove(p.c_str());
+        return writeTestLog(f.scratch, name + ".LOG", count, fill);
     }
     // The record index plotted in column c (trace 1 holds it).
     float column(int c) { return viewer.engine().GetColumnValue(1, c); }
@@ -84,7 +77,6 @@ struct ViewerFixture {
 
     DocFixture f;
     CDataViewerModel viewer;
-    std::vector<std::string> logs;
 };
 
 TEST(DataViewer, LegendFromThePlottedItems) {
@@ -118,10 +110,11 @@ TEST(DataViewer, LegendFromThePlottedItems) {
 
 TEST(DataViewer, OpenShowsTheWholeLogAndRejectsShortFiles) {
     ViewerFixture x;
-    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("thousand", 1000)));
+    const std::string thousand = x.log("thousand", 1000);
+    ASSERT_TRUE(x.viewer.OpenLogFile(thousand));
     EXPECT_EQ(x.viewer.zoom(), 4u); // 5 records per column
     EXPECT_EQ(x.viewer.scrollLimit(), 19);
-    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + x.logs.back());
+    EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + thousand);
     EXPECT_TRUE(x.viewer.saveEnabled());
     EXPECT_EQ(x.viewer.mode(), ViewerMode::Log);
     EXPECT_FLOAT_EQ(x.column(199), 995.0f);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -85,7 +84,7 @@ TEST(LogCsv, ColumnsCellsAndLineEndsExactly) {
     CsvFixture x;
     x.f.settings.writeInt("Dashboard Data Items", "Shift", 1); // the stored state counts
     x.f.settings.writeInt("Dashboard Data Items", "Range", 0);
-    const std::string log = writeTestLog("torquill_csv_cells.LOG", 4, fill);
+    const std::string log = writeTestLog(x.f.scratch, "cells.LOG", 4, fill);
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
     EXPECT_EQ(readText(x.csv), "Engine RPM,Gear,Shift word,Constant\r\n"
                                "1400,Neutra,0x0000,eH\r\n"
@@ -100,12 +99,11 @@ TEST(LogCsv, ColumnsCellsAndLineEndsExactly) {
                                     0),
               0u);
     EXPECT_TRUE(x.f.notifier.messages.empty());
-    std::remove(log.c_str());
 }
 
 TEST(LogCsv, PartialRecordsForeignHeadersAndRefusals) {
     CsvFixture x;
-    const std::string log = writeTestLog("torquill_csv_edges.LOG", 5, fill);
+    const std::string log = writeTestLog(x.f.scratch, "edges.LOG", 5, fill);
     // A partial record at the end is ignored; the header is never looked at.
     std::ofstream(log, std::ios::binary | std::ios::app).write(std::string(60, 'x').data(), 60);
     {
@@ -130,14 +128,13 @@ TEST(LogCsv, PartialRecordsForeignHeadersAndRefusals) {
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log) == false);
     EXPECT_TRUE(std::filesystem::exists(x.csv));
     EXPECT_EQ(std::filesystem::file_size(x.csv), 0u);
-    std::remove(log.c_str());
 }
 
 TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {
     CsvFixture x;
     for (const char* name : {"Rpm", "Gear", "Range", "Fixed"})
         x.f.settings.writeInt("Dashboard Data Items", name, 0);
-    const std::string log = writeTestLog("torquill_csv_empty.LOG", 3);
+    const std::string log = writeTestLog(x.f.scratch, "empty.LOG", 3);
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
     EXPECT_EQ(readText(x.csv), "\r\n\r\n\r\n\r\n");
 
@@ -149,12 +146,11 @@ TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
     EXPECT_EQ(readText(x.csv), "Bad\r\neL\r\neL\r\neL\r\n");
     EXPECT_EQ(x.f.notifier.messages.size(), 1u);
-    std::remove(log.c_str());
 }
 
 TEST(LogCsv, WritingOverTheLogItselfIsRefused) {
     CsvFixture x;
-    const std::string log = writeTestLog("torquill_csv_self.LOG", 3);
+    const std::string log = writeTestLog(x.f.scratch, "self.LOG", 3);
     const auto size = std::filesystem::file_size(log);
     EXPECT_FALSE(ExportLogToCsv(&x.f.doc, log, log));
     EXPECT_EQ(std::filesystem::file_size(log), size);
@@ -162,7 +158,6 @@ TEST(LogCsv, WritingOverTheLogItselfIsRefused) {
     ASSERT_TRUE(source.open(log));
     EXPECT_FALSE(LogFilter::writeFilteredLog(source, log, LogFilter::slotsFor({})));
     EXPECT_EQ(std::filesystem::file_size(log), size);
-    std::remove(log.c_str());
 }
 
 } // namespace

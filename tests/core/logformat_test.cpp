@@ -36,6 +36,13 @@ std::vector<std::uint32_t> recordIndexes(const std::string& path) {
     return out;
 }
 
+// Removes a file made outside the scratch directory (the system's temporary directory), however
+// the test ends.
+struct RemovedOnExit {
+    std::string path;
+    ~RemovedOnExit() { std::remove(path.c_str()); }
+};
+
 void markIndex(std::uint64_t i, LogFormat::Record& r) {
     for (int b = 0; b < 4; ++b)
         r[8 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(i >> (8 * b));
@@ -51,7 +58,8 @@ std::vector<std::uint32_t> range(std::uint32_t first, std::uint32_t last) {
 } // namespace
 
 TEST(LogFormat, WriterLayoutAndReaderChecks) {
-    const std::string path = writeTestLog("torquill_log_layout.LOG", 5);
+    ScratchDir dir;
+    const std::string path = writeTestLog(dir, "layout.LOG", 5);
     const std::vector<std::uint8_t> bytes = readBytes(path);
     ASSERT_EQ(bytes.size(), 4224u + 5 * 128);
     const std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 24);
@@ -86,7 +94,6 @@ TEST(LogFormat, WriterLayoutAndReaderChecks) {
                static_cast<std::streamsize>(foreign.size()));
     EXPECT_FALSE(log.open(path));
     EXPECT_FALSE(log.open("/nonexistent/x.LOG"));
-    std::remove(path.c_str());
 }
 
 TEST(LogFormat, TimeAndNames) {
@@ -119,7 +126,8 @@ TEST(LogFormat, TimeAndNames) {
 
 TEST(LogFilter, WindowsAroundPassingRecords) {
     // Upshift at 500 after a quiet stretch, and one right after the first record.
-    const std::string path = writeTestLog("torquill_filter_src.LOG", 1000, [](auto i, auto& r) {
+    ScratchDir dir;
+    const std::string path = writeTestLog(dir, "source.LOG", 1000, [](auto i, auto& r) {
         markIndex(i, r);
         r[35] = 2;  // third gear
         r[41] = 80; // 40 % throttle
@@ -131,6 +139,7 @@ TEST(LogFilter, WindowsAroundPassingRecords) {
     LogFilter::Options options;
     options.upshifts = true;
     const std::string target = LogFilter::createTemporaryLogPath();
+    const RemovedOnExit cleanup{target};
     ASSERT_NE(target.find("~QMDLog"), std::string::npos);
     ASSERT_TRUE(LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options)));
     std::vector<std::uint32_t> expected = range(0, 100);
@@ -148,8 +157,6 @@ TEST(LogFilter, WindowsAroundPassingRecords) {
     options.minTps = 41;
     ASSERT_TRUE(LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options)));
     EXPECT_EQ(recordIndexes(target), std::vector<std::uint32_t>{0});
-    std::remove(target.c_str());
-    std::remove(path.c_str());
 }
 
 TEST(LogFilter, SlotBounds) {

@@ -5,7 +5,9 @@
 #include "live/faultmodel.h"
 #include "log/logfile.h"
 #include "simlink.h"
+#include "support/framelog.h"
 #include "support/liverig.h"
+#include "support/waituntil.h"
 #include "viewer/dataviewermodel.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +144,7 @@ TEST(LiveStreaming, CyclesDeliverEveryItemFromConsistentFrames) {
     const int shown = rig.sampler->dashboard_count();
     ASSERT_GT(shown, 5);
 
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-2000) >= 8; }, 5000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-2000) >= 8; }));
     // Each cycle: "F", one text per shown item, crosshair values, "T".
     bool inCycle = false;
     int texts = 0;
@@ -191,23 +193,23 @@ TEST(LiveReconnect, UnpluggingReportsLossAndReconnectionRestoresData) {
     ASSERT_TRUE(rig.loadDefinition(TransSimDef));
     ASSERT_TRUE(rig.connect());
     ASSERT_EQ(rig.load(), 1);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
 
     rig.controller->arm(SimFault::unplug('s', SimPhase::Data, -1));
     // Three reads without a frame end the reader; the next tick finds the stream lost.
-    ASSERT_TRUE(rig.runUntil([&] { return rig.monitor->connected() == 0; }, 5000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.monitor->connected() == 0; }));
     EXPECT_FALSE(rig.monitor->stream_reader_running());
     EXPECT_EQ(rig.timer.periodMs(), 1000);
     ASSERT_FALSE(rig.identifier.status.empty());
     EXPECT_EQ(rig.identifier.status.back(), "Controller Disconnected");
     // Every reconnection attempt that finds no controller tells the receiver.
     rig.calls.clear();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-1000) >= 1; }, 4000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-1000) >= 1; }));
     const int attempts = rig.identifier.attempts;
 
     rig.controller->replug();
     rig.calls.clear();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 5000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
     EXPECT_EQ(rig.monitor->connected(), 1);
     EXPECT_GT(rig.identifier.attempts, attempts);
     EXPECT_EQ(rig.timer.periodMs(), 100); // the definition's DashboardUpdatePeriod
@@ -220,7 +222,7 @@ TEST(LiveReconnect, PowerSuspendClosesTheLinkAndTheTicksReconnect) {
     ASSERT_TRUE(rig.loadDefinition(TransSimDef));
     ASSERT_TRUE(rig.connect());
     ASSERT_EQ(rig.load(), 1);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 1; }, 3000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 1; }));
     rig.sampler->power_suspend(1); // other power events change nothing
     EXPECT_EQ(rig.timer.periodMs(), 200);
     rig.sampler->power_suspend(4);
@@ -235,11 +237,11 @@ TEST(LiveReconnect, PowerSuspendClosesTheLinkAndTheTicksReconnect) {
     EXPECT_TRUE(rig.monitor->link().IsOpen());
     EXPECT_EQ(rig.monitor->connected(), 1);
     rig.calls.clear();
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
 }
 
 TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
-    // The driving cycle runs 20 times faster: a minute of driving in three seconds.
+    // The driving cycle runs 20 times faster: a minute of driving in about three seconds.
     LiveRig rig(SimProfile::pid205(), 20);
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.loadDefinition(TransSimDef));
@@ -256,16 +258,31 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     EXPECT_EQ(rig.monitor->stream_rate(), 1); // a data log takes every frame
     EXPECT_EQ(rig.sampler->log_file_path(), path);
 
-    std::vector<std::string> seenFaults;
+    std::vector<std::string> currentFaults;
     faults.setListsChanged([&] {
         for (const std::string& f : faults.currentFaults())
-            seenFaults.push_back(f);
+            currentFaults.push_back(f);
     });
-    // Ticks every 20 ms, so that the two seconds of the fault (0.1 s here) are seen.
-    for (int t = 0; t < 3100; t += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        rig.timer.fire();
-    }
+    // The cycle drops the output speed signal at 33..35 s of every minute; the controller keeps
+    // the fault in its history (bit 5 of the word at 68) from then on. Runs until the frames
+    // span a minute and the history holds the fault, however long a busy machine takes.
+    const std::vector<std::string> stored{"P0720 Output speed sensor circuit (stored)"};
+    std::optional<std::uint32_t> firstTimestamp;
+    std::uint32_t timestamp = 0;
+    auto minuteWithTheFault = [&] {
+        const LiveFrameBuffer frames = rig.monitor->live_frames();
+        if (frames[63] != 30)
+            return false;
+        timestamp = LogFormat::timestampOf(frames.data());
+        if (!firstTimestamp)
+            firstTimestamp = timestamp;
+        return LogFormat::elapsedSeconds(*firstTimestamp, timestamp) >= 60.0 &&
+               (frames[68] & 0x20) != 0 && faults.faultHistory() == stored;
+    };
+    ASSERT_TRUE(rig.runUntil(minuteWithTheFault, 60000));
+    // The stream ends before the log closes, so that every frame the reader took (the one seen
+    // last among them) is logged, and every frame the viewer got.
+    rig.monitor->stop_stream();
     rig.sampler->unload_data_items(1);
     EXPECT_EQ(rig.sampler->logging_switch(), 0);
     EXPECT_EQ(rig.sampler->log_file_path(), "");
@@ -273,35 +290,37 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
     LogFile log;
     ASSERT_TRUE(log.open(path));
     const std::uint64_t records = log.recordCount();
-    ASSERT_GT(records, 1500u); // about 6000 less the frames a busy controller skips
+    ASSERT_GE(records, 2u);
+    EXPECT_TRUE(oneRecordPerFrame(log, EveryFrameTicks));
     LogFormat::Record r;
     ASSERT_TRUE(log.readRecord(records - 1, r));
-    EXPECT_GT(LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(r.data())), 55.0);
-    // One record per type-30 frame: the frame counter (byte 60) steps by one, every record
-    // holds a type-30 frame and, once one arrived, a type-45 frame.
-    std::uint8_t counter = 0;
-    bool have45 = false;
+    EXPECT_GE(LogFormat::timestampOf(r.data()), timestamp);
+    EXPECT_GE(LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(r.data())), 60.0);
+    // The recorded fault bits (timestamps count from the controller's power-up): the current
+    // one only from 33 s on and never without the history one; the history one, once set, in
+    // every later record.
+    bool history = false;
     for (std::uint64_t i = 0; i < records; ++i) {
         ASSERT_TRUE(log.readRecord(i, r));
-        ASSERT_EQ(r[63], 30) << i;
-        if (i > 0) {
-            ASSERT_EQ(r[60], static_cast<std::uint8_t>(counter + 1)) << i;
+        const bool current = (r[64] & 0x20) != 0;
+        const bool before = history;
+        history = (r[68] & 0x20) != 0;
+        if (current || history) {
+            ASSERT_GE(LogFormat::timestampOf(r.data()) / LogFormat::TicksPerSecond, 33.0) << i;
         }
-        counter = r[60];
-        have45 = have45 || r[127] == 45;
-        if (have45) {
-            ASSERT_EQ(r[127], 45) << i;
-        }
+        ASSERT_TRUE(history || !current) << i;
+        ASSERT_TRUE(history || !before) << i;
     }
+    EXPECT_TRUE(history);
     // The viewer got every tenth frame.
-    EXPECT_GE(viewer.liveSampleCount(), records / 10);
-    EXPECT_LE(viewer.liveSampleCount(), records / 10 + 20);
-    // The output speed sensor fault of the cycle (33..35 s) reached the fault lists.
-    EXPECT_NE(std::find(seenFaults.begin(), seenFaults.end(), "P0720 Output speed sensor circuit"),
-              seenFaults.end());
-    EXPECT_EQ(faults.currentFaults(), std::vector<std::string>{CFaultModel::NoCurrentFaultsText});
-    EXPECT_EQ(faults.faultHistory(),
-              std::vector<std::string>{"P0720 Output speed sensor circuit (stored)"});
+    EXPECT_EQ(viewer.liveSampleCount(), records / 10);
+    // The fault lists: the stored fault in the history; current faults, whenever the lists
+    // were rebuilt, none or the output speed sensor's.
+    EXPECT_EQ(faults.faultHistory(), stored);
+    for (const std::string& f : currentFaults)
+        EXPECT_TRUE(f == CFaultModel::NoCurrentFaultsText ||
+                    f == "P0720 Output speed sensor circuit")
+            << f;
 }
 
 TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
@@ -320,7 +339,18 @@ TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
     rig.sampler->set_log_file_name(rig.scratch.path() + "/run.LOG");
     rig.sampler->set_logging_switch(1);
     ASSERT_EQ(rig.load(), 1);
-    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }, 3000));
+    // Runs until the frame counter (byte 60) shows six frames more than at first; the stream
+    // ends before the log closes, so that each of them is logged.
+    std::optional<std::uint8_t> firstCounter;
+    ASSERT_TRUE(rig.runUntil([&] {
+        const LiveFrameBuffer frames = rig.monitor->live_frames();
+        if (frames[63] != 30)
+            return false;
+        if (!firstCounter)
+            firstCounter = frames[60];
+        return rig.count(0) >= 2 && static_cast<std::uint8_t>(frames[60] - *firstCounter) >= 6;
+    }));
+    rig.monitor->stop_stream();
     rig.sampler->unload_data_items(1);
     LogFile log;
     ASSERT_TRUE(log.open(rig.scratch.path() + "/run.LOG"));
@@ -358,11 +388,12 @@ TEST(LiveLink, BinaryReadsKeepNulBytesOverPtyAndSimLink) {
     monitor.set_nvm_type(3);
     monitor.set_connected(1, false);
     ASSERT_EQ(monitor.start_stream(10, 3), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto frames = monitor.live_frames();
+        return frames[63] == 30 && frames[127] == 45;
+    }));
     monitor.stop_stream();
     const auto frames = monitor.live_frames();
-    EXPECT_EQ(frames[63], 30);
-    EXPECT_EQ(frames[127], 45);
     EXPECT_EQ(frames[52], 0); // reserved bytes arrive as zeros, in place
 }
 

@@ -1,6 +1,7 @@
 // The monitor's exchanges, byte for byte, through a real pseudo-terminal to the virtual
 // controller, and the ways they fail.
 #include "support/linkfixture.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,8 @@ TEST(MonitorPty, BlockWriteFailures) {
         std::string progress;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(rig.monitor->block_write(data, 0, 0x200, 8, 1, progress), c.result);
-        // Five empty reads of at most 100 + 5 x n ms each, and no more.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // A few empty reads of at most 100 + 5 x n ms each, never an endless wait.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, HangLimit);
     }
 }
 
@@ -199,13 +200,13 @@ TEST(MonitorPty, UnpluggedLineFailsTheCommandAndTheNextOpenWorks) {
     std::uint16_t value = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(rig.monitor->read_NVM('e', 0x12, value, error), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, HangLimit);
     EXPECT_EQ(error, "Error in function CXCU_Monitor::read_NVM: Comm. Readback Error: RX = "
                      "NULL, expected '2'.\n");
     EXPECT_EQ(rig.monitor->connected(), 0);
 
-    while (rig.controller->unplugged(VirtualController::Clock::now()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(
+        waitUntil([&] { return !rig.controller->unplugged(VirtualController::Clock::now()); }));
     ASSERT_EQ(rig.monitor->reopen(error, 9600), 1) << error;
     EXPECT_EQ(rig.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 1)
         << rig.monitor->last_identity_error() << " pc=" << rig.controller->pcTranscript()

@@ -11,6 +11,7 @@
 #include "live/livesampler.h"
 #include "simlink.h"
 #include "support/recordingnotifier.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -285,7 +286,7 @@ TEST(MonitorUsb, UnplugInTheMiddleOfACommandAndBack) {
     std::uint16_t value = 0;
     const auto start = Clock::now();
     EXPECT_EQ(rig.monitor->read_NVM('e', 0x12, value, error), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, HangLimit); // the command fails rather than waits
     EXPECT_EQ(error, "Error in function CXCU_Monitor::read_NVM: Comm. Readback Error: RX = NULL, "
                      "expected '2'.\n");
     EXPECT_EQ(rig.monitor->connected(), 0);
@@ -360,7 +361,11 @@ TEST(MonitorLive, StreamReaderFillsTheFrameBufferUntilStopped) {
     ASSERT_EQ(rig.monitor->start_stream(1, 3), 1);
     EXPECT_TRUE(rig.controller->streaming());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The first frame of each type comes at once; the reader stores them as they arrive.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto frames = rig.monitor->live_frames();
+        return frames[63] == 30 && frames[127] == 45 && frames[191] == 60 && frames[255] == 75;
+    }));
     rig.monitor->stop_stream();
     EXPECT_FALSE(rig.controller->streaming());
     EXPECT_FALSE(rig.monitor->stream_reader_running());

@@ -106,8 +106,9 @@ struct LiveRig {
             timer.advance(step);
         }
     }
-    // Runs until `done` or `limitMs` of real time; true when done.
-    template <class Done> bool runUntil(Done done, int limitMs, int step = 20) {
+    // Runs until `done` or `limitMs` of real time; true when done. The default limit is one
+    // that only a hang reaches, however busy the machine.
+    template <class Done> bool runUntil(Done done, int limitMs = 30000, int step = 20) {
         for (int t = 0; t < limitMs; t += step) {
             if (done())
                 return true;

@@ -2,19 +2,22 @@
 
 #include "log/logformat.h"
 #include "log/logwriter.h"
+#include "scratchdir.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-// Writes a data log of `count` records; `fill` sets the bytes of record i. Timestamps
-// default to 20 ticks apart from `firstTimestamp`.
+// Writes a data log of `count` records as `name` in `dir` and returns its path (empty when it
+// could not be created); `fill` sets the bytes of record i. Timestamps default to 20 ticks
+// apart from `firstTimestamp`.
 inline std::string
-writeTestLog(const std::string& name, std::uint64_t count,
+writeTestLog(const ScratchDir& dir, const std::string& name, std::uint64_t count,
              const std::function<void(std::uint64_t, LogFormat::Record&)>& fill = {},
              std::uint32_t firstTimestamp = 1000) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    if (dir.path().empty())
+        return {};
+    const std::string path = dir.path() + "/" + name;
     LogWriter writer;
     if (!writer.create(path, "test.def"))
         return {};

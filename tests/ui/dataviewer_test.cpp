@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-
 namespace {
 
 // A calibration of the Transmission Simulator without a controller.
@@ -40,10 +38,9 @@ class DataViewerTest : public QObject {
 
 private slots:
     void initTestCase() {
-        log_ = QString::fromStdString(writeTestLog("torquill-ui-viewer.LOG", 1000));
+        log_ = QString::fromStdString(writeTestLog(scratch_, "viewer.LOG", 1000));
         QVERIFY(!log_.isEmpty());
     }
-    void cleanupTestCase() { std::remove(log_.toStdString().c_str()); }
 
     void keysWheelAndScrollBarMoveThePage() {
         SimulatorDoc s;
@@ -112,6 +109,7 @@ private slots:
     }
 
 private:
+    ScratchDir scratch_;
     QString log_;
 };
 

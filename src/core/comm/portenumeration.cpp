@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -77,6 +78,11 @@ bool naturalLess(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+std::string DefaultTtyClassRoot() {
+    const char* dir = std::getenv("TORQUILL_TTY_CLASS_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : "/sys/class/tty";
+}
 
 std::vector<SerialPortInfo> EnumerateSerialPorts(const std::string& classRoot,
                                                  const std::string& devRoot) {
