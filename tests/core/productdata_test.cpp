@@ -5,8 +5,10 @@
 
 #include "base/inifile.h"
 #include "check/datacheck.h"
+#include "document/calibrationload.h"
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
+#include "document/oldimport.h"
 #include "support/recordingnotifier.h"
 #include "support/scriptedchoices.h"
 #include "transfer/transreadbackdecoder.h"
@@ -95,6 +97,52 @@ TEST(ProductData, TheDefaultImageOfEveryDefinitionIsRecognised) {
         }
     }
     EXPECT_GE(definitions, 4);
+}
+
+// The old calibration import, for every type of OldTypetoDef.map: the sample calibration with
+// that type loads the mapped definition, which declares every variable the import fills (an
+// unresolved one would show a message) and the tables it fills.
+TEST(ProductData, EveryMappedDefinitionTakesAnOldCalibration) {
+    std::istringstream sample(readFile(DataDir / "samples" / "OldTruck_4L80E.gdc"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(sample, line);)
+        lines.push_back(line);
+    std::size_t typeLine = 1; // after the comment, which ends with a quote
+    while (typeLine < lines.size() && (lines[typeLine].empty() || lines[typeLine].back() != '"'))
+        ++typeLine;
+    ++typeLine;
+    ASSERT_LT(typeLine, lines.size());
+
+    std::istringstream map(readFile(DataDir / OldTypeMapName));
+    int types = 0;
+    for (std::string entry; std::getline(map, entry); ++types) {
+        const std::string type = entry.substr(0, entry.find('='));
+        SCOPED_TRACE(type);
+        std::string expected;
+        ASSERT_TRUE(LookupOldType((DataDir / OldTypeMapName).string(), type, expected));
+        lines[typeLine] = "\"" + type + "\"";
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + "\n";
+
+        RecordingNotifier notifier;
+        IniFile settings;
+        CGDXDoc doc(notifier, settings, DataDir.string());
+        ASSERT_EQ(LoadCalibration(doc, text).status, CalibrationLoadStatus::OldImported);
+        EXPECT_EQ(doc.identity().definitionFileName, expected);
+        ASSERT_EQ(notifier.messages.size(), 1u) << notifier.messages.back().caption;
+        EXPECT_EQ(notifier.messages[0].caption, "Old File Format Detected");
+        for (const int t : {0, 1, 2, 3, 4, 5, 24}) {
+            const auto rows = doc.variables().rows();
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                    [t](const VariableEntry& r) {
+                                        return isTableKind(r.kind) && r.address == t &&
+                                               r.count != 0;
+                                    }))
+                << "table " << t;
+        }
+    }
+    EXPECT_GE(types, 2);
 }
 
 // Help pages carry embedded pictures; settings-page bitmaps are plain BMP files; the
