@@ -10,14 +10,15 @@
 
 namespace {
 
-const std::array<CliCommand, 16>& commandTable() {
-    static const std::array<CliCommand, 16> table{{
+const std::array<CliCommand, 17>& commandTable() {
+    static const std::array<CliCommand, 17> table{{
         {"eval",
          "",
          "eval FORMULA [--x VALUE] [--simplify] [--json]",
          {{"--x"}, {"--simplify", "--json"}},
          cmdEval},
         {"def", "listing", "def listing [--def FILE.def]", {{"--def"}, {}}, cmdDefListing},
+        {"def", "check", "def check DIR", {}, cmdDefCheck},
         {"cal", "info", "cal info FILE.gdc [--json]", {{}, {"--json"}}, cmdCalInfo},
         {"cal",
          "new",

@@ -1,5 +1,6 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "check/datacheck.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
@@ -63,4 +64,23 @@ int cmdDefListing(CliContext& ctx) {
     messages.passOn(ctx.notifier);
     variables.WriteVariableListing(ctx.out, "", productDirectory, fileName);
     return 0;
+}
+
+// def check DIR: the problems of the product data in a product directory or an application
+// directory, one line each. Exit 0 without problems, 1 with problems, 2 on a usage or read
+// error.
+int cmdDefCheck(CliContext& ctx) {
+    if (ctx.args.positionals().size() != 1) {
+        ctx.err << "torquill-cli: usage: def check DIR\n";
+        return 2;
+    }
+    std::vector<CheckProblem> problems;
+    std::string error;
+    if (!CheckDataDirectory(ctx.args.positionals()[0], problems, error)) {
+        ctx.err << "torquill-cli: " << error << "\n";
+        return 2;
+    }
+    for (const CheckProblem& problem : problems)
+        ctx.out << ProblemText(problem) << "\n";
+    return problems.empty() ? 0 : 1;
 }

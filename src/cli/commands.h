@@ -15,6 +15,7 @@ struct CliCommand {
 
 int cmdEval(CliContext& ctx);
 int cmdDefListing(CliContext& ctx);
+int cmdDefCheck(CliContext& ctx);
 int cmdCalInfo(CliContext& ctx);
 int cmdCalNew(CliContext& ctx);
 int cmdCalImage(CliContext& ctx);

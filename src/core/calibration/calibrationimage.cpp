@@ -23,43 +23,6 @@ constexpr const char* LoadFormulaCaption = "Error in load formula";
 constexpr const char* StoreOverflowCaption = "Store formula array size exceeded";
 constexpr const char* LoadOverflowCaption = "Load formula array size exceeded";
 
-// A table's pad rule: "enable:second:variable cell cell ...".
-struct PadRule {
-    bool valid = false; // the head gave all three parts
-    std::int16_t enable = 0;
-    std::int16_t second = 0;
-    std::string variable;
-    std::vector<std::int16_t> cells;
-};
-
-// Reads the head "%hi:%hi:%70s %n" and then the cell list "%hi%n" ...
-PadRule parsePadRule(std::string_view text) {
-    PadRule rule;
-    std::size_t pos = 0;
-    std::size_t used = 0;
-    if (scan::scanShort(text, rule.enable, &used) != 1)
-        return rule;
-    pos = used;
-    if (!scan::scanLiteral(text, pos, ':') ||
-        scan::scanShort(text.substr(pos), rule.second, &used) != 1)
-        return rule;
-    pos += used;
-    std::string_view name;
-    if (!scan::scanLiteral(text, pos, ':') ||
-        scan::scanWord(text.substr(pos), MaxPadVariableName, name, &used) != 1)
-        return rule;
-    pos += used;
-    rule.variable = name;
-    rule.valid = true;
-    std::string_view rest = text.substr(pos);
-    std::int16_t cell = 0;
-    while (scan::scanShort(rest, cell, &used) == 1) {
-        rule.cells.push_back(cell);
-        rest.remove_prefix(used);
-    }
-    return rule;
-}
-
 std::int16_t applyPadRule(const PadRule& rule, std::int16_t value, int cell, int mode,
                           ReferenceSubstituter& references) {
     if (!rule.valid || std::find(rule.cells.begin(), rule.cells.end(), cell) == rule.cells.end())
@@ -98,7 +61,82 @@ struct TableGeometry {
     int width = 1;
 };
 
+ImageRowPlace placeTable(const VariableEntry& row, const BlockLayout& layout,
+                         std::size_t imageSize) {
+    const TableDescriptor d = row.table();
+    ImageRowPlace place;
+    place.offset = static_cast<long long>(layout.dynamicBlockStart) + d.nvmStart;
+    place.bytes = static_cast<std::size_t>(d.cells) * d.width;
+    if (!TableStore::validTable(row.address))
+        place.status = ImageRowStatus::TableIndex;
+    else if (layout.dynamicInterpolation < 1)
+        place.status = ImageRowStatus::Interpolation;
+    else if (d.nvmStart == NoAddress)
+        place.status = ImageRowStatus::NoNvmStart;
+    else if (d.width != 1 && d.width != 2)
+        place.status = ImageRowStatus::CellWidth;
+    else if (d.cells > (CellsPerTable - 1) * layout.dynamicInterpolation + 1)
+        place.status = ImageRowStatus::TooManyCells;
+    else if (place.offset < 0 ||
+             place.offset + static_cast<long long>(place.bytes) > static_cast<long long>(imageSize))
+        place.status = ImageRowStatus::OutsideImage;
+    else
+        place.status = ImageRowStatus::InImage;
+    return place;
+}
+
+ImageRowPlace placeStatic(const VariableEntry& row, const BlockLayout& layout,
+                          std::size_t imageSize) {
+    ImageRowPlace place;
+    place.offset = static_cast<long long>(layout.staticBlockStart) + row.address;
+    place.bytes = staticWidth(row.kind);
+    if (static_cast<long long>(row.address) >= layout.staticBlockSize)
+        place.status = ImageRowStatus::StaticAddress;
+    else if (place.offset < 0 ||
+             place.offset + static_cast<long long>(place.bytes) > static_cast<long long>(imageSize))
+        place.status = ImageRowStatus::OutsideImage;
+    else
+        place.status = ImageRowStatus::InImage;
+    return place;
+}
+
 } // namespace
+
+ImageRowPlace PlaceImageRow(const VariableEntry& row, const BlockLayout& layout,
+                            std::size_t imageSize) {
+    if (isTableKind(row.kind))
+        return row.count == 0 ? ImageRowPlace{} : placeTable(row, layout, imageSize);
+    if (row.count == 1 && row.address != NoAddress)
+        return placeStatic(row, layout, imageSize);
+    return {};
+}
+
+PadRule ParsePadRule(std::string_view text) {
+    PadRule rule;
+    std::size_t pos = 0;
+    std::size_t used = 0;
+    if (scan::scanShort(text, rule.enable, &used) != 1)
+        return rule;
+    pos = used;
+    if (!scan::scanLiteral(text, pos, ':') ||
+        scan::scanShort(text.substr(pos), rule.second, &used) != 1)
+        return rule;
+    pos += used;
+    std::string_view name;
+    if (!scan::scanLiteral(text, pos, ':') ||
+        scan::scanWord(text.substr(pos), MaxPadVariableName, name, &used) != 1)
+        return rule;
+    pos += used;
+    rule.variable = name;
+    rule.valid = true;
+    std::string_view rest = text.substr(pos);
+    std::int16_t cell = 0;
+    while (scan::scanShort(rest, cell, &used) == 1) {
+        rule.cells.push_back(cell);
+        rest.remove_prefix(used);
+    }
+    return rule;
+}
 
 // State of one pass: the pad rule of each trace, read once.
 struct CalibrationImage::PassState {
@@ -113,36 +151,8 @@ struct CalibrationImage::PassState {
             return value;
         std::optional<PadRule>& rule = padRules[static_cast<std::size_t>(t)];
         if (!rule)
-            rule = parsePadRule(traces.formula(t, PadEnableText));
+            rule = ParsePadRule(traces.formula(t, PadEnableText));
         return applyPadRule(*rule, value, cell, mode, references);
-    }
-
-    // The geometry of a table row, or nothing when any cell would lie outside the image or the
-    // table store.
-    std::optional<TableGeometry> geometry(const VariableEntry& row,
-                                          const BlockLayout& layout) const {
-        const TableDescriptor d = row.table();
-        if (!TableStore::validTable(row.address) || interpolation < 1 || d.nvmStart == NoAddress ||
-            (d.width != 1 && d.width != 2) || d.cells > (CellsPerTable - 1) * interpolation + 1)
-            return std::nullopt;
-        const long long start = static_cast<long long>(layout.dynamicBlockStart) + d.nvmStart;
-        const long long end = start + static_cast<long long>(d.cells) * d.width;
-        if (start < 0 || end > static_cast<long long>(limit))
-            return std::nullopt;
-        return TableGeometry{row.address, static_cast<std::size_t>(start), d.cells, d.width};
-    }
-
-    // Image offset of a static row, or nothing when its bytes would lie outside the static
-    // block or the image.
-    std::optional<std::size_t> staticOffset(const VariableEntry& row,
-                                            const BlockLayout& layout) const {
-        if (static_cast<long long>(row.address) >= layout.staticBlockSize)
-            return std::nullopt;
-        const long long start = static_cast<long long>(layout.staticBlockStart) + row.address;
-        const long long end = start + static_cast<long long>(staticWidth(row.kind));
-        if (start < 0 || end > static_cast<long long>(limit))
-            return std::nullopt;
-        return static_cast<std::size_t>(start);
     }
 
     // The rows the image holds, in the variable table's order: onTable(geometry) for every table
@@ -153,18 +163,17 @@ struct CalibrationImage::PassState {
     bool forEachImageRow(std::span<VariableEntry> rows, const BlockLayout& layout, OnTable onTable,
                          OnStatic onStatic) const {
         for (VariableEntry& row : rows) {
+            const ImageRowPlace place = PlaceImageRow(row, layout, limit);
+            if (place.status == ImageRowStatus::NotInImage)
+                continue;
+            if (place.status != ImageRowStatus::InImage)
+                return false;
+            const auto at = static_cast<std::size_t>(place.offset);
             if (isTableKind(row.kind)) {
-                if (row.count == 0)
-                    continue;
-                const std::optional<TableGeometry> g = geometry(row, layout);
-                if (!g)
-                    return false;
-                onTable(*g);
-            } else if (row.count == 1 && row.address != NoAddress) {
-                const std::optional<std::size_t> at = staticOffset(row, layout);
-                if (!at)
-                    return false;
-                onStatic(row, *at, staticWidth(row.kind));
+                const TableDescriptor d = row.table();
+                onTable(TableGeometry{row.address, at, d.cells, d.width});
+            } else {
+                onStatic(row, at, place.bytes);
             }
         }
         return true;
@@ -305,7 +314,7 @@ bool CalibrationImage::ExecuteFormulaLine(std::string_view line, std::string& me
 
 std::int16_t CalibrationImage::PadCell(int t, int cell, int mode) {
     const std::int16_t value = tables_.cell(t, cell);
-    return applyPadRule(parsePadRule(traces_.formula(t, PadEnableText)), value, cell, mode,
+    return applyPadRule(ParsePadRule(traces_.formula(t, PadEnableText)), value, cell, mode,
                         references_);
 }
 

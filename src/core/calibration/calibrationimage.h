@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CFormulaParser;
 class Notifier;
@@ -13,12 +14,54 @@ class TableStore;
 class TraceAttributeSet;
 class TraceConverter;
 class VariableTable;
+struct BlockLayout;
+struct VariableEntry;
 
 // Directions of TransferImage.
 enum ImageDirection : int { ImageLoad = 0, ImageStore = 1 };
 
 // Pad rule modes of PadCell.
 enum PadMode : int { PadAdd = 0, PadSubtract = 1 };
+
+// Where the image passes put a row of the variable table, or why they refuse it (the pass
+// then stops at that row).
+enum class ImageRowStatus {
+    NotInImage,    // neither a table row with a count nor another row with count 1 and address
+    InImage,       // its bytes lie inside the image
+    TableIndex,    // a table index outside the table store
+    Interpolation, // $DynamicInterpolation below 1
+    NoNvmStart,    // a table without NVM start address
+    CellWidth,     // a cell width other than 1 or 2
+    TooManyCells,  // more image cells than the table's cells can fill
+    StaticAddress, // an address not below $StaticBlockSize
+    OutsideImage   // bytes before the image start or past its end
+};
+
+struct ImageRowPlace {
+    ImageRowStatus status = ImageRowStatus::NotInImage;
+    long long offset = 0;  // image offset of its first byte (also when outside the image)
+    std::size_t bytes = 0; // bytes it covers: cells times cell width, or the static width
+};
+
+// Where the passes put `row` in an image of `imageSize` bytes (the buffer or $TotalBlockSize,
+// whichever is smaller).
+ImageRowPlace PlaceImageRow(const VariableEntry& row, const BlockLayout& layout,
+                            std::size_t imageSize);
+
+// A table's pad rule "enable:second:variable cell cell ...": the variable's value is added to
+// the listed cells in a store pass and subtracted in a load pass when enable is 1 and second
+// lies in 0..99.
+struct PadRule {
+    bool valid = false; // the head gave all three parts
+    std::int16_t enable = 0;
+    std::int16_t second = 0;
+    std::string variable;
+    std::vector<std::int16_t> cells;
+};
+
+// Reads a pad rule as the passes do: the head "%hi:%hi:%70s", then cell numbers while they
+// parse.
+PadRule ParsePadRule(std::string_view text);
 
 // The calibration image: the controller's block of $TotalBlockSize bytes built from the
 // variable table and the table store (store pass) and read back into them (load pass), with

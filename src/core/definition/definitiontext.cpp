@@ -79,20 +79,26 @@ bool readBoundedFile(const std::string& path, std::size_t maxSize, std::string& 
 
 } // namespace
 
-bool DefinitionText::LoadDefinitionText(const std::string& path) {
+bool DefinitionText::LoadDefinitionText(const std::string& path,
+                                        std::vector<std::uint32_t>* sourceLines) {
     std::string content;
     if (!readBoundedFile(path, MaxDefinitionFileSize, content))
         return false;
-    return LoadDefinitionContent(content);
+    return LoadDefinitionContent(content, sourceLines);
 }
 
-bool DefinitionText::LoadDefinitionContent(std::string_view content) {
+bool DefinitionText::LoadDefinitionContent(std::string_view content,
+                                           std::vector<std::uint32_t>* sourceLines) {
     if (content.size() > MaxDefinitionFileSize)
         return false;
     std::string text;
     text.reserve(content.size() + 1);
+    if (sourceLines != nullptr)
+        sourceLines->clear();
+    std::uint32_t lineNumber = 0;
     std::size_t pos = 0;
     while (pos < content.size()) {
+        ++lineNumber;
         std::size_t eol = content.find('\n', pos);
         if (eol == std::string_view::npos)
             eol = content.size();
@@ -105,6 +111,8 @@ bool DefinitionText::LoadDefinitionContent(std::string_view content) {
             continue;
         text.push_back('\n');
         text.append(line);
+        if (sourceLines != nullptr)
+            sourceLines->push_back(lineNumber);
     }
     std::replace(text.begin(), text.end(), '\t', ' ');
     setText(std::move(text));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where an entry is looked for.
 enum EntryScope : int {
@@ -36,10 +37,13 @@ public:
     };
 
     // Reads a definition file. False, with the text and reader state unchanged, when the file
-    // cannot be opened or read or is larger than MaxDefinitionFileSize.
-    bool LoadDefinitionText(const std::string& path);
+    // cannot be opened or read or is larger than MaxDefinitionFileSize. `sourceLines`, when
+    // given, gets the 1-based file line of each line the text keeps, in order.
+    bool LoadDefinitionText(const std::string& path,
+                            std::vector<std::uint32_t>* sourceLines = nullptr);
     // The same for file contents already in memory.
-    bool LoadDefinitionContent(std::string_view content);
+    bool LoadDefinitionContent(std::string_view content,
+                               std::vector<std::uint32_t>* sourceLines = nullptr);
     // Replaces the text by one that was already processed (as kept in a calibration file).
     void setText(std::string text);
     // Empties the text.

@@ -2,23 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr const char* UnresolvedInteger =
-    "Definition file error:\n\nCould not resolve integer variable listed above. Please contact "
-    "us for assistance.";
-constexpr const char* UnresolvedFloat =
-    "Definition file error:\n\nCould not resolve floating point variable listed above. Please "
-    "contact us for assistance.";
-constexpr const char* UnresolvedTable =
-    "Definition file error:\n\nCould not resolve table index listed above. Please contact us "
-    "for assistance.";
-constexpr const char* UnresolvedString =
-    "Definition file error:\n\nCould not resolve string index listed above. Please contact us "
-    "for assistance.";
-
-} // namespace
-
 VariableTable::VariableTable(TableStore& tables, Notifier* notifier)
     : tables_(tables), notifier_(notifier), rows_(MaxVariables) {
     storeFormulas_.reserve(MaxFormulas);
@@ -74,7 +57,7 @@ IntegerRef VariableTable::ResolveInteger(std::string_view name, std::uint16_t* a
     }
     if (name == "NumNVMTables")
         return IntegerRef(numNvmTables_);
-    unresolved(UnresolvedInteger, name);
+    unresolved(UnresolvedIntegerText, name);
     return {};
 }
 
@@ -84,7 +67,7 @@ FloatRef VariableTable::ResolveFloat(std::string_view name) {
         if (row.kind == VariableKind::F32 && row.name == name)
             return FloatRef(&row);
     }
-    unresolved(UnresolvedFloat, name);
+    unresolved(UnresolvedFloatText, name);
     return {};
 }
 
@@ -99,7 +82,7 @@ int VariableTable::ResolveTable(std::string_view name) {
             return row.address;
         }
     }
-    unresolved(UnresolvedTable, name);
+    unresolved(UnresolvedTableText, name);
     return -1;
 }
 
@@ -112,6 +95,6 @@ int VariableTable::ResolveString(std::string_view name) {
             return static_cast<int>(i + 1);
         }
     }
-    unresolved(UnresolvedString, name);
+    unresolved(UnresolvedStringText, name);
     return -1;
 }

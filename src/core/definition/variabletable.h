@@ -103,6 +103,20 @@ enum class DeclarationsResult { Parsed, NoSection, MissingLayoutKey, TooManyVari
 // TableStore given at construction.
 class VariableTable {
 public:
+    // The messages of the resolvers; the caption is the name that did not resolve.
+    static constexpr const char* UnresolvedIntegerText =
+        "Definition file error:\n\nCould not resolve integer variable listed above. Please "
+        "contact us for assistance.";
+    static constexpr const char* UnresolvedFloatText =
+        "Definition file error:\n\nCould not resolve floating point variable listed above. "
+        "Please contact us for assistance.";
+    static constexpr const char* UnresolvedTableText =
+        "Definition file error:\n\nCould not resolve table index listed above. Please contact "
+        "us for assistance.";
+    static constexpr const char* UnresolvedStringText =
+        "Definition file error:\n\nCould not resolve string index listed above. Please "
+        "contact us for assistance.";
+
     explicit VariableTable(TableStore& tables, Notifier* notifier = nullptr);
     VariableTable(const VariableTable&) = delete;
     VariableTable& operator=(const VariableTable&) = delete;

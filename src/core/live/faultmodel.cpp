@@ -7,10 +7,7 @@
 #include <cstdio>
 #include <strings.h>
 
-namespace {
-
-// Width and history of a kind word (any letter case); false for another word.
-bool kindOf(const std::string& word, int& width, bool& history) {
+bool CFaultModel::GroupKind(const std::string& word, int& width, bool& history) {
     static constexpr struct {
         const char* word;
         int width;
@@ -27,8 +24,6 @@ bool kindOf(const std::string& word, int& width, bool& history) {
         }
     return false;
 }
-
-} // namespace
 
 CFaultModel::CFaultModel(ItemSource* document, LiveSampler* sampler)
     : document_(document), sampler_(sampler) {
@@ -56,7 +51,7 @@ bool CFaultModel::LoadFaultCodes() {
          more = d.FindBlock("FaultBits", head, true)) {
         FaultGroup group;
         // A block of another kind has no width: it is left out.
-        if (!kindOf(head, group.width, group.history))
+        if (!GroupKind(head, group.width, group.history))
             continue;
         std::int16_t address = 255;
         d.ReadEntryShort("DataAddress", address, BlockScope, 255);

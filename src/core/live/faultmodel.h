@@ -52,6 +52,10 @@ public:
     // Called after the lists were rebuilt (the window fills its list boxes then).
     void setListsChanged(std::function<void()> callback) { listsChanged_ = std::move(callback); }
 
+    // The width and history of a FaultBits kind word (Word, Byte, HistoryWord, HistoryByte, in
+    // any letter case); false for another word, whose block is left out.
+    static bool GroupKind(const std::string& word, int& width, bool& history);
+
     // The value of a group in a live frame buffer: the little-endian word at its address, or
     // its byte for an 8-bit group; bytes outside the buffer read as 0.
     static std::uint16_t ValueIn(const FaultGroup& group, const LiveFrameBuffer& frames);

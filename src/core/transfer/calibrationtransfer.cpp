@@ -121,6 +121,18 @@ bool CalibrationTransfer::flashGeometry(const BlockLayout& layout, FlashGeometry
     return true;
 }
 
+const char* CalibrationTransfer::LayoutRefusal(const BlockLayout& layout) {
+    const bool eeprom = layout.nvmTypeCode() == 0;
+    if (layout.totalBlockSize <= 0)
+        return ImageSizeText;
+    if (eeprom && layout.totalBlockSize > EepromTableBytes)
+        return EepromSizeText;
+    FlashGeometry geometry;
+    if (!eeprom && !flashGeometry(layout, geometry))
+        return FlashLayoutText;
+    return nullptr;
+}
+
 // --- commands -----------------------------------------------------------------------------------
 
 TransferSummary CalibrationTransfer::OnWriteCalibration() {
@@ -239,17 +251,8 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
     const bool eeprom = nvmType == 0;
     const char* pathCaption = eeprom ? (writing ? EepromByteWriteCaption : EepromByteReadCaption)
                                      : (writing ? FlashWriteCaption : FlashMemoryReadCaption);
-    if (length <= 0) {
-        message(ImageSizeText, pathCaption);
-        return 0;
-    }
-    if (eeprom && length > EepromTableBytes) {
-        message(EepromSizeText, pathCaption);
-        return 0;
-    }
-    FlashGeometry geometry;
-    if (!eeprom && !flashGeometry(layout, geometry)) {
-        message(FlashLayoutText, pathCaption);
+    if (const char* refusal = LayoutRefusal(layout)) {
+        message(refusal, pathCaption);
         return 0;
     }
 

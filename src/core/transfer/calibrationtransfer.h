@@ -115,6 +115,10 @@ public:
     // The flash layout of the definition: first block of a table, blocks per buffer.
     static int FirstFlashBlock(const BlockLayout& layout, int table);
 
+    // Why a table transfer refuses the definition's layout: ImageSizeText, EepromSizeText or
+    // FlashLayoutText; null when it serves it.
+    static const char* LayoutRefusal(const BlockLayout& layout);
+
 private:
     struct FlashGeometry {
         int bufferStart = 0;

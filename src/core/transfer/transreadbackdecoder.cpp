@@ -17,24 +17,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// One line as a 400-character line buffer takes it: at most MaxLineLength characters, the
-// line break included when it fits; a longer line comes in pieces. Up to a NUL, as C text.
-bool readLine(std::FILE* file, std::string& line) {
-    line.clear();
-    int c = 0;
-    while (line.size() < CTransReadbackDecoder::MaxLineLength && (c = std::fgetc(file)) != EOF) {
-        line.push_back(static_cast<char>(c));
-        if (c == '\n')
-            break;
-    }
-    if (line.empty())
-        return false;
-    const std::size_t nul = line.find('\0');
-    if (nul != std::string::npos)
-        line.resize(nul);
-    return true;
-}
-
 // "@%i:%i:%i %n" at the start of `text`: the numbers converted (0 to 3) and, when all three
 // were read, the characters consumed including the blanks after the item.
 int scanItem(std::string_view text, std::int32_t numbers[3], std::size_t& consumed) {
@@ -73,30 +55,82 @@ struct FileCloser {
 
 } // namespace
 
-bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
-                                           std::span<const std::uint8_t> image) {
+bool CTransReadbackDecoder::ParseSignature(std::string_view signature,
+                                           std::vector<SignatureItem>& items) {
+    items.clear();
     // The blank keeps an empty signature from matching: it is read as an item that fails.
     const std::string text = std::string(signature) + " ";
     std::string_view rest = text;
-    bool match = true;
     while (!rest.empty()) {
         std::int32_t numbers[3] = {0, 0, -1};
         std::size_t consumed = 0;
-        if (scanItem(rest, numbers, consumed) < 2)
+        if (scanItem(rest, numbers, consumed) < 2 || numbers[0] < 0)
             return false;
-        const std::int32_t offset = numbers[0];
-        if (offset < 0 || static_cast<std::size_t>(offset) >= image.size())
-            return false;
-        const unsigned byte = image[static_cast<std::size_t>(offset)];
-        const auto value = static_cast<unsigned>(numbers[1]);
-        const auto mask = static_cast<unsigned>(numbers[2]);
-        if ((((byte & ~mask) | (mask & value)) & 0xFFu) != byte)
-            match = false;
+        items.push_back({numbers[0], numbers[1], numbers[2]});
         if (consumed == 0)
             break; // an item without mask ends the list
         rest.remove_prefix(consumed);
     }
+    return true;
+}
+
+bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
+                                           std::span<const std::uint8_t> image) {
+    std::vector<SignatureItem> items;
+    if (!ParseSignature(signature, items))
+        return false;
+    bool match = true;
+    for (const SignatureItem& item : items) {
+        if (static_cast<std::size_t>(item.offset) >= image.size())
+            return false;
+        const unsigned byte = image[static_cast<std::size_t>(item.offset)];
+        const auto value = static_cast<unsigned>(item.value);
+        const auto mask = static_cast<unsigned>(item.mask);
+        if ((((byte & ~mask) | (mask & value)) & 0xFFu) != byte)
+            match = false;
+    }
     return match;
+}
+
+bool CTransReadbackDecoder::ReadLine(std::FILE* file, std::string& line) {
+    line.clear();
+    int c = 0;
+    while (line.size() < MaxLineLength && (c = std::fgetc(file)) != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (c == '\n')
+            break;
+    }
+    if (line.empty())
+        return false;
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos)
+        line.resize(nul);
+    return true;
+}
+
+bool CTransReadbackDecoder::SplitSignatureLine(std::string_view line, std::string_view& signature,
+                                               std::string_view& result) {
+    const std::size_t equals = line.find('=');
+    if (line.size() < 2 || equals == std::string_view::npos)
+        return false;
+    signature = line.substr(0, equals);
+    result = trim(line.substr(equals + 1));
+    return true;
+}
+
+CTransReadbackDecoder::ChoiceLine CTransReadbackDecoder::ReadChoiceLine(std::string_view line,
+                                                                        Choice& choice) {
+    std::string_view text = trim(line);
+    if (text.empty())
+        return ChoiceLine::Blank;
+    if (text.front() != '*')
+        return ChoiceLine::End;
+    text.remove_prefix(1);
+    const std::size_t star = text.find('*');
+    if (star == std::string_view::npos || star < 1)
+        return ChoiceLine::End;
+    choice = {std::string(trim(text.substr(0, star))), std::string(trim(text.substr(star + 1)))};
+    return ChoiceLine::Choice;
 }
 
 bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
@@ -116,14 +150,10 @@ bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outpu
     std::string line;
     std::string_view result;
     bool matched = false;
-    while (!matched && readLine(file, line)) {
-        const std::size_t equals = line.find('=');
-        if (line.size() < 2 || equals == std::string::npos)
-            continue;
-        if (MatchSignature(std::string_view(line).substr(0, equals), image)) {
+    while (!matched && ReadLine(file, line)) {
+        std::string_view signature;
+        if (SplitSignatureLine(line, signature, result) && MatchSignature(signature, image))
             matched = true;
-            result = trim(std::string_view(line).substr(equals + 1));
-        }
     }
     if (!matched || result.empty())
         return false;
@@ -131,18 +161,13 @@ bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outpu
         return plainFileName(result, outputName);
 
     std::string choiceLine;
-    while (list_.size() < MaxChoices && readLine(file, choiceLine)) {
-        std::string_view text = trim(choiceLine);
-        if (text.empty())
-            continue;
-        if (text.front() != '*')
+    Choice choice;
+    while (list_.size() < MaxChoices && ReadLine(file, choiceLine)) {
+        const ChoiceLine kind = ReadChoiceLine(choiceLine, choice);
+        if (kind == ChoiceLine::End)
             break;
-        text.remove_prefix(1);
-        const std::size_t star = text.find('*');
-        if (star == std::string_view::npos || star < 1)
-            break;
-        list_.push_back(
-            {std::string(trim(text.substr(0, star))), std::string(trim(text.substr(star + 1)))});
+        if (kind == ChoiceLine::Choice)
+            list_.push_back(choice);
     }
 
     // Only choices with a display text are listed; the answer is mapped back to its choice.

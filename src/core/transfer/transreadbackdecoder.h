@@ -33,6 +33,20 @@ public:
         std::string displayText;
     };
 
+    // One "@offset:value:mask" item of a signature; the mask is all bits when it is missing.
+    struct SignatureItem {
+        std::int32_t offset = 0;
+        std::int32_t value = 0;
+        std::int32_t mask = -1;
+    };
+
+    // What a line after a "*" result is to the choice list.
+    enum class ChoiceLine {
+        Blank,  // skipped
+        Choice, // "*file name*display text"
+        End     // ends the list
+    };
+
     // `choices` asks the user to pick among similar types; null: such a list gives false.
     explicit CTransReadbackDecoder(UserChoices* choices) : choices_(choices) {}
 
@@ -51,6 +65,22 @@ public:
     // `mask` (all bits when it is missing) equal those of `value`. An offset outside the image
     // fails; an item without mask ends the list; fewer than two numbers do not match.
     static bool MatchSignature(std::string_view signature, std::span<const std::uint8_t> image);
+
+    // The items of `signature` as MatchSignature reads them. False when it matches no image
+    // whatever its bytes: no item, an item of fewer than two numbers or with text after it,
+    // a negative offset.
+    static bool ParseSignature(std::string_view signature, std::vector<SignatureItem>& items);
+
+    // The pieces of a signature file as the decoder reads them.
+    // One line: at most MaxLineLength characters, the line break included when it fits (a
+    // longer line comes in pieces), up to a NUL. False at the end of the file.
+    static bool ReadLine(std::FILE* file, std::string& line);
+    // A signature line: the text before its first "=" and the trimmed text after it. False
+    // for a line that is none (shorter than 2 characters or without "=").
+    static bool SplitSignatureLine(std::string_view line, std::string_view& signature,
+                                   std::string_view& result);
+    // A line after a "*" result, with its choice when it is one.
+    static ChoiceLine ReadChoiceLine(std::string_view line, Choice& choice);
 
     // The choice list of the last DecodeReadback that offered one.
     const std::vector<Choice>& choices() const { return list_; }
