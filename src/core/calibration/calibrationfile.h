@@ -65,11 +65,13 @@ struct CalibrationFileContent {
 // Why a file could not be read.
 enum class CalibrationReadError {
     None,
-    Truncated,       // ends early, or a length runs past its end
-    TooManyVariables // more rows than the variable table has
+    Truncated,        // ends early, or a length runs past its end
+    TooManyVariables, // more rows than the variable table has
+    Mismatched        // bytes follow the last formula: the parts do not fit the header's version
 };
 
-// Reads the part of a GDC02 or GDC03 file after its header line.
+// Reads the part of a GDC02 or GDC03 file after its header line; the parts must take up the
+// whole of it.
 CalibrationReadError ReadCalibrationContent(std::string_view body, CalibrationFormat format,
                                             CalibrationFileContent& content);
 

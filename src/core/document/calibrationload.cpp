@@ -192,6 +192,7 @@ CalibrationLoadResult LoadCalibration(CGDXDoc& doc, std::string_view bytes) {
     case CalibrationReadError::None:
         break;
     case CalibrationReadError::Truncated:
+    case CalibrationReadError::Mismatched:
         notify(doc, CalibrationFileText::Damaged, CalibrationFileText::ErrorCaption,
                MessageIcon::Error);
         result.status = CalibrationLoadStatus::Damaged;
