@@ -1,6 +1,7 @@
 #include "transfer/transreadbackdecoder.h"
 
 #include "base/apppaths.h"
+#include "base/inputfile.h"
 #include "base/scannumber.h"
 #include "base/userchoices.h"
 
@@ -67,10 +68,6 @@ bool plainFileName(std::string_view text, std::string& name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 bool CTransReadbackDecoder::MatchSignature(std::string_view signature,
@@ -103,7 +100,7 @@ bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
                                            std::string& outputName,
                                            std::span<const std::uint8_t> image) {
     const std::string path = productDirectory + "/" + SignatureFileName;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    const InputFile::FilePtr file = InputFile::fopenRegular(path);
     list_.clear();
     if (!file)
         return false;
