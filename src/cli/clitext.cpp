@@ -1,5 +1,7 @@
 #include "clitext.h"
 
+#include "base/inputfile.h"
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +14,10 @@ std::string breaksAsBlanks(std::string text) {
 }
 
 } // namespace
+
+std::string inputFailure(const std::string& path, const std::string& fallback) {
+    return InputFile::isNotRegular(path) ? path + InputFile::NotRegularText : fallback;
+}
 
 std::string oneLine(const std::string& text) {
     std::string line;

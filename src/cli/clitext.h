@@ -17,6 +17,14 @@ template <class... Args> std::string printfText(const char* format, Args... args
     return text;
 }
 
+// Refusals of an output path that names an input of the command ("<path>" + this).
+inline constexpr const char* IsTheLogText = " is the log itself";
+inline constexpr const char* IsTheCalibrationText = " is the calibration itself";
+
+// Why the input file `path` could not be read: that it is no regular file (a FIFO, device or
+// directory, which is never opened), else `fallback`.
+std::string inputFailure(const std::string& path, const std::string& fallback);
+
 // A message for one line of stderr: each run of line breaks becomes one blank, trailing
 // blanks are dropped.
 std::string oneLine(const std::string& text);

@@ -1,4 +1,5 @@
 #include "base/apppaths.h"
+#include "base/atomicfile.h"
 #include "base/inifile.h"
 #include "clicontext.h"
 #include "clitext.h"
@@ -7,6 +8,7 @@
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
 #include "json.h"
+#include "log/logfile.h"
 
 #include <array>
 #include <cinttypes>
@@ -353,7 +355,7 @@ int cmdCalNew(CliContext& ctx) {
     Session s(ctx);
     s.doc.ResetCalibration();
     if (!s.doc.LoadDefinitionText(def))
-        return ctx.fail("cannot read definition file " + def);
+        return ctx.fail(inputFailure(def, "cannot read definition file " + def));
     if (!s.doc.ReadApplicationID())
         return ctx.fail(def + ": [ApplicationID] lacks LogicalName, TransmissionType or ProdName");
     DeclarationsResult result = DeclarationsResult::Parsed;
@@ -397,6 +399,9 @@ int cmdCalImage(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--out"))
         return ctx.fail("usage: cal image FILE.gdc --out IMAGE.bin");
     const std::string path = ctx.args.positionals()[0];
+    const std::string out = ctx.args.value("--out");
+    if (SameFile(out, path))
+        return ctx.fail(out + IsTheCalibrationText);
     Session s(ctx);
     std::string error;
     if (!open(s, path, error))
@@ -414,7 +419,6 @@ int cmdCalImage(CliContext& ctx) {
     case ImageResult::ChecksumOutside:
         return ctx.fail(path + ": CalChecksum32 lies outside the image");
     }
-    const std::string out = ctx.args.value("--out");
     if (!WriteFileAtomically(
             out, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())))
         return ctx.fail("cannot write " + out);
@@ -436,7 +440,7 @@ int cmdCalLoadImage(CliContext& ctx) {
     bool tooLarge = false;
     if (!ReadWholeFile(imagePath, MaxImageBytes, bytes, tooLarge))
         return ctx.fail(tooLarge ? imagePath + " is larger than any calibration image"
-                                 : "cannot read " + imagePath);
+                                 : inputFailure(imagePath, "cannot read " + imagePath));
     std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
     switch (LoadStoreImage(s.doc, image)) {
     case ImageResult::Done:

@@ -116,7 +116,7 @@ int cmdControllerLog(CliContext& ctx) {
     sampler.unload_data_items(1);
 
     LogFile log;
-    if (!log.open(out))
+    if (!log.open(out) || log.recordCount() == 0)
         return ctx.fail("no live frames arrived from " + port + " (" + out + " holds none)");
     LogFormat::Record record;
     double duration = 0.0;

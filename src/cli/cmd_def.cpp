@@ -41,7 +41,7 @@ int cmdDefListing(CliContext& ctx) {
         if (!ec && size > MaxDefinitionFileSize)
             return ctx.fail("definition file " + path + " is larger than " +
                             std::to_string(MaxDefinitionFileSize) + " bytes");
-        return ctx.fail("cannot read definition file " + path);
+        return ctx.fail(inputFailure(path, "cannot read definition file " + path));
     }
     ApplicationIdentity identity;
     definition.ReadApplicationID(identity);

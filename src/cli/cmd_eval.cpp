@@ -37,5 +37,5 @@ int cmdEval(CliContext& ctx) {
         return 0;
     const auto start = errorText.find_first_not_of(' ');
     ctx.err << "torquill-cli: " << errorText.substr(start == std::string::npos ? 0 : start) << "\n";
-    return errorPosition != 0 ? 1 : 0;
+    return errorPosition != 0 || parser.Refused() ? 1 : 0;
 }

@@ -20,8 +20,12 @@ namespace {
 // is 10 ms, per record).
 constexpr std::uint32_t GapTicks = 65;
 
+constexpr const char* NotALogText =
+    " is not a data log (no header, wrong magic or a short reserved block)";
+
+// Why a log cannot be opened: no regular file, or no data log.
 std::string notALog(const std::string& path) {
-    return path + " is not a data log (no header, wrong magic or no whole record)";
+    return inputFailure(path, path + NotALogText);
 }
 
 // "MIN:MAX" with both inside low..high.
@@ -52,7 +56,7 @@ int cmdLogInfo(CliContext& ctx) {
         return ctx.fail(notALog(path));
     LogRecordReader reader;
     if (!reader.open(path))
-        return ctx.fail("cannot read " + path);
+        return ctx.fail(inputFailure(path, "cannot read " + path));
     std::uint64_t records = 0;
     std::uint64_t gaps = 0;
     std::uint32_t previous = log.timeBase();
@@ -84,9 +88,11 @@ int cmdLogCsv(CliContext& ctx) {
     const std::string out = ctx.args.value("--out", LogFormat::csvExportName(log));
     LogRecordReader probe;
     if (!probe.open(log))
-        return ctx.fail("cannot read " + log);
+        return ctx.fail(inputFailure(log, "cannot read " + log));
     if (SameFile(out, log))
-        return ctx.fail(out + " is the log itself");
+        return ctx.fail(out + IsTheLogText);
+    if (SameFile(out, cal))
+        return ctx.fail(out + IsTheCalibrationText);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     CGDXDoc doc(messages, settings, ctx.appDir);
@@ -96,6 +102,7 @@ int cmdLogCsv(CliContext& ctx) {
         return ctx.fail(cal + ": its definition has no [DataItems] section");
     if (!ExportLogToCsv(&doc, out, log))
         return ctx.fail("cannot write " + out);
+    messages.passOn(ctx.notifier); // warnings, such as a column left empty
     return 0;
 }
 
@@ -122,7 +129,7 @@ int cmdLogFilter(CliContext& ctx) {
     if (!log.open(path))
         return ctx.fail(notALog(path));
     if (log.isSameFile(out))
-        return ctx.fail(out + " is the log itself");
+        return ctx.fail(out + IsTheLogText);
     if (!LogFilter::writeFilteredLog(log, out, LogFilter::slotsFor(options)))
         return ctx.fail("cannot write " + out);
     LogFile written;

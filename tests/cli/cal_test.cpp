@@ -3,6 +3,7 @@
 
 #include "cliprocess.h"
 #include "support/scratchdir.h"
+#include "support/scratchfifo.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,8 @@ TEST(CalCommands, FailuresExitNonZeroWithOneLine) {
     const std::string shortImage = d.dir.write("short.bin", std::string(255, '\0'));
     const std::string noDecl = d.dir.write("x.def", "[ApplicationID]\nLogicalName x\n"
                                                     "TransmissionType T\nProdName P\n");
+    // A GDC03 body behind a GDC02 header: the parts of the smaller version end early.
+    const std::string v2 = d.dir.write("v2.gdc", "GDC02\n" + bytes.substr(6));
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -225,6 +228,9 @@ TEST(CalCommands, FailuresExitNonZeroWithOneLine) {
     const Case cases[] = {
         {{"cal", "info", d.path("none.gdc")}, "could not be opened"},
         {{"cal", "info", cut}, "damaged or incomplete"},
+        {{"cal", "info", v2}, "damaged or incomplete"},
+        {{"cal", "diff", v2, cal}, "damaged or incomplete"},
+        {{"cal", "image", cal, "--out", cal}, " is the calibration itself"},
         {{"cal", "image", v4, "--out", d.path("i.bin")}, "not recognized as a valid calibration"},
         {{"cal", "load-image", cal, shortImage, "--out", d.path("n.gdc")}, "255 bytes"},
         {{"cal", "new", "--def", d.path("none.def"), "--out", d.path("n.gdc")}, "cannot read"},
@@ -241,6 +247,44 @@ TEST(CalCommands, FailuresExitNonZeroWithOneLine) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::ifstream(d.path("n.gdc")).good());
+    EXPECT_EQ(readFile(cal), bytes);
+}
+
+// A FIFO (or any file that is not a regular one) given as an input is refused at once with a
+// message saying so, instead of blocking until someone writes to it.
+TEST(CalCommands, InputsThatAreNoRegularFilesAreRefused) {
+    CalDir d;
+    const std::string cal = d.path("c.gdc");
+    ASSERT_EQ(d.run({"cal", "new", "--def", AppDir + "/PID4/5/4L60E.def", "--out", cal}).status, 0);
+    const ScratchFifo fifo(d.path("fifo"));
+    ASSERT_TRUE(fifo.made());
+    const std::string f = fifo.path();
+    const std::string notRegular =
+        f + " is not a regular file (a pipe, device or directory cannot be read)";
+    const std::string calibration = f + ": This is not a regular file (a pipe, device or "
+                                        "directory) and could not be loaded as a calibration.";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"cal", "info", f}, calibration},
+        {{"cal", "load-image", cal, f, "--out", d.path("n.gdc")}, notRegular},
+        {{"cal", "new", "--def", f, "--out", d.path("n.gdc")}, notRegular},
+        {{"def", "listing", "--def", f}, notRegular},
+        {{"log", "info", f}, notRegular},
+        {{"log", "filter", f, "--out", d.path("n.LOG")}, notRegular},
+        {{"log", "csv", f, "--cal", cal, "--out", d.path("n.CSV")}, notRegular},
+        {{"cal", "info", d.dir.path()},
+         d.dir.path() + ": This is not a regular file (a pipe, "
+                        "device or directory) and could not be "
+                        "loaded as a calibration."},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun run = d.run(args);
+        EXPECT_EQ(run.status, 1) << args[1];
+        EXPECT_EQ(run.err, "torquill-cli: " + message + "\n");
+    }
+    // A settings file that is a FIFO counts as empty: the default product directory.
+    const CliRun listing = runCliProgram({"def", "listing", "--settings", f, "--app-dir", AppDir});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("PID4/5"), std::string::npos);
 }
 
 } // namespace

@@ -73,9 +73,8 @@ TEST(CliDefListing, FailuresExitWithOneLine) {
          "torquill-cli: " + noDecl + " has no [Declarations] section\n"},
         {{"def", "listing", "--def", tooMany},
          "torquill-cli: " + tooMany +
-             ": Static Memory Array Error: Static NVM block too large for allocated array size. "
-             " Please reboot your computer and try again.  If this does not work, please contact "
-             "us for assistance.\n"},
+             ": Too Many Variables: This definition file declares more variables than the "
+             "program can keep (4096); the variables beyond that were not read.\n"},
     };
     const CliSandbox cli;
     for (const Case& c : cases) {

@@ -21,6 +21,9 @@ TEST(CliEval, JsonObjectForResultsErrorsAndTheEmptyFormula) {
          "{\"value\":\"4\",\"errorPosition\":0,\"errorText\":\"\"}\n"},
         {{"eval", "1/3", "--json"},
          "{\"value\":\"0.33333333333333331\",\"errorPosition\":0,\"errorText\":\"\"}\n"},
+        {{"eval", std::string(300, '(') + "1", "--json"},
+         "{\"value\":\"0\",\"errorPosition\":257,\"errorText\":\"System Error: formula "
+         "nested too deeply\"}\n"},
     };
     const CliSandbox cli;
     for (const Case& c : cases) {
@@ -41,6 +44,12 @@ TEST(CliEval, PlainOutputAndFailures) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1\n");
     EXPECT_EQ(run.err, "torquill-cli: Error found on position 2!\n");
+
+    // A formula the evaluator refuses is a failure too, not a value of 0.
+    run = cli.run({"eval", std::string(300, '(') + "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "0\n");
+    EXPECT_EQ(run.err, "torquill-cli: System Error: formula nested too deeply\n");
 
     run = cli.run({"eval", "1", "--x", "abc"});
     EXPECT_EQ(run.status, 1);

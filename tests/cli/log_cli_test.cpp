@@ -65,11 +65,35 @@ TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
     r = d.run({"log", "info", "--json", log});
     EXPECT_EQ(r.out, "{\"records\":1000,\"duration\":10.08,\"gaps\":1}\n");
 
-    std::filesystem::resize_file(log, 4224 + 100);
+    std::filesystem::resize_file(log, 100);
     r = d.run({"log", "info", log});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "torquill-cli: " + log +
-                         " is not a data log (no header, wrong magic or no whole record)\n");
+                         " is not a data log (no header, wrong magic or a short reserved block)\n");
+}
+
+// A log started on a controller that never sent a frame: header and reserved block (and a
+// partial record) only. Every command takes it as a log of 0 records.
+TEST(LogCli, ALogWithoutRecordsIsEmptyForEveryCommand) {
+    LogDir d;
+    const std::string log = writeTestLog(d.dir, "torquill_cli_empty.LOG", 0);
+    std::ofstream(log, std::ios::binary | std::ios::app) << std::string(100, '\0');
+    CliRun r = d.run({"log", "info", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Records: 0\nDuration: 0.00 s\nGaps: 0\n");
+    const std::string out = d.path("out.LOG");
+    r = d.run({"log", "filter", log, "--out", out, "--upshifts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 of 0 records kept\n");
+    EXPECT_EQ(std::filesystem::file_size(out), 4224u);
+    r = d.run({"log", "info", out});
+    EXPECT_EQ(r.out, "Records: 0\nDuration: 0.00 s\nGaps: 0\n");
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    const std::string csv = d.path("out.CSV");
+    r = d.run({"log", "csv", log, "--cal", cal, "--out", csv});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = readFile(csv);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1); // the header line alone
 }
 
 TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
@@ -138,11 +162,42 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     EXPECT_TRUE(std::filesystem::exists(csvName));
     r = d.run({"log", "csv", log, "--cal", cal, "--out", log});
     EXPECT_EQ(r.err, "torquill-cli: " + log + " is the log itself\n");
+    const std::string calBytes = readFile(cal);
+    r = d.run({"log", "csv", log, "--cal", cal, "--out", cal});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "torquill-cli: " + cal + " is the calibration itself\n");
+    EXPECT_EQ(readFile(cal), calBytes);
     r = d.run({"log", "csv", d.path("none.LOG"), "--cal", cal});
     EXPECT_EQ(r.err, "torquill-cli: cannot read " + d.path("none.LOG") + "\n");
     r = d.run({"log", "csv", log, "--cal", d.path("none.gdc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
+}
+
+// A data item whose formula the evaluator refuses: an empty column and one warning on stderr,
+// never a column of zeros.
+TEST(LogCli, CsvLeavesARefusedColumnEmptyWithAWarning) {
+    LogDir d;
+    const std::string def = d.dir.write(
+        "deep.def",
+        "[ApplicationID]\nLogicalName D\nTransmissionType T\nProdName P\n"
+        "[Declarations]\n$TotalBlockSize 0x400\n$DynamicBlockSize 0x200\n"
+        "$NumDynamicTableCells 10\n$NumDynamicTableEntries 20\n$DynamicBlockStart 0x200\n"
+        "$DynamicBlockLayout 1\n$DynamicInterpolation 1\n$StaticBlockSize 0x200\n"
+        "$StaticBlockStart 0\n$NVMType 1\n"
+        "[DataItems]\nDataItem NumericValue {\nLogicalName Deep\nDisplayName Deep\n"
+        "DisplayFormula %.0f = " +
+            std::string(300, '(') + "1" + std::string(300, ')') + "\nDefMonState 1\n}\n");
+    const std::string cal = d.path("deep.gdc");
+    CliRun r = d.run({"cal", "new", "--def", def, "--out", cal});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = writeTestLog(d.dir, "torquill_cli_deep.LOG", 2);
+    const std::string out = d.path("deep.CSV");
+    r = d.run({"log", "csv", log, "--cal", cal, "--out", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(out), "Deep\r\n\r\n\r\n");
+    EXPECT_EQ(r.err, "CSV Export: The formula of the data item \"Deep\" cannot be computed, so its "
+                     "column of the CSV file is left empty.\n");
 }
 
 TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {

@@ -163,6 +163,27 @@ TEST(ImageFormulas, StoreAndLoadFormulasRunAroundThePasses) {
     EXPECT_EQ(ratio.get(), 3.0f); // the load formula saw the loaded value
 }
 
+// Signed store formulas round halves away from zero: a negative value that a formula reads
+// and writes back stays the same however often it goes round. Unsigned ones add 0.5 and
+// truncate, as before.
+TEST(ImageFormulas, SignedValuesSurviveRoundTrips) {
+    DocFixture f;
+    ASSERT_TRUE(f.define(testDefinition("A I32 0:0")));
+    std::string message;
+    ASSERT_TRUE(f.doc.ExecuteFormulaLine("S@A = -50", message));
+    for (int trip = 0; trip < 3; ++trip) {
+        ASSERT_TRUE(f.doc.ExecuteFormulaLine("S@A = S:A:*10/10", message));
+        EXPECT_EQ(static_cast<std::int32_t>(f.value("A")), -50) << trip;
+    }
+    const std::pair<const char*, std::int32_t> lines[] = {{"S@A = -2.5", -3}, {"S@A = -2.4", -2},
+                                                          {"S@A = 2.5", 3},   {"I@A = 2.5", 3},
+                                                          {"I@A = 2.4", 2},   {"I@A = -2.5", -2}};
+    for (const auto& [line, value] : lines) {
+        EXPECT_TRUE(f.doc.ExecuteFormulaLine(line, message));
+        EXPECT_EQ(static_cast<std::int32_t>(f.value("A")), value) << line;
+    }
+}
+
 TEST(ImageFormulas, FormulaLineTargetsAndMessages) {
     DocFixture f;
     ASSERT_TRUE(f.define(testDefinition("A I32 0:0\nR F32 0:0")));
@@ -184,7 +205,7 @@ TEST(ImageFormulas, FormulaLineTargetsAndMessages) {
         EXPECT_EQ(message, c.message);
     }
     EXPECT_TRUE(f.doc.ExecuteFormulaLine("S@ A = -2.6", message));
-    EXPECT_EQ(static_cast<std::int32_t>(f.value("A")), -2);
+    EXPECT_EQ(static_cast<std::int32_t>(f.value("A")), -3);
     EXPECT_TRUE(f.doc.ExecuteFormulaLine("i anything @A=2.5", message));
     EXPECT_EQ(f.value("A"), 3u);
     EXPECT_TRUE(f.doc.ExecuteFormulaLine("F@R=5/4", message));

@@ -143,6 +143,13 @@ TEST_F(TraceConversion, DirectModeRoundsAndClampsByTheLimitFormulas) {
     trace(0).maxNativeFormula = "1000";
     EXPECT_EQ(f.doc.TraceValueToNative(0, 300.0f, StoreToIntFormula, 0, 0), 300 & 0xFF);
     EXPECT_EQ(f.doc.TraceNativeToValue(0, 37, IntToStoreFormula), 37.0f);
+    // Halves round away from zero on both sides, so a whole negative value stays itself.
+    trace(0).minNativeFormula = "-100";
+    const std::pair<float, int> rounded[] = {
+        {-50.0f, -50}, {-2.5f, -3}, {-2.4f, -2}, {2.5f, 3}, {2.4f, 2}};
+    for (const auto& [value, native] : rounded)
+        EXPECT_EQ(f.doc.TraceValueToNative(0, value, StoreToIntFormula, 0, 0), native & 0xFF)
+            << value;
 }
 
 TEST_F(TraceConversion, FormulaModeTruncatesThenClamps) {

@@ -543,6 +543,19 @@ TEST(CalibrationLoad, DamagedFilesFailCleanlyAndChangeNothing) {
         {"negative variable count", [](gdc::File& g) { g.variableCount = 0xFFFFFFFF; }},
         {"store count beyond the strings", [](gdc::File& g) { g.storeCount = 0x7FFFFFFF; }},
         {"load count beyond the strings", [](gdc::File& g) { g.loadCount = 3; }},
+        // The header's version must fit the parts that follow it.
+        {"GDC03 parts behind a GDC02 header", [](gdc::File& g) { g.header = "GDC02"; }},
+        {"GDC02 parts behind a GDC03 header",
+         [](gdc::File& g) {
+             gdc::File smaller(true);
+             smaller.identity = g.identity;
+             smaller.rows = g.rows;
+             smaller.store = g.store;
+             smaller.header = "GDC03";
+             g = smaller;
+         }},
+        {"a byte after the last formula",
+         [](gdc::File& g) { g.load = {gdc::str("I@A=1") + std::string(1, '\0')}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

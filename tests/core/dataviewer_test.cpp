@@ -138,8 +138,24 @@ TEST(DataViewer, OpenShowsTheWholeLogAndRejectsShortFiles) {
     EXPECT_EQ(x.viewer.engine().GetPoint(2, 101)->missing, 1);
     EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(2)->maximum, 100.0f); // missing ones left out
 
-    // Header and reserved block alone: no record, rejected, the viewer empty.
+    // Header and reserved block alone: a valid log without records, shown as such.
     const std::string empty = x.log("empty", 0);
+    ASSERT_TRUE(x.viewer.OpenLogFile(empty));
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Log);
+    EXPECT_EQ(x.viewer.recordCount(), 0u);
+    EXPECT_EQ(x.viewer.zoom(), 0u);
+    EXPECT_EQ(x.viewer.engine().GetValidCount(), 0);
+    EXPECT_EQ(x.label(0), "");
+    x.viewer.Zoom(+1);
+    x.viewer.Scroll(ViewerScroll::End);
+    EXPECT_EQ(x.viewer.zoom(), 0u);
+    EXPECT_EQ(x.viewer.firstRecord(), 0u);
+    x.viewer.ApplyFilter(true, {});
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_EQ(x.viewer.recordCount(), 0u);
+
+    // Shorter than header and reserved block: rejected, the viewer empty.
+    std::filesystem::resize_file(empty, 4223);
     EXPECT_FALSE(x.viewer.OpenLogFile(empty));
     EXPECT_EQ(x.viewer.mode(), ViewerMode::Empty);
     EXPECT_EQ(x.viewer.caption(), "Graphical Data Viewer");

@@ -304,10 +304,9 @@ TEST_F(DefinitionVariables, TooManyVariables) {
     EXPECT_EQ(vars.variableCount(), MaxVariables);
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text,
-              "Static NVM block too large for allocated array size.  Please reboot your "
-              "computer and try again.  If this does not work, please contact us for "
-              "assistance.");
-    EXPECT_EQ(notifier.messages[0].caption, "Static Memory Array Error");
+              "This definition file declares more variables than the program can keep (4096); "
+              "the variables beyond that were not read.");
+    EXPECT_EQ(notifier.messages[0].caption, "Too Many Variables");
     EXPECT_EQ(notifier.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(vars.row(4095).name, "V4095");
     EXPECT_EQ(listener.calls, "nvm 1/2;"); // the connection is not dropped on failure

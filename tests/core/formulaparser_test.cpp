@@ -132,6 +132,15 @@ TEST(FormulaParser, HostileTextsEndCleanly) {
     Result r = eval(deep);
     EXPECT_EQ(r.value, 0.0);
     EXPECT_EQ(r.text, "System Error: formula nested too deeply");
+    EXPECT_EQ(r.position, 257); // the parenthesis one too deep
+    // Refused, so a caller can tell the 0 from a value; the next evaluation starts afresh.
+    CFormulaParser parser;
+    int position = 0;
+    std::string text;
+    parser.Evaluate(deep, 0.0, position, text, false);
+    EXPECT_TRUE(parser.Refused());
+    EXPECT_EQ(parser.Evaluate("1+)", 0.0, position, text, false), 1.0);
+    EXPECT_FALSE(parser.Refused());
 
     const std::string deepFunctions = [] {
         std::string s;

@@ -4,12 +4,15 @@
 #include "log/logfile.h"
 #include "log/logfilter.h"
 #include "support/docfixture.h"
+#include "support/filesizelimit.h"
 #include "support/logbuilder.h"
+#include "viewer/dataviewermodel.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -123,11 +126,78 @@ TEST(LogCsv, PartialRecordsForeignHeadersAndRefusals) {
     EXPECT_FALSE(ExportLogToCsv(&x.f.doc, x.csv, "/nonexistent/run.LOG"));
     EXPECT_FALSE(ExportLogToCsv(nullptr, x.csv, log));
     EXPECT_FALSE(ExportLogToCsv(&x.f.doc, "/nonexistent/dir/out.CSV", log));
-    // No [DataItems]: false, and the file created stays empty.
+    // No [DataItems]: false, and the CSV file written before stays as it was.
     x.f.doc.definition().LoadDefinitionContent("[Declarations]\n");
     ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log) == false);
-    EXPECT_TRUE(std::filesystem::exists(x.csv));
-    EXPECT_EQ(std::filesystem::file_size(x.csv), 0u);
+    EXPECT_EQ(readText(x.csv), "Engine RPM,Gear,Range,Constant\r\n");
+}
+
+// A formula the evaluator refuses (nested too deeply) is no value: its cells stay empty, with
+// one warning naming the item, instead of a column of zeros.
+TEST(LogCsv, ARefusedFormulaGivesEmptyCellsAndOneWarning) {
+    CsvFixture x;
+    const std::string deep = std::string(300, '(') + "U:\\0x06:" + std::string(300, ')');
+    x.f.doc.definition().LoadDefinitionContent(
+        "[DataItems]\nDataItem NumericValue {\nLogicalName Deep\nDisplayName Too deep\n"
+        "DisplayFormula %.0f = " +
+        deep +
+        "\nDefMonState 1\n}\nDataItem NumericValue {\nLogicalName Fine\nDisplayName Fine\n"
+        "DisplayFormula %.1f = 3*2\nMaxValue 2000\nDefMonState 1\n}\n");
+    const std::string log = writeTestLog(x.f.scratch, "torquill_csv_refused.LOG", 3);
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    EXPECT_EQ(readText(x.csv), "Too deep,Fine\r\n,6.0\r\n,6.0\r\n,6.0\r\n");
+    ASSERT_EQ(x.f.notifier.messages.size(), 1u);
+    EXPECT_EQ(x.f.notifier.messages[0].text,
+              "The formula of the data item \"Too deep\" cannot be computed, so its column of the "
+              "CSV file is left empty.");
+    EXPECT_EQ(x.f.notifier.messages[0].caption, "CSV Export");
+    EXPECT_EQ(x.f.notifier.messages[0].icon, MessageIcon::Warning);
+}
+
+// Every writer of logs and CSV files replaces its target only when the whole file is written:
+// a write that fails half-way (file size limit) leaves an existing target as it was and no
+// temporary file beside it.
+TEST(LogOutputs, AnExistingTargetSurvivesAFailedWrite) {
+    CsvFixture x;
+    const std::string log = writeTestLog(x.f.scratch, "torquill_outputs_src.LOG", 2000, fill);
+    LogFile source;
+    ASSERT_TRUE(source.open(log));
+    CDataViewerModel viewer(&x.f.doc, nullptr);
+    ASSERT_TRUE(viewer.OpenLogFile(log));
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"CSV export", [&](const std::string& t) { return ExportLogToCsv(&x.f.doc, t, log); }},
+        {"filtered log",
+         [&](const std::string& t) {
+             return LogFilter::writeFilteredLog(source, t, LogFilter::slotsFor({}));
+         }},
+        {"viewer CSV", [&](const std::string& t) { return viewer.SaveCsv(t, false); }},
+        {"viewer copy", [&](const std::string& t) { return viewer.SaveCopy(t, false); }},
+    };
+    const ScratchDir out;
+    const std::string target = out.path() + "/existing.out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "keep me";
+        bool written = true;
+        {
+            const FileSizeLimit limit(16 * 1024);
+            ASSERT_TRUE(limit.active());
+            written = c.write(target);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readText(target), "keep me");
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(out.path()))
+            ++files;
+        EXPECT_EQ(files, 1u);
+        // Without the limit the same write replaces the target.
+        EXPECT_TRUE(c.write(target));
+        EXPECT_GT(std::filesystem::file_size(target), 16u * 1024u);
+    }
 }
 
 TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {

@@ -74,7 +74,7 @@ TEST(LogFormat, WriterLayoutAndReaderChecks) {
     EXPECT_EQ(log.recordCount(), 5u);
     EXPECT_EQ(log.timeBase(), 1000u);
 
-    // A partial record at the end is ignored; no whole record, short or foreign files fail.
+    // A partial record at the end is ignored; short or foreign files fail.
     const std::string tail(60, 'x');
     std::ofstream(path, std::ios::binary | std::ios::app).write(tail.data(), 60);
     const std::vector<std::uint8_t> partial = readBytes(path);
@@ -82,7 +82,13 @@ TEST(LogFormat, WriterLayoutAndReaderChecks) {
     EXPECT_EQ(log.recordCount(), 5u);
     LogFormat::Record r;
     EXPECT_FALSE(log.readRecord(5, r));
-    truncateTo(path, 4224);
+    // Header and reserved block alone: a log whose controller sent no frame, valid and empty.
+    truncateTo(path, 4224 + 100);
+    ASSERT_TRUE(log.open(path));
+    EXPECT_EQ(log.recordCount(), 0u);
+    EXPECT_EQ(log.timeBase(), 0u);
+    EXPECT_FALSE(log.readRecord(0, r));
+    truncateTo(path, 4223);
     EXPECT_FALSE(log.open(path));
     EXPECT_FALSE(log.isOpen());
     truncateTo(path, 100);

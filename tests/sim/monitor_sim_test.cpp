@@ -110,6 +110,14 @@ TEST(MonitorIdentity, RefusedAnswersAndTheFirmwareFallback) {
         EXPECT_EQ(rig.monitor->last_identity_error(),
                   "Controller identity not recognized: v = '', w = '09'.");
     }
+    {
+        // Product 205 arrives as the byte 0xFD: shown escaped, never as a raw byte.
+        SimRig rig(withIdentity(SimProfile::pid205(), 205, 1, 7, 7));
+        rig.controller->arm(SimFault::dropByte('w', SimPhase::Reply, -1, 2));
+        EXPECT_EQ(rig.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(rig.monitor->last_identity_error(),
+                  "Controller identity not recognized: v = '\\xFD1', w = '10'.");
+    }
 }
 
 TEST(MonitorConnection, StatusTextsAndTimerPeriods) {

@@ -1,12 +1,13 @@
 #include "base/inifile.h"
 
+#include "base/atomicfile.h"
+#include "base/inputfile.h"
 #include "base/scannumber.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -29,15 +30,17 @@ void IniFile::load() {
     lines_.clear();
     if (path_.empty())
         return;
-    std::ifstream in(path_, std::ios::binary);
+    const InputFile::FilePtr in = InputFile::fopenRegular(path_);
     if (!in)
         return;
     std::string content;
     std::array<char, 8192> chunk{};
-    while (in && content.size() < MaxIniBytes) {
+    while (content.size() < MaxIniBytes) {
         const std::size_t want = std::min(chunk.size(), MaxIniBytes - content.size());
-        in.read(chunk.data(), static_cast<std::streamsize>(want));
-        content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        const std::size_t n = std::fread(chunk.data(), 1, want, in.get());
+        content.append(chunk.data(), n);
+        if (n < want)
+            break;
     }
 
     std::istringstream stream(content);
@@ -68,16 +71,7 @@ bool IniFile::save() const {
     std::string out;
     for (const Line& line : lines_)
         out += (line.key.empty() ? line.text : line.key + "=" + line.text) + "\n";
-    const std::string temp = path_ + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file << out;
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), path_.c_str()) == 0;
+    return WriteFileAtomically(path_, out);
 }
 
 std::size_t IniFile::indexOf(const std::string& section, const std::string& key) const {

@@ -25,6 +25,17 @@ inline std::int16_t truncToInt16(double value) {
     return static_cast<std::int16_t>(static_cast<std::uint32_t>(truncToInt32(value)) & 0xFFFFu);
 }
 
+// The nearest integer, halves away from zero (-2.5 gives -3, 2.5 gives 3), so that a signed
+// value read back and written again stays the same; out of range as truncToInt32.
+inline std::int32_t roundToInt32(double value) {
+    return truncToInt32(std::round(value));
+}
+
+// The low 16 bits of roundToInt32, signed.
+inline std::int16_t roundToInt16(double value) {
+    return static_cast<std::int16_t>(static_cast<std::uint32_t>(roundToInt32(value)) & 0xFFFFu);
+}
+
 // Nearest integer of a value already known to lie in 0..32767.
 inline std::int16_t roundStoreValue(float value) {
     return static_cast<std::int16_t>(std::floor(value + 0.5f));

@@ -181,6 +181,10 @@ CalibrationReadError ReadCalibrationContent(std::string_view body, CalibrationFo
         !readFormulas(in, c.storeCount, c.storeFormulas) ||
         !readFormulas(in, c.loadCount, c.loadFormulas))
         return CalibrationReadError::Truncated;
+    // The header's version fixes the sizes of the parts: a file of another version (a GDC03
+    // body behind a GDC02 header) or with anything after its last formula does not end here.
+    if (in.remaining() != 0)
+        return CalibrationReadError::Mismatched;
     return CalibrationReadError::None;
 }
 

@@ -65,11 +65,13 @@ struct CalibrationFileContent {
 // Why a file could not be read.
 enum class CalibrationReadError {
     None,
-    Truncated,       // ends early, or a length runs past its end
-    TooManyVariables // more rows than the variable table has
+    Truncated,        // ends early, or a length runs past its end
+    TooManyVariables, // more rows than the variable table has
+    Mismatched        // bytes follow the last formula: the parts do not fit the header's version
 };
 
-// Reads the part of a GDC02 or GDC03 file after its header line.
+// Reads the part of a GDC02 or GDC03 file after its header line; the parts must take up the
+// whole of it.
 CalibrationReadError ReadCalibrationContent(std::string_view body, CalibrationFormat format,
                                             CalibrationFileContent& content);
 
@@ -94,15 +96,11 @@ std::string WriteCalibrationContent(const CalibrationParts& parts);
 // MaxHeaderLine + 1 bytes are searched: a longer first line is no known header.
 void SplitCalibrationHeader(std::string_view bytes, std::string_view& line, std::string_view& body);
 
-// Reads a whole file of at most `maxBytes`. False when it cannot be opened or read, with
-// `tooLarge` set when it holds more.
+// Reads a whole regular file of at most `maxBytes`. False when it cannot be opened or read,
+// with `tooLarge` set when it holds more and `*notRegular` (when given) set when it is no
+// regular file (which is not opened).
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                   bool& tooLarge);
-
-// Writes `bytes` to `path` through a temporary file in the same directory, renamed over the
-// target after it was written and flushed. The target keeps its permissions; a symbolic link
-// is followed. False, leaving the target untouched, when any step fails.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+                   bool& tooLarge, bool* notRegular = nullptr);
 
 // The texts of the messages of this module.
 namespace CalibrationFileText {
@@ -133,6 +131,9 @@ inline constexpr const char* TooManyVariables =
     "This calibration file holds more variables than the program can keep (4096) and could not "
     "be loaded.";
 inline constexpr const char* CannotOpen = "The calibration file could not be opened.";
+inline constexpr const char* NotRegular =
+    "This is not a regular file (a pipe, device or directory) and could not be loaded as a "
+    "calibration.";
 inline constexpr const char* TooLarge =
     "This file is too large to be a calibration file and could not be loaded.";
 inline constexpr const char* CannotSave =

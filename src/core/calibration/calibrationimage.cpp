@@ -305,10 +305,11 @@ bool CalibrationImage::ExecuteFormulaLine(std::string_view line, std::string& me
             ref.set(value);
         return true;
     }
-    const double rounded = static_cast<double>(value) + 0.5;
+    // Signed values round halves away from zero; unsigned ones add 0.5 and truncate.
     if (const IntegerRef ref = references_.resolveInteger(name))
-        ref.set(isSigned ? static_cast<std::uint32_t>(numeric::truncToInt32(rounded))
-                         : static_cast<std::uint32_t>(numeric::truncToInt64(rounded)));
+        ref.set(isSigned ? static_cast<std::uint32_t>(numeric::roundToInt32(value))
+                         : static_cast<std::uint32_t>(
+                               numeric::truncToInt64(static_cast<double>(value) + 0.5)));
     return true;
 }
 

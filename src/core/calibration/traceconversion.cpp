@@ -50,7 +50,7 @@ std::uint8_t TraceConverter::TraceValueToNative(int t, float value, int k, std::
         switch (a.mode) {
         case TraceModeDirect:
         case TraceModeTable:
-            native = numeric::truncToInt16(static_cast<double>(value) + 0.5);
+            native = numeric::roundToInt16(value);
             break;
         case TraceModeFormulas:
             native = numeric::truncToInt16(evaluate(traces_.formula(t, k), value, cellPosition));

@@ -2,6 +2,7 @@
 
 #include "base/memorynames.h"
 #include "base/notifier.h"
+#include "base/printable.h"
 #include "comm/monitordocument.h"
 #include "comm/monitorwire.h"
 
@@ -279,7 +280,8 @@ int CXCU_Monitor::read_identity(std::uint16_t* productMajor, std::uint16_t* prod
         return 0;
     };
     auto unrecognized = [&] {
-        return "Controller identity not recognized: v = '" + pv + "', w = '" + fw + "'.";
+        return "Controller identity not recognized: v = '" + PrintableBytes(pv) + "', w = '" +
+               PrintableBytes(fw) + "'.";
     };
     if (!read_wrt_cmd('w', "00", fw, errorText)) {
         fw = "10"; // a controller that does not answer 'w' has firmware revision 1.0

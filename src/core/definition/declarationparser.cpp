@@ -12,9 +12,10 @@
 namespace {
 
 constexpr const char* ArrayOverflowText =
-    "Static NVM block too large for allocated array size.  Please reboot your computer and try "
-    "again.  If this does not work, please contact us for assistance.";
-constexpr const char* ArrayOverflowCaption = "Static Memory Array Error";
+    "This definition file declares more variables than the program can keep (4096); the "
+    "variables beyond that were not read.";
+static_assert(MaxVariables == 4096, "the message names the limit");
+constexpr const char* ArrayOverflowCaption = "Too Many Variables";
 constexpr const char* StoreOverflowText =
     "Too many store formulas for array size, truncating to maximum number.";
 constexpr const char* StoreOverflowCaption = "Error reading store formulas from definition file:";

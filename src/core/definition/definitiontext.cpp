@@ -1,5 +1,6 @@
 #include "definition/definitiontext.h"
 
+#include "base/inputfile.h"
 #include "base/scannumber.h"
 
 #include <algorithm>
@@ -49,14 +50,9 @@ std::size_t findCharIn(std::string_view text, char c, std::size_t from, std::siz
                           : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // Reads a whole file of at most `maxSize` bytes.
 bool readBoundedFile(const std::string& path, std::size_t maxSize, std::string& content) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    const InputFile::FilePtr file = InputFile::fopenRegular(path);
     if (!file)
         return false;
     struct stat info {};
@@ -369,7 +365,7 @@ bool PeekApplicationID(const std::string& path, std::string& logicalName,
     logicalName.clear();
     transmissionType.clear();
     description.clear();
-    FilePtr file(std::fopen(path.c_str(), "r"));
+    const InputFile::FilePtr file = InputFile::fopenRegular(path);
     if (!file)
         return false;
     std::array<PeekKey, 3> keys{{

@@ -1,6 +1,7 @@
 #include "document/calibrationload.h"
 
 #include "base/apppaths.h"
+#include "base/atomicfile.h"
 #include "base/notifier.h"
 #include "base/settingsstore.h"
 #include "document/gdxdoc.h"
@@ -192,6 +193,7 @@ CalibrationLoadResult LoadCalibration(CGDXDoc& doc, std::string_view bytes) {
     case CalibrationReadError::None:
         break;
     case CalibrationReadError::Truncated:
+    case CalibrationReadError::Mismatched:
         notify(doc, CalibrationFileText::Damaged, CalibrationFileText::ErrorCaption,
                MessageIcon::Error);
         result.status = CalibrationLoadStatus::Damaged;
@@ -214,9 +216,12 @@ CalibrationLoadResult LoadCalibration(CGDXDoc& doc, std::string_view bytes) {
 CalibrationLoadResult OpenCalibrationFile(CGDXDoc& doc, const std::string& path) {
     std::string bytes;
     bool tooLarge = false;
-    if (!ReadWholeFile(path, MaxCalibrationFileBytes, bytes, tooLarge)) {
-        notify(doc, tooLarge ? CalibrationFileText::TooLarge : CalibrationFileText::CannotOpen,
-               CalibrationFileText::ErrorCaption, MessageIcon::Error);
+    bool notRegular = false;
+    if (!ReadWholeFile(path, MaxCalibrationFileBytes, bytes, tooLarge, &notRegular)) {
+        const char* text = tooLarge     ? CalibrationFileText::TooLarge
+                           : notRegular ? CalibrationFileText::NotRegular
+                                        : CalibrationFileText::CannotOpen;
+        notify(doc, text, CalibrationFileText::ErrorCaption, MessageIcon::Error);
         return {CalibrationLoadStatus::Unreadable, CalibrationFormat::Unknown, false};
     }
     const CalibrationLoadResult result = LoadCalibration(doc, bytes);

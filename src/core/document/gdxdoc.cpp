@@ -1,6 +1,7 @@
 #include "document/gdxdoc.h"
 
 #include "base/apppaths.h"
+#include "base/inputfile.h"
 #include "base/notifier.h"
 #include "base/numeric.h"
 #include "base/settingsstore.h"
@@ -46,11 +47,10 @@ CGDXDoc::~CGDXDoc() {
 
 char CGDXDoc::ReadPackageLetter() const {
     const std::string path = appDir_ + "/Package.ver";
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
+    const InputFile::FilePtr file = InputFile::fopenRegular(path);
+    if (!file)
         return 0;
-    const int c = std::fgetc(file);
-    std::fclose(file);
+    const int c = std::fgetc(file.get());
     return c == EOF ? 0 : static_cast<char>(c);
 }
 

@@ -101,7 +101,7 @@ public:
     void SetModifiedFlag(bool modified = true);
 
     // --- settings and places ----------------------------------------------------------------
-    Notifier& notifier() { return notifier_; }
+    Notifier& notifier() override { return notifier_; }
     SettingsStore& settings() override { return settings_; }
     const std::string& appDir() const { return appDir_; }
     // "<appDir>/PID<DeviceType>/<FirmwareVersion>", as last computed.

@@ -1,6 +1,7 @@
 #include "document/oldimport.h"
 
 #include "base/apppaths.h"
+#include "base/inputfile.h"
 #include "base/numeric.h"
 #include "base/scannumber.h"
 #include "document/gdxdoc.h"
@@ -276,7 +277,8 @@ bool OldImport::run() {
 bool LookupOldType(const std::string& mapPath, std::string_view typeName,
                    std::string& definitionName) {
     definitionName.clear();
-    std::FILE* file = std::fopen(mapPath.c_str(), "r");
+    const InputFile::FilePtr opened = InputFile::fopenRegular(mapPath);
+    std::FILE* file = opened.get();
     if (file == nullptr)
         return false;
     char buffer[MaxMapLine + 1];
@@ -289,7 +291,6 @@ bool LookupOldType(const std::string& mapPath, std::string_view typeName,
         definitionName = AppPaths::baseName(std::string(scan::trimBlanks(line.substr(equals + 1))));
         break;
     }
-    std::fclose(file);
     return true;
 }
 

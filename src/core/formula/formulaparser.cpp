@@ -230,6 +230,7 @@ std::string CFormulaParser::Simplify(std::string_view formula) {
 
 double CFormulaParser::Evaluate(std::string_view formula, double x, int& errorPosition,
                                 std::string& errorText, bool simplify) {
+    refused_ = false;
     // The text ends at its first NUL, as a C string would.
     if (const auto nul = formula.find('\0'); nul != std::string_view::npos)
         formula = formula.substr(0, nul);
@@ -263,6 +264,8 @@ double CFormulaParser::Evaluate(std::string_view formula, double x, int& errorPo
             errorText += error_;
         return value;
     } catch (const std::exception& e) {
+        refused_ = true;
+        errorPosition = position_ > 0 ? static_cast<int>(position_) : 1;
         errorText = "System Error: " + std::string(e.what()).substr(0, 255);
         return 0.0;
     }

@@ -15,9 +15,13 @@ public:
     // Evaluates `formula` with X = `x`. An empty formula returns 0.0 and leaves both outputs
     // unchanged. Otherwise `errorPosition` is 0 after a complete parse, or the 1-based position
     // where parsing stopped; `errorText` carries the syntax error text followed by the last
-    // arithmetic error text (which may be set on success too).
+    // arithmetic error text (which may be set on success too). A refused evaluation (see
+    // Refused) returns 0.0 with the position where it stopped and a "System Error: " text.
     double Evaluate(std::string_view formula, double x, int& errorPosition, std::string& errorText,
                     bool simplify);
+
+    // Whether the last Evaluate was refused (a formula nested too deeply): it has no value.
+    bool Refused() const { return refused_; }
 
     // Sets the constant `index` (1..9; A..H are 1..8); returns the index. Any other index
     // shows "ProgrammError in SetFunctConst()" and stores nothing.
@@ -48,5 +52,6 @@ private:
     double x_ = 0.0;
     const char* error_ = nullptr; // last arithmetic error text, or none
     int depth_ = 0;               // nesting of factors, bounded
+    bool refused_ = false;        // the last evaluation was refused
     std::string simplified_;      // the simplified copy being evaluated
 };

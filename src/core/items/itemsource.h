@@ -1,14 +1,15 @@
 #pragma once
 
 class DefinitionText;
+class Notifier;
 class SettingsStore;
 class TableStore;
 class VariableTable;
 
 // What the data items of a calibration are read and computed with: the definition with its
 // [DataItems], the settings holding each item's dashboard and viewer state, the user's data
-// level, and the variables and tables their formulas refer to. The calibration document
-// offers it; log exports, the live engine and the data viewer take nothing else of it.
+// level, the variables and tables their formulas refer to, and the user to tell. The calibration
+// document offers it; log exports, the live engine and the data viewer take nothing else of it.
 class ItemSource {
 public:
     virtual ~ItemSource() = default;
@@ -19,4 +20,6 @@ public:
     virtual int dataLevel() const = 0;
     virtual VariableTable& variables() = 0;
     virtual TableStore& tables() = 0;
+    // Where messages about the items go.
+    virtual Notifier& notifier() = 0;
 };

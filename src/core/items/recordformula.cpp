@@ -33,5 +33,6 @@ RecordFormula::Value RecordFormula::Compute(const std::string& formula,
     Value v;
     v.raw = Substitute(formula, record, scratch_);
     v.x = Evaluate(scratch_, xValue, simplify);
+    v.refused = parser_.Refused();
     return v;
 }

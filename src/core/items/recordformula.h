@@ -34,6 +34,7 @@ public:
     struct Value {
         std::int32_t raw = 0; // SubstituteReferences' result: -1000, 1000 or the last live value
         double x = 0.0;       // the formula's value
+        bool refused = false; // the evaluator refused the formula: x is no value
     };
     // Substitutes a copy of `formula` (cell position 0) and evaluates it with X = `xValue`.
     Value Compute(const std::string& formula, std::span<const std::uint8_t> record,

@@ -1,5 +1,7 @@
 #include "log/logcsv.h"
 
+#include "base/atomicfile.h"
+#include "base/notifier.h"
 #include "base/settingsstore.h"
 #include "calibration/calibrationlimits.h"
 #include "definition/definitiontext.h"
@@ -11,6 +13,7 @@
 #include "log/logfile.h"
 #include "log/logformat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +28,8 @@ struct Column {
     // result stands for all records.
     bool resolved = true;
     RecordFormula::Value failed;
+    // A formula the evaluator refuses has no value: its cells stay empty, with one warning.
+    bool warned = false;
 };
 
 // The items taking part (at most 100) and, of those, the columns.
@@ -36,7 +41,7 @@ std::vector<Column> readColumns(ItemSource& document) {
         if (state == 0 && block.defLogState == 0 && block.crosshairMode.empty())
             return true;
         if (state != 0)
-            columns.push_back({block, true, {}});
+            columns.push_back({block, true, {}, false});
         return ++taking < ItemLimits::MaxDataItems;
     });
     return columns;
@@ -44,7 +49,7 @@ std::vector<Column> readColumns(ItemSource& document) {
 
 class CsvWriter {
 public:
-    explicit CsvWriter(std::FILE* file) : file_(file) { text_.reserve(WriteBlockBytes + 4096); }
+    explicit CsvWriter(AtomicFile& file) : file_(file) { text_.reserve(WriteBlockBytes + 4096); }
     void cell(bool first, const std::string& text) {
         if (!first)
             text_ += ',';
@@ -56,34 +61,57 @@ public:
             flush();
     }
     bool flush() {
-        if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
-            ok_ = false;
+        const bool written = text_.empty() || file_.write(text_);
         text_.clear();
-        return ok_;
+        return written;
     }
 
 private:
-    std::FILE* file_;
+    AtomicFile& file_;
     std::string text_;
-    bool ok_ = true;
 };
 
+// The cell of a column for a record; a refused formula gives an empty cell and, the first
+// time, the warning naming its item.
+std::string cellText(Column& c, RecordFormula& formula, std::span<const std::uint8_t> record,
+                     Notifier& notifier) {
+    const RecordFormula::Value v = c.resolved ? formula.Compute(c.item.formula, record) : c.failed;
+    if (!v.refused)
+        return ItemText::LogCell(c.item, v.raw, v.x);
+    if (!c.warned) {
+        c.warned = true;
+        notifier.message(CsvExportText::formulaRefused(c.item.displayName),
+                         CsvExportText::FormulaRefusedCaption, MessageIcon::Warning);
+    }
+    return {};
+}
+
 } // namespace
+
+namespace CsvExportText {
+
+std::string formulaRefused(const std::string& displayName) {
+    const int length = std::snprintf(nullptr, 0, FormulaRefused, displayName.c_str());
+    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), FormulaRefused, displayName.c_str());
+    text.resize(text.size() - 1);
+    return text;
+}
+
+} // namespace CsvExportText
 
 bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath) {
     LogRecordReader reader;
     if (!reader.open(logPath) || document == nullptr)
         return false;
-    // Creating the CSV file over the log would empty the log before it is read.
+    // Replacing the log by the CSV file would lose the log.
     if (SameFile(csvPath, logPath))
         return false;
-    std::FILE* out = std::fopen(csvPath.c_str(), "wb");
-    if (out == nullptr)
+    if (!document->definition().FindSection("[DataItems]"))
         return false;
-    if (!document->definition().FindSection("[DataItems]")) {
-        std::fclose(out);
+    AtomicFile out;
+    if (!out.open(csvPath))
         return false;
-    }
     std::vector<Column> columns = readColumns(*document);
     RecordFormula formula(document->variables(), document->tables());
     const LogFormat::Record zeros{};
@@ -101,15 +129,10 @@ bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std:
         ReferenceSubstituter::LookupCache cache(formula.substituter());
         while (const std::uint8_t* record = reader.next()) {
             const std::span<const std::uint8_t> bytes(record, LogFormat::RecordSize);
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                const Column& c = columns[i];
-                const RecordFormula::Value v =
-                    c.resolved ? formula.Compute(c.item.formula, bytes) : c.failed;
-                csv.cell(i == 0, ItemText::LogCell(c.item, v.raw, v.x));
-            }
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                csv.cell(i == 0, cellText(columns[i], formula, bytes, document->notifier()));
             csv.endLine();
         }
     }
-    const bool written = csv.flush();
-    return std::fclose(out) == 0 && written;
+    return csv.flush() && out.commit();
 }

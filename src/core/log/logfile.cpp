@@ -1,5 +1,6 @@
 #include "log/logfile.h"
 
+#include "base/inputfile.h"
 #include "log/fdio.h"
 
 #include <algorithm>
@@ -13,24 +14,27 @@ LogFile::~LogFile() {
 
 bool LogFile::open(const std::string& path) {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = InputFile::openRegular(path);
     if (fd < 0)
         return false;
-    LogFormat::Header header;
-    LogFormat::Record first;
+    std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
     struct stat st {};
-    const bool valid = FdIo::readAt(fd, header.data(), header.size(), 0) &&
-                       LogFormat::hasMagic(header.data(), header.size()) && ::fstat(fd, &st) == 0 &&
-                       S_ISREG(st.st_mode) &&
-                       FdIo::readAt(fd, first.data(), first.size(), LogFormat::DataOffset);
-    if (!valid) {
+    if (!FdIo::readAt(fd, preamble.data(), preamble.size(), 0) ||
+        !LogFormat::hasMagic(preamble.data(), preamble.size()) || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // A log whose controller never sent a frame holds no record: it is empty, not damaged.
+    const std::uint64_t count = LogFormat::recordCount(static_cast<std::uint64_t>(st.st_size));
+    LogFormat::Record first{};
+    if (count > 0 && !FdIo::readAt(fd, first.data(), first.size(), LogFormat::DataOffset)) {
         ::close(fd);
         return false;
     }
     fd_ = fd;
     path_ = path;
-    count_ = LogFormat::recordCount(static_cast<std::uint64_t>(st.st_size));
-    timeBase_ = LogFormat::timestampOf(first.data());
+    count_ = count;
+    timeBase_ = count > 0 ? LogFormat::timestampOf(first.data()) : 0;
     return true;
 }
 
@@ -81,7 +85,7 @@ bool LogRecordReader::open(const std::string& path) {
     if (fd_ >= 0)
         ::close(fd_);
     filled_ = position_ = 0;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = InputFile::openRegular(path);
     if (fd_ < 0)
         return false;
     if (::lseek(fd_, static_cast<off_t>(LogFormat::DataOffset), SEEK_SET) < 0) {

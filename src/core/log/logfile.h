@@ -15,15 +15,16 @@ public:
     LogFile& operator=(const LogFile&) = delete;
     ~LogFile();
 
-    // Opens and checks a log: the magic, the reserved block and at least one whole record
-    // must be there. Any previously open log is closed first. False leaves it closed.
+    // Opens and checks a log: a regular file with the magic and the whole reserved block. A
+    // log without records (its controller sent no frame) is valid and empty. Any previously
+    // open log is closed first. False leaves it closed.
     bool open(const std::string& path);
     void close();
 
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     std::uint64_t recordCount() const { return count_; }
-    // Timestamp of the first record.
+    // Timestamp of the first record; 0 without records.
     std::uint32_t timeBase() const { return timeBase_; }
 
     // Reads record `index`; false past the last whole record or on a read error.
@@ -52,7 +53,7 @@ public:
     LogRecordReader& operator=(const LogRecordReader&) = delete;
     ~LogRecordReader();
 
-    // Opens `path` and seeks to the first record; false when either fails.
+    // Opens the regular file `path` and seeks to the first record; false when either fails.
     bool open(const std::string& path);
     // The next whole record, or null at the end.
     const std::uint8_t* next();

@@ -1,10 +1,9 @@
 #include "log/logfilter.h"
 
-#include "log/fdio.h"
+#include "base/atomicfile.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -44,13 +43,16 @@ bool slotFails(const Slot& s, const LogFormat::Record& r) {
 }
 
 // Copies the preamble, the first record and the windows around passing records.
-bool copyFiltered(const LogFile& source, int out, const Slots& slots) {
+bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
     std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
     LogFormat::Record record;
     if (!source.readPreamble(preamble.data()) ||
         !LogFormat::hasMagic(preamble.data(), preamble.size()) ||
-        !FdIo::writeAll(out, preamble.data(), preamble.size()) || !source.readRecord(0, record) ||
-        !FdIo::writeAll(out, record.data(), record.size()))
+        !out.write(preamble.data(), preamble.size()))
+        return false;
+    if (source.recordCount() == 0)
+        return true;
+    if (!source.readRecord(0, record) || !out.write(record.data(), record.size()))
         return false;
     std::uint64_t after = 0;   // records still to copy behind the last passing one
     std::uint64_t skipped = 0; // records not copied since the last copied one
@@ -72,7 +74,7 @@ bool copyFiltered(const LogFile& source, int out, const Slots& slots) {
             skipped = 0;
         }
         if (after > 0) {
-            if (!FdIo::writeAll(out, record.data(), record.size()))
+            if (!out.write(record.data(), record.size()))
                 return false;
         } else {
             ++skipped;
@@ -105,15 +107,8 @@ bool writeFilteredLog(const LogFile& source, const std::string& target, const Sl
     // Writing over the log being read would destroy it before it is read.
     if (!source.isOpen() || source.isSameFile(target))
         return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0)
-        return false;
-    const bool copied = copyFiltered(source, out, slots);
-    const bool closed = ::close(out) == 0;
-    if (copied && closed)
-        return true;
-    ::unlink(target.c_str());
-    return false;
+    AtomicFile out;
+    return out.open(target) && copyFiltered(source, out, slots) && out.commit();
 }
 
 std::string createTemporaryLogPath() {

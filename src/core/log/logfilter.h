@@ -45,9 +45,10 @@ Slots slotsFor(const Options& options);
 // True when no active slot fails for this record (the conditions combine with AND).
 bool passes(const Slots& slots, const LogFormat::Record& record);
 
-// Writes `target` with the header, the reserved block and the first record of `source`, then
-// every passing record with up to 99 records before it and 99 after its run. On failure the
-// target is removed; a target that is the source itself is refused untouched.
+// Writes `target` with the header, the reserved block and the first record of `source` (when
+// it has one), then every passing record with up to 99 records before it and 99 after its run.
+// The target is replaced only when the whole copy was written (see AtomicFile): on failure it
+// stays as it was. A target that is the source itself is refused untouched.
 bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots);
 
 // A new empty file in the temporary directory whose name begins with "~QMDLog"; empty on

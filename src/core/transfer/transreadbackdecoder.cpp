@@ -1,6 +1,7 @@
 #include "transfer/transreadbackdecoder.h"
 
 #include "base/apppaths.h"
+#include "base/inputfile.h"
 #include "base/scannumber.h"
 #include "base/userchoices.h"
 
@@ -48,10 +49,6 @@ bool plainFileName(std::string_view text, std::string& name) {
     name = AppPaths::baseName(std::string(text.substr(0, CTransReadbackDecoder::MaxNameLength)));
     return !name.empty() && name != "." && name != "..";
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -137,7 +134,7 @@ bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
                                            std::string& outputName,
                                            std::span<const std::uint8_t> image) {
     const std::string path = productDirectory + "/" + SignatureFileName;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    const InputFile::FilePtr file = InputFile::fopenRegular(path);
     list_.clear();
     if (!file)
         return false;

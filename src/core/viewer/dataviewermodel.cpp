@@ -1,5 +1,6 @@
 #include "viewer/dataviewermodel.h"
 
+#include "base/atomicfile.h"
 #include "base/settingsstore.h"
 #include "calibration/calibrationlimits.h"
 #include "definition/definitiontext.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -120,9 +120,11 @@ bool CDataViewerModel::BuildLegend() {
         t.shown = document_->settings().getInt(ViewerItemsSection, block.logicalName,
                                                shownByDefault(block.logicalName) ? 1 : 0) != 0;
         // A formula that cannot be computed on a record gives its message once, here; its
-        // samples are then always missing.
-        if (formula_)
-            t.computable = formula_->Compute(block.formula, zeros).raw != NoValue;
+        // samples are then always missing, as are those of a formula the evaluator refuses.
+        if (formula_) {
+            const RecordFormula::Value v = formula_->Compute(block.formula, zeros);
+            t.computable = v.raw != NoValue && !v.refused;
+        }
 
         engine_.SetTraceColour(index, t.colour);
         engine_.SetTraceWidth(index, t.width);
@@ -276,7 +278,8 @@ void CDataViewerModel::ShowPage() {
                 }
                 const RecordFormula::Value v = formula_->Compute(trace.item.formula, record);
                 const auto raw = static_cast<float>(v.raw);
-                const bool missing = trace.item.minValue > raw || raw > trace.item.maxValue;
+                const bool missing =
+                    v.refused || trace.item.minValue > raw || raw > trace.item.maxValue;
                 plotValue(static_cast<int>(t), static_cast<float>(v.x), missing);
             }
             engine_.Advance();
@@ -471,10 +474,7 @@ bool CDataViewerModel::SaveCsv(const std::string& target, bool filteredOnly) {
 bool CDataViewerModel::SaveCopy(const std::string& target, bool filteredOnly) {
     const bool fromFiltered = filteredOnly && !filteredPath_.empty();
     const std::string& source = fromFiltered ? filteredPath_ : path_;
-    std::error_code error;
-    if (source.empty() ||
-        !std::filesystem::copy_file(source, target,
-                                    std::filesystem::copy_options::overwrite_existing, error))
+    if (source.empty() || !CopyFileAtomically(source, target))
         return false;
     if (fromFiltered || filteredPath_.empty()) {
         path_ = target;
