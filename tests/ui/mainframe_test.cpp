@@ -1,6 +1,6 @@
 // The main window against the in-process virtual controller ("Transmission Simulator"):
-// connection, dashboard, live data viewer, data log, fault display and calibration files,
-// driven through the window's commands with real widgets offscreen. Screenshots go to
+// connection, dashboard, live data viewer, data log, fault display, help viewer and calibration
+// files, driven through the window's commands with real widgets offscreen. Screenshots go to
 // <build>/test-output/ui/.
 
 // Before any Qt header: it has a member named like Qt's "emit" keyword.
@@ -9,6 +9,7 @@
 #include "base/inifile.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
+#include "help/helpdialog.h"
 #include "live/dashboard.h"
 #include "live/dashboarddisplay.h"
 #include "live/faultdisplay.h"
@@ -320,6 +321,39 @@ private slots:
         frame.OnViewFaultDisplay();
         QVERIFY(!faults->isVisible());
         QVERIFY(!frame.commands().viewFaultDisplay->isChecked());
+    }
+
+    void helpViewerShowsTheHelpFilesOfTheApplicationDirectory() {
+        CMainFrame& frame = *program_->frame;
+        CHelpDialog* viewer = frame.helpViewer();
+        QVERIFY(viewer != nullptr);
+        QVERIFY(viewer->isHidden());
+        QCOMPARE(viewer->parentWidget(), &frame);
+        const QDir appDir(QStringLiteral(TORQUILL_APP_DIR));
+        const QStringList files = appDir.entryList({QStringLiteral("Help_*.rtf")}, QDir::Files);
+        QCOMPARE(files.size(), 6);
+        for (const QString& name : files) {
+            QVERIFY2(frame.ShowHelpFile(name), qPrintable(name));
+            QVERIFY(viewer->isVisible());
+            QCOMPARE(viewer->fileName(), appDir.filePath(name));
+            QVERIFY(!viewer->textView()->toPlainText().isEmpty());
+        }
+        QVERIFY(frame.ShowHelpFile(QStringLiteral("PID4\\..\\Help_Simulator.rtf")));
+        QCOMPARE(viewer->fileName(), appDir.filePath(QStringLiteral("Help_Simulator.rtf")));
+
+        // Names that lead out of the application directory are refused; the viewer keeps its file.
+        for (const QString& name : {QStringLiteral("../Torquill.INI"), QStringLiteral("..\\x.rtf"),
+                                    QStringLiteral("/etc/passwd"), QString()}) {
+            watch_.click(QStringLiteral("OK"));
+            QVERIFY(!frame.ShowHelpFile(name));
+            QCOMPARE(watch_.seen.last(),
+                     QStringLiteral("Norvane Torquill | %1 is not a file of the application "
+                                    "directory.")
+                         .arg(name));
+        }
+        QCOMPARE(viewer->fileName(), appDir.filePath(QStringLiteral("Help_Simulator.rtf")));
+        viewer->doneButton()->click();
+        QVERIFY(viewer->isHidden());
     }
 
 private:

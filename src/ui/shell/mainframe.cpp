@@ -4,6 +4,7 @@
 #include "document/calibrationload.h"
 #include "document/definitionchoice.h"
 #include "document/gdxdoc.h"
+#include "help/helpdialog.h"
 #include "live/dashboard.h"
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
@@ -72,6 +73,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     createGraphControlsBar();
     createDashboardBar();
     connectCommands();
+    helpViewer_ = new CHelpDialog(notifier_, this);
     resize(1100, 680);
     restoreLayout();
     doc_.setHooks(this);
@@ -558,6 +560,20 @@ void CMainFrame::OnAppAbout() {
     box->show();
 }
 
+bool CMainFrame::ShowHelpFile(const QString& name) {
+    const QString file =
+        QDir::cleanPath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..") ||
+        file.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(file)) {
+        notifier_.message(QStringLiteral("%1 is not a file of the application directory.")
+                              .arg(name)
+                              .toStdString(),
+                          "", MessageIcon::Warning);
+        return false;
+    }
+    return helpViewer_->ShowHelpFile(QDir(fromStd(doc_.appDir())).filePath(file));
+}
+
 // --- layout and closing -------------------------------------------------------------------------
 
 void CMainFrame::restoreLayout() {
@@ -588,5 +604,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     delete viewer_.data();
     if (faultDisplay_ != nullptr)
         faultDisplay_->hide();
+    helpViewer_->hide();
     event->accept();
 }

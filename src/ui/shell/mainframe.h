@@ -19,6 +19,7 @@ class CGDXView;
 class CDataDisplay;
 class CFaultDisplay;
 class CGDXDoc;
+class CHelpDialog;
 class QDockWidget;
 class QLabel;
 class QPrinter;
@@ -88,6 +89,13 @@ public:
     void OnGettingStarted();
     void OnAppAbout();
 
+    // --- help ---------------------------------------------------------------------------------
+    // Shows the RTF file `name` of the application directory in the Tuning Help Viewer (for
+    // settings buttons whose Execute names a ".rtf" file, and context help). Backslash separators
+    // are accepted; a name that would lead out of the application directory is refused with a
+    // message. False when no new file is shown.
+    bool ShowHelpFile(const QString& name);
+
     // --- for views and tests ------------------------------------------------------------------
     CGDXDoc& document() { return doc_; }
     CGDXView* view() const { return view_; }
@@ -99,6 +107,7 @@ public:
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     CDataDisplay* dataViewer() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
+    CHelpDialog* helpViewer() const { return helpViewer_; }
     const MainFrameCommands& commands() const { return *commands_; }
     QString statusText() const;
     QProgressBar* progressBar() const { return progress_; }
@@ -145,6 +154,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QPointer<CDataDisplay> viewer_;
     CFaultDisplay* faultDisplay_ = nullptr;
+    CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
     QTimer* commandTimer_ = nullptr;
     bool viewerWasOpen_ = true; // as the layout remembers it
 };
