@@ -1,10 +1,12 @@
 #include "shell/mainframe.h"
 
 #include "base/settingsstore.h"
+#include "controls/controlhelp.h"
 #include "document/calibrationload.h"
 #include "document/definitionchoice.h"
 #include "document/gdxdoc.h"
 #include "live/dashboard.h"
+#include "live/dashboardconfig.h"
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
 #include "shell/aboutdlg.h"
@@ -16,6 +18,7 @@
 #include "viewer/dataviewermodel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -24,9 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -50,6 +51,8 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
       choices_(this, [this] { return OnFileSave(); }), transfer_(doc, choices_),
       recent_(doc.settings()) {
     setMinimumSize(MinimumTrackingSize, MinimumTrackingSize);
+    // Tool tips, status prompts and F1 help of the controls built from the definition.
+    qApp->installEventFilter(new ControlHelpFilter(notifier_, this));
     summary_ = new CalibrationSummary(doc_, this);
     setCentralWidget(summary_);
     createStatusBar();
@@ -91,22 +94,15 @@ void CMainFrame::createDashboardBar() {
     dashboardBar_ = new QDockWidget(QString::fromLatin1(CDashboard::Caption), this);
     dashboardBar_->setObjectName(QStringLiteral("Dashboard"));
     dashboardBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    // A narrow window scrolls the displays instead of cutting them off.
-    auto* scroll = new QScrollArea(dashboardBar_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dashboard_ = new CDashboard(doc_, scroll);
-    scroll->setWidget(dashboard_);
-    scroll->setMinimumHeight(dashboard_->minimumHeight() +
-                             scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    dashboardBar_->setWidget(scroll);
+    dashboard_ = new CDashboard(doc_);
+    dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
     connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
-    // Closing the bar (docked or floating) stops its live data work first.
+    // Closing the bar (docked or floating) stops its live data work. Floating and docking
+    // hide it for a moment only: act on how it stands once that is over.
     connect(dashboardBar_, &QDockWidget::visibilityChanged, this, [this](bool) {
-        if (dashboardBar_->isHidden() && dashboard_->active())
-            dashboard_->StopDashboard();
+        QTimer::singleShot(0, dashboard_,
+                           [this] { dashboard_->FollowBar(!dashboardBar_->isHidden()); });
     });
 }
 
@@ -125,6 +121,7 @@ void CMainFrame::connectCommands() {
                 [this, recent] { OpenDocumentFile(recent->data().toString()); });
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
     connect(c.viewDashboard, &QAction::triggered, this, &CMainFrame::OnViewDashboard);
+    connect(c.viewDashboardConfig, &QAction::triggered, this, &CMainFrame::OnViewDashboardConfig);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
@@ -356,6 +353,11 @@ void CMainFrame::OnViewDashboard() {
         dashboard_->StartDashboard();
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::OnViewDashboardConfig() {
+    CDashBoardConfig config(doc_, this);
+    config.exec();
 }
 
 void CMainFrame::openDataViewer(bool live) {

@@ -71,6 +71,7 @@ public:
     void OnStartDataLog();
     void OnStopDataLog();
     void OnViewDashboard();
+    void OnViewDashboardConfig();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
     void OnGettingStarted();

@@ -23,6 +23,7 @@ struct MainFrameCommands {
     QAction* recentFiles[RecentFileCount] = {};
     QAction* exit = nullptr;
     QAction* viewDashboard = nullptr;
+    QAction* viewDashboardConfig = nullptr;
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
     QAction* gettingStarted = nullptr;
