@@ -99,10 +99,13 @@ void CMainFrame::createDashboardBar() {
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
     connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
     // Closing the bar (docked or floating) stops its live data work. Floating and docking
-    // hide it for a moment only: act on how it stands once that is over.
+    // hide it for a moment only: act on how it stands once that is over (and not while the
+    // window itself is closed or not yet shown).
     connect(dashboardBar_, &QDockWidget::visibilityChanged, this, [this](bool) {
-        QTimer::singleShot(0, dashboard_,
-                           [this] { dashboard_->FollowBar(!dashboardBar_->isHidden()); });
+        QTimer::singleShot(0, dashboard_, [this] {
+            if (isVisible())
+                dashboard_->FollowBar(!dashboardBar_->isHidden());
+        });
     });
 }
 
