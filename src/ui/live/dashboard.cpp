@@ -1,13 +1,15 @@
 #include "live/dashboard.h"
 
 #include "document/gdxdoc.h"
+#include "graph/graphengine.h"
 #include "graph/qpaintercanvas.h"
 #include "items/dataitems.h"
 #include "live/dashboarddisplay.h"
 #include "live/livelimits.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -19,32 +21,15 @@ constexpr std::size_t StatusTextLength = 120;
 constexpr std::size_t ToolTipLength = 80;
 constexpr int DisplayNameLength = 200;
 
-// Help texts write a line break as backslash and n.
-QString withLineBreaks(const std::string& text) {
-    return QString::fromLatin1(text.c_str()).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-}
-
 } // namespace
 
 CDashboard::CDashboard(CGDXDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(5);
-    gauges_ = new QHBoxLayout;
-    gauges_->setSpacing(5);
-    lines_ = new QGridLayout;
-    lines_->setHorizontalSpacing(1);
-    lines_->setVerticalSpacing(1);
-    lines_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addLayout(gauges_);
-    layout->addLayout(lines_);
-    layout->addStretch(1);
     // As high as a gauge or a column of lines, whichever is higher, with or without displays.
     const DashboardDisplay gauge(DashboardDisplay::Kind::Gauge, QString(), QColor());
     const DashboardDisplay line(DashboardDisplay::Kind::Line, QString(), QColor());
-    const int lines = LinesPerColumn * line.sizeHint().height() + (LinesPerColumn - 1);
-    const QMargins m = layout->contentsMargins();
-    setMinimumHeight(std::max(gauge.sizeHint().height(), lines) + m.top() + m.bottom());
+    const int lines = LineTop + MinLinesPerColumn * (line.sizeHint().height() + LineGap) - LineGap;
+    emptyHeight_ = std::max(GaugeTop + gauge.sizeHint().height(), lines) + Margin;
+    setMinimumHeight(emptyHeight_);
 }
 
 CDashboard::~CDashboard() {
@@ -74,15 +59,8 @@ void CDashboard::addDisplay(int state, const QString& name, const QColor& colour
         const auto kind =
             state == GaugeState ? DashboardDisplay::Kind::Gauge : DashboardDisplay::Kind::Line;
         display = new DashboardDisplay(kind, name, colour, this);
-        display->setWhatsThis(help);
-        display->setStatusTip(statusText);
-        display->setToolTip(toolTip);
-        if (kind == DashboardDisplay::Kind::Gauge) {
-            gauges_->addWidget(display);
-        } else {
-            lines_->addWidget(display, lineCount_ % LinesPerColumn, lineCount_ / LinesPerColumn);
-            ++lineCount_;
-        }
+        display->help().setTexts(help, statusText, toolTip);
+        display->show();
         ++displayCount_;
     }
     slots_.push_back(display);
@@ -102,10 +80,13 @@ bool CDashboard::StartDashboard() {
         definition.ReadEntryText("StatusBarTxt", statusText, StatusTextLength, BlockScope, "");
         definition.ReadEntryText("ToolTip", toolTip, ToolTipLength, BlockScope, "");
         addDisplay(state, QString::fromStdString(item.displayName).left(DisplayNameLength),
-                   canvasColourToQColor(static_cast<CanvasColour>(colour)), withLineBreaks(help),
-                   QString::fromStdString(statusText), QString::fromStdString(toolTip));
+                   canvasColourToQColor(static_cast<CanvasColour>(colour)),
+                   QString::fromStdString(help), QString::fromStdString(statusText),
+                   QString::fromStdString(toolTip));
         return true;
     });
+    layoutDisplays();
+    updateNeededHeight();
     if (!found)
         return false;
     if (displayCount_ > 0 && doc_.sampler() != nullptr) {
@@ -125,8 +106,16 @@ void CDashboard::StopDashboard() {
     if (doc_.sampler() != nullptr)
         doc_.sampler()->unload_data_items(LiveLimits::DashboardReceiver);
     clearDisplays();
+    updateNeededHeight();
     setCaption(Caption);
     connectedLook_ = 0;
+}
+
+void CDashboard::FollowBar(bool barShown) {
+    if (!barShown && active_)
+        StopDashboard();
+    else if (barShown && !active_)
+        StartDashboard();
 }
 
 void CDashboard::clearDisplays() {
@@ -134,27 +123,59 @@ void CDashboard::clearDisplays() {
         delete display;
     slots_.clear();
     displayCount_ = 0;
-    lineCount_ = 0;
 }
 
-void CDashboard::DashboardReceiver(int slot, const char* text, const float* /*value*/) {
+void CDashboard::DashboardReceiver(int slot, const char* text, const float* value) {
     if (!active_)
         return;
     if (slot == LiveLimits::CommunicationLostSlot) {
         SetConnectedLook(0);
         return;
     }
-    if (slot == LiveLimits::CycleMarkerSlot || text == nullptr)
-        return; // crosshair values move the tuning view's marker, which has no view yet
-    DashboardDisplay* target = display(slot);
-    if (target == nullptr)
+    if (slot == LiveLimits::CycleMarkerSlot)
         return;
-    if (connectedLook_ == 0) {
-        setCaption(ConnectedCaption);
-        connectedLook_ = 1;
+    if (text != nullptr && slot >= 0 && slot < static_cast<int>(slots_.size())) {
+        DashboardDisplay* target = display(slot);
+        if (target == nullptr)
+            return; // an item beyond the fiftieth display
+        if (connectedLook_ == 0) {
+            setCaption(ConnectedCaption);
+            connectedLook_ = 1;
+        }
+        target->setEnabled(true);
+        target->setValueText(QString::fromLatin1(text));
+        return;
     }
-    target->setEnabled(true);
-    target->setValueText(QString::fromLatin1(text));
+    if (value != nullptr)
+        moveCursorMarker(slot, *value);
+}
+
+void CDashboard::moveCursorMarker(int slot, float value) {
+    CGraphEngine* engine = doc_.graphEngine();
+    if (engine == nullptr)
+        return;
+    float x = kGraphUnchanged, y = kGraphUnchanged, offset = kGraphUnchanged;
+    switch (slot) {
+    case LiveLimits::CrosshairXSlot:
+        x = value;
+        break;
+    case LiveLimits::CrosshairYSlot:
+        y = value;
+        break;
+    case LiveLimits::CrosshairBSlot:
+        offset = value;
+        break;
+    default:
+        return;
+    }
+    if (engine->SetCursorMarker(x, y, offset))
+        emit cursorMarkerChanged();
+}
+
+void CDashboard::hideCursorMarker() {
+    CGraphEngine* engine = doc_.graphEngine();
+    if (engine != nullptr && engine->SetCursorMarker(-1.0f, -1.0f, kGraphUnchanged))
+        emit cursorMarkerChanged();
 }
 
 void CDashboard::SetConnectedLook(int state) {
@@ -166,4 +187,132 @@ void CDashboard::SetConnectedLook(int state) {
     for (DashboardDisplay* display : slots_)
         if (display != nullptr)
             display->setEnabled(state == 1);
+    if (state == 0)
+        hideCursorMarker();
+}
+
+// --- layout --------------------------------------------------------------------------------------
+
+CDashboard::Geometry CDashboard::geometry() const {
+    Geometry g;
+    g.lineWidth = DashboardDisplay::LineWidth;
+    g.lineHeight = DashboardDisplay::LineHeight;
+    for (const DashboardDisplay* display : slots_) {
+        if (display == nullptr)
+            continue;
+        const QSize hint = display->sizeHint();
+        if (display->kind() == DashboardDisplay::Kind::Gauge) {
+            g.gaugesRight += hint.width() + GaugeGap;
+            g.gaugeBottom = std::max(g.gaugeBottom, GaugeTop + hint.height());
+        } else {
+            g.lineWidth = std::max(g.lineWidth, hint.width());
+            g.lineHeight = std::max(g.lineHeight, hint.height());
+            ++g.lines;
+        }
+    }
+    return g;
+}
+
+int CDashboard::linesPerColumn(int height) const {
+    const Geometry g = geometry();
+    return std::max(MinLinesPerColumn,
+                    (height - LineTop - Margin + LineGap) / (g.lineHeight + LineGap));
+}
+
+int CDashboard::linesFittingWidth(const Geometry& g, int width) const {
+    const int columns =
+        std::max(1, (width - g.gaugesRight - Margin + LineGap) / (g.lineWidth + LineGap));
+    return std::max(MinLinesPerColumn, (g.lines + columns - 1) / columns);
+}
+
+int CDashboard::neededHeight(int width) const {
+    const Geometry g = geometry();
+    int height = std::max(emptyHeight_, g.gaugeBottom + Margin);
+    if (g.lines > 0) {
+        const int rows = linesFittingWidth(g, width);
+        height = std::max(height, LineTop + rows * (g.lineHeight + LineGap) - LineGap + Margin);
+    }
+    return height;
+}
+
+QSize CDashboard::minimumSizeHint() const {
+    const Geometry g = geometry();
+    return {g.gaugesRight + (g.lines > 0 ? g.lineWidth : 0) + Margin, emptyHeight_};
+}
+
+QSize CDashboard::sizeHint() const {
+    const Geometry g = geometry();
+    const int columns = (g.lines + MinLinesPerColumn - 1) / MinLinesPerColumn;
+    const int width = g.gaugesRight + columns * (g.lineWidth + LineGap) + Margin;
+    return {width, neededHeight(width)};
+}
+
+void CDashboard::layoutDisplays() {
+    const Geometry g = geometry();
+    const int rows = linesPerColumn(height());
+    int x = GaugeLeft;
+    int line = 0;
+    for (DashboardDisplay* display : slots_) {
+        if (display == nullptr)
+            continue;
+        if (display->kind() == DashboardDisplay::Kind::Gauge) {
+            const QSize hint = display->sizeHint();
+            display->setGeometry(x, GaugeTop, hint.width(), hint.height());
+            x += hint.width() + GaugeGap;
+        } else {
+            display->setGeometry(g.gaugesRight + (line / rows) * (g.lineWidth + LineGap),
+                                 LineTop + (line % rows) * (g.lineHeight + LineGap), g.lineWidth,
+                                 g.lineHeight);
+            ++line;
+        }
+    }
+}
+
+void CDashboard::updateNeededHeight() {
+    const int needed = neededHeight(width());
+    if (needed != minimumHeight()) {
+        setMinimumHeight(needed);
+        emit neededHeightChanged();
+    }
+    updateGeometry();
+}
+
+void CDashboard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutDisplays();
+    if (event->size().width() != event->oldSize().width())
+        updateNeededHeight();
+}
+
+// --- the bar's scroll area -----------------------------------------------------------------------
+
+CDashboardScrollArea::CDashboardScrollArea(CDashboard* dashboard, QWidget* parent)
+    : QScrollArea(parent), dashboard_(dashboard) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidget(dashboard);
+    connect(dashboard, &CDashboard::neededHeightChanged, this, [this] { updateGeometry(); });
+}
+
+int CDashboardScrollArea::scrollBarHeight() const {
+    const int viewportWidth = width() - 2 * frameWidth();
+    return dashboard_->minimumSizeHint().width() > viewportWidth
+               ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)
+               : 0;
+}
+
+QSize CDashboardScrollArea::minimumSizeHint() const {
+    return {QScrollArea::minimumSizeHint().width(),
+            dashboard_->minimumHeight() + 2 * frameWidth() + scrollBarHeight()};
+}
+
+QSize CDashboardScrollArea::sizeHint() const {
+    return {dashboard_->sizeHint().width() + 2 * frameWidth(), minimumSizeHint().height()};
+}
+
+void CDashboardScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }

@@ -19,14 +19,12 @@ const QString WidestGaugeValue = QStringLiteral("88888");
 
 DashboardDisplay::DashboardDisplay(Kind kind, const QString& displayName, const QColor& colour,
                                    QWidget* parent)
-    : QWidget(parent), kind_(kind), name_(displayName), colour_(colour) {
+    : QWidget(parent), help_(this), kind_(kind), name_(displayName), colour_(colour) {
     valueFont_ = font();
     valueFont_.setPointSize(ValueFontPoints);
     labelFont_ = font();
     labelFont_.setPointSize(LabelFontPoints);
-    // Lines of one column take the width of the widest.
-    setSizePolicy(kind == Kind::Line ? QSizePolicy::Preferred : QSizePolicy::Fixed,
-                  QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEnabled(false);
 }
 
@@ -85,9 +83,20 @@ void DashboardDisplay::paintGauge(QPainter& painter) {
     frame.midLineWidth = 0;
     frame.state |= QStyle::State_Sunken;
     style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
-    painter.setFont(valueFont_);
+    painter.setFont(fittingValueFont(box.width() - 2 * GaugeInset));
     painter.setPen(isEnabled() ? colour_ : DisabledText);
     painter.drawText(box, Qt::AlignCenter, value_);
+}
+
+QFont DashboardDisplay::fittingValueFont(int width) const {
+    // A value wider than the box (a long enumerated text) is shown smaller, not cut.
+    QFont font = valueFont_;
+    const int advance = QFontMetrics(font).horizontalAdvance(value_);
+    if (advance > width && advance > 0) {
+        const qreal points = font.pointSizeF() * width / advance;
+        font.setPointSizeF(std::max<qreal>(MinValueFontPoints, points));
+    }
+    return font;
 }
 
 void DashboardDisplay::paintLine(QPainter& painter) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/controlhelp.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -7,7 +9,8 @@
 // One data item on the dashboard. A gauge is a value box in a large font with the item's name
 // above it, its text in the item's colour on white; a line is one coloured row showing
 // " name: value" in white. Both are disabled (greyed) while the controller does not
-// communicate.
+// communicate. It carries an id of the control help registry, under which the dashboard
+// registers the item's help text, status-bar prompt and tool tip.
 class DashboardDisplay : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +23,7 @@ public:
     static constexpr int LineWidth = 115;
     static constexpr int LineHeight = 16;
     static constexpr int ValueFontPoints = 20;
+    static constexpr int MinValueFontPoints = 8;
     static constexpr int LabelFontPoints = 8;
     static constexpr const char* InitialText = "--";
 
@@ -39,6 +43,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    ControlHelpId& help() { return help_; }
+    int controlId() const { return help_.id(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -46,7 +53,9 @@ protected:
 private:
     void paintGauge(QPainter& painter);
     void paintLine(QPainter& painter);
+    QFont fittingValueFont(int width) const;
 
+    ControlHelpId help_;
     Kind kind_;
     QString name_;
     QColor colour_;

@@ -1,11 +1,13 @@
 #include "shell/mainframe.h"
 
 #include "base/settingsstore.h"
+#include "controls/controlhelp.h"
 #include "document/calibrationload.h"
 #include "document/definitionchoice.h"
 #include "document/gdxdoc.h"
 #include "help/helpdialog.h"
 #include "live/dashboard.h"
+#include "live/dashboardconfig.h"
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
 #include "shell/aboutdlg.h"
@@ -68,6 +70,8 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
       choices_(this, [this] { return OnFileSave(); }), transfer_(doc, choices_),
       recent_(doc.settings()), undo_(doc) {
     setMinimumSize(MinimumTrackingSize, MinimumTrackingSize);
+    // Tool tips, status prompts and F1 help of the controls built from the definition.
+    qApp->installEventFilter(new ControlHelpFilter(notifier_, this));
     createTuningView();
     createStatusBar();
     createGraphControlsBar();
@@ -150,22 +154,18 @@ void CMainFrame::createDashboardBar() {
     dashboardBar_ = new QDockWidget(QString::fromLatin1(CDashboard::Caption), this);
     dashboardBar_->setObjectName(QStringLiteral("Dashboard"));
     dashboardBar_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    // A narrow window scrolls the displays instead of cutting them off.
-    auto* scroll = new QScrollArea(dashboardBar_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dashboard_ = new CDashboard(doc_, scroll);
-    scroll->setWidget(dashboard_);
-    scroll->setMinimumHeight(dashboard_->minimumHeight() +
-                             scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    dashboardBar_->setWidget(scroll);
+    dashboard_ = new CDashboard(doc_);
+    dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
     connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
-    // Closing the bar (docked or floating) stops its live data work first.
+    // Closing the bar (docked or floating) stops its live data work. Floating and docking
+    // hide it for a moment only: act on how it stands once that is over (and not while the
+    // window itself is closed or not yet shown).
     connect(dashboardBar_, &QDockWidget::visibilityChanged, this, [this](bool) {
-        if (dashboardBar_->isHidden() && dashboard_->active())
-            dashboard_->StopDashboard();
+        QTimer::singleShot(0, dashboard_, [this] {
+            if (isVisible())
+                dashboard_->FollowBar(!dashboardBar_->isHidden());
+        });
     });
 }
 
@@ -201,6 +201,7 @@ void CMainFrame::connectCommands() {
     });
     connect(view_, &CGDXView::edited, this, &CMainFrame::UpdateCommandUI);
     connect(c.viewDashboard, &QAction::triggered, this, &CMainFrame::OnViewDashboard);
+    connect(c.viewDashboardConfig, &QAction::triggered, this, &CMainFrame::OnViewDashboardConfig);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
@@ -513,6 +514,11 @@ void CMainFrame::OnViewDashboard() {
         dashboard_->StartDashboard();
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::OnViewDashboardConfig() {
+    CDashBoardConfig config(doc_, this);
+    config.exec();
 }
 
 void CMainFrame::openDataViewer(bool live) {

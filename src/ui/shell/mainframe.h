@@ -84,6 +84,7 @@ public:
     void OnEditCopy();
     void OnEditPaste();
     void OnViewDashboard();
+    void OnViewDashboardConfig();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
     void OnGettingStarted();

@@ -88,6 +88,9 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     viewDashboard = command(window, QObject::tr("&Dashboard"),
                             "Show or hide the dashboard to monitor live data\nShow/Hide Dashboard",
                             QStyle::SP_TitleBarShadeButton);
+    viewDashboardConfig = command(window, QObject::tr("Dash&board Configuration"),
+                                  "Opens the Data Log Configuration window to allow dashboard and "
+                                  "data logging variable views to be changed.");
     viewDataViewPanel = command(window, QObject::tr("Data &View Panel"),
                                 "View and manipulate data log information\nOpen Data View Panel",
                                 QStyle::SP_FileDialogContentsView);
@@ -125,7 +128,7 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     editMenu->addActions({cut, copy, paste});
 
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
-    viewMenu->addActions({viewDashboard, viewDataViewPanel, viewFaultDisplay});
+    viewMenu->addActions({viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay});
 
     helpMenu = window.menuBar()->addMenu(QObject::tr("&Help"));
     helpMenu->addActions({gettingStarted, about});

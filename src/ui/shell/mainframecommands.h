@@ -31,6 +31,7 @@ struct MainFrameCommands {
     QAction* copy = nullptr;
     QAction* paste = nullptr;
     QAction* viewDashboard = nullptr;
+    QAction* viewDashboardConfig = nullptr;
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
     QAction* gettingStarted = nullptr;

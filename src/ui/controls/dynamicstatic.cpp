@@ -1,0 +1,137 @@
+#include "controls/dynamicstatic.h"
+
+#include "controls/controltexts.h"
+#include "controls/dynamicbutton.h"
+#include "controls/focusframe.h"
+#include "graph/qpaintercanvas.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QColor colourOf(std::uint32_t colour) {
+    return canvasColourToQColor(static_cast<CanvasColour>(colour));
+}
+
+} // namespace
+
+CDynamicStatic::CDynamicStatic(const QString& text, QWidget* parent)
+    : QLabel(text, parent), help_(this) {
+    setTextFormat(Qt::PlainText);
+}
+
+void CDynamicStatic::setColourMode(int mode) {
+    colourMode_ = mode;
+    applyColours();
+}
+
+void CDynamicStatic::setTextColour(std::uint32_t colour) {
+    textColour_ = colour;
+    applyColours();
+}
+
+void CDynamicStatic::setBackgroundColour(std::uint32_t colour) {
+    backgroundColour_ = colour;
+    applyColours();
+}
+
+void CDynamicStatic::setUnderline(std::uint32_t penStyle, int width) {
+    underlineStyle_ = penStyle;
+    underlineWidth_ = width;
+    update();
+}
+
+void CDynamicStatic::setOwnerDraw(bool on) {
+    ownerDraw_ = on;
+    applyColours();
+}
+
+void CDynamicStatic::setGreyWhenDisabled(bool on, std::uint32_t enabledColour) {
+    greyWhenDisabled_ = on;
+    enabledColour_ = enabledColour;
+    if (on)
+        backgroundColour_ = isEnabled() ? enabledColour_ : DisabledColour;
+    applyColours();
+}
+
+void CDynamicStatic::applyColours() {
+    // Owner drawing paints its own text on a transparent background.
+    const bool own = colourMode_ != 0 && !ownerDraw_;
+    setAutoFillBackground(own);
+    QPalette p = palette();
+    if (own) {
+        p.setColor(QPalette::Window, colourOf(backgroundColour_));
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::WindowText, colourOf(textColour_));
+    } else {
+        p = QPalette();
+    }
+    setPalette(p);
+    update();
+}
+
+void CDynamicStatic::SetValueText(const QString& value) {
+    const std::string shown = text().toStdString();
+    const std::string wanted = LabelValueText(name_.toStdString(), value.toStdString());
+    if (SameLabelText(shown, wanted))
+        return;
+    setText(QString::fromStdString(wanted));
+}
+
+void CDynamicStatic::DrawFocusFrame(bool shown) {
+    FocusFrame::show(this, shown);
+}
+
+void CDynamicStatic::paintEvent(QPaintEvent* event) {
+    if (ownerDraw_)
+        paintOwnerDrawn();
+    else
+        QLabel::paintEvent(event);
+}
+
+void CDynamicStatic::paintOwnerDrawn() {
+    QPainter painter(this);
+    painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    QRect box = rect();
+    if (colourMode_ == NoUnderlineMode) {
+        box.translate(0, 3);
+    } else {
+        CanvasPen pen;
+        pen.style = underlineStyle_;
+        pen.width = underlineWidth_;
+        pen.colour = static_cast<CanvasColour>(backgroundColour_);
+        painter.setPen(canvasPenToQPen(pen));
+        const int y = box.height() - 5;
+        painter.drawLine(2, y, box.width() - 5, y);
+    }
+    painter.setPen(colourMode_ != 0 ? colourOf(textColour_)
+                                    : palette().color(QPalette::WindowText));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     text().left(OwnerDrawTextLength));
+}
+
+void CDynamicStatic::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange && greyWhenDisabled_) {
+        backgroundColour_ = isEnabled() ? enabledColour_ : DisabledColour;
+        applyColours();
+        repaint();
+    }
+    QLabel::changeEvent(event);
+}
+
+void CDynamicStatic::toggleButton() {
+    if (button_)
+        button_->Toggle();
+}
+
+// The second click of a double-click arrives as a double-click event, which the default
+// handling passes on as a press: each click counts.
+void CDynamicStatic::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        toggleButton();
+    QLabel::mousePressEvent(event);
+}
