@@ -1,7 +1,7 @@
 // The dashboard bar and its item configuration dialog: the dialog's buttons and what OK and
 // Cancel store, the layout of gauges and line columns, the cursor marker of the tuning view's
 // engine, floating and docking, and the six-speed product's dashboard in a 1100-pixel window.
-// Screenshots go to <build>/test-output/dashboard/.
+// Screenshots go to <build>/test-output/ui/.
 
 // Before any Qt header: it has a member named like Qt's "emit" keyword.
 #include "virtualcontroller.h"
@@ -22,6 +22,7 @@
 #include "shell/mainframecommands.h"
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
+#include "simulatedprogram.h"
 
 #include <QAction>
 #include <QDir>
@@ -39,13 +40,6 @@
 namespace {
 
 constexpr int ConnectMs = 5000;
-
-QString outputPath(const QString& name) {
-    const QString dir =
-        QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/dashboard")).absolutePath();
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // [DataItems] with one item per state: 0 none, 1 gauge, 2 line.
 std::string dataItems(const std::vector<int>& states) {
@@ -71,24 +65,9 @@ struct Document {
     CGDXDoc doc;
 };
 
-// The program as main() puts it together, with the simulator as the connection.
-struct Program {
-    Program(const QString& settingsPath, const std::string& product)
-        : settings(settingsPath.toStdString()),
-          connection(ControllerConnection::simulated(product)) {
-        connection.simulator->setTimeScale(5);
-        auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
-                                        &timer);
-        frame = std::make_unique<CMainFrame>(*doc, notifier);
-        frame->StartWithSimulator();
-        frame->resize(1100, 680);
-        frame->show();
-    }
-    ~Program() {
-        frame.reset();
-        doc.reset();
-    }
+// The program with the built-in virtual controller, and what the tests look up in it.
+struct Program : SimulatedProgram {
+    using SimulatedProgram::SimulatedProgram;
     std::vector<DashboardDisplay*> displays() const {
         std::vector<DashboardDisplay*> shown;
         for (int slot = 0; slot < 100; ++slot)
@@ -96,13 +75,6 @@ struct Program {
                 shown.push_back(d);
         return shown;
     }
-
-    IniFile settings;
-    QtNotifier notifier;
-    QtTimerService timer;
-    ControllerConnection connection;
-    std::unique_ptr<CGDXDoc> doc;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/mainframe.h"
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
+#include "simulatedprogram.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/legendentry.h"
@@ -39,34 +40,10 @@
 namespace {
 
 constexpr int ConnectMs = 5000;
-// The simulator's driving cycle runs this much faster, so that values change quickly.
-constexpr int TimeScale = 5;
 
-QString outputPath(const QString& name) {
-    const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
-// The program as main() puts it together, with the simulator as the connection.
-struct Program {
-    explicit Program(const QString& settingsPath,
-                     const std::string& product = ControllerConnection::DefaultSimulator)
-        : settings(settingsPath.toStdString()),
-          connection(ControllerConnection::simulated(product)) {
-        connection.simulator->setTimeScale(TimeScale);
-        auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
-                                        &timer);
-        frame = std::make_unique<CMainFrame>(*doc, notifier);
-        frame->StartWithSimulator();
-        frame->show();
-    }
-    ~Program() {
-        frame.reset();
-        doc.reset();
-    }
-
+// The program with the built-in virtual controller, and what the tests look up in it.
+struct Program : SimulatedProgram {
+    using SimulatedProgram::SimulatedProgram;
     DashboardDisplay* display(const QString& name) const {
         CDashboard* d = frame->dashboard();
         for (int slot = 0; slot < 100; ++slot)
@@ -74,13 +51,6 @@ struct Program {
                 return shown;
         return nullptr;
     }
-
-    IniFile settings;
-    QtNotifier notifier;
-    QtTimerService timer;
-    ControllerConnection connection;
-    std::unique_ptr<CGDXDoc> doc;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 } // namespace

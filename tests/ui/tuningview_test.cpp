@@ -2,6 +2,8 @@
 // control buttons, the proxy rule, clipboard, printing and the undo history, with real widgets
 // offscreen. Screenshots go to <build>/test-output/ui/.
 
+#include "simulatedprogram.h"
+
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
@@ -19,12 +21,6 @@
 #include <memory>
 
 namespace {
-
-QString outputPath(const QString& name) {
-    const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // A document on the tuning definition with its view, bar and undo history, as the main window
 // puts them together.
@@ -82,6 +78,8 @@ private slots:
     void copyChangePasteAndUndoThePaste();
     void modifiedFlagFollowsTheSavedState();
     void printsOnePagePdfWithThePicture();
+    void everyProductShowsItsCurvesWithTheLiveCursor_data();
+    void everyProductShowsItsCurvesWithTheLiveCursor();
 };
 
 void TuningViewTest::dragStopsAtTheTopOfTheNativeRangeAndUndoes() {
@@ -255,6 +253,37 @@ void TuningViewTest::printsOnePagePdfWithThePicture() {
              1);
     QVERIFY(bytes.contains("/Subtype /Image"));
     QVERIFY(t.view->grab().save(outputPath(QStringLiteral("tuning-view-test.png"))));
+}
+
+void TuningViewTest::everyProductShowsItsCurvesWithTheLiveCursor_data() {
+    QTest::addColumn<QString>("product");
+    QTest::newRow("four-speed, polled") << "pid4";
+    QTest::newRow("six-speed, streaming") << "pid6";
+    QTest::newRow("transmission simulator") << "pid205";
+}
+
+void TuningViewTest::everyProductShowsItsCurvesWithTheLiveCursor() {
+    QFETCH(QString, product);
+    QTemporaryDir dir;
+    SimulatedProgram p(dir.filePath(QStringLiteral("Torquill.INI")), product.toStdString());
+    CMainFrame& frame = *p.frame;
+    CGDXView* view = frame.view();
+    QVERIFY(view != nullptr);
+    QVERIFY(frame.graphControls()->rows().size() > 3);
+    int shown = 0;
+    for (int t = 0; t < CGDXView::Traces; ++t)
+        shown += view->engine().GetTrace(t)->visible;
+    QVERIFY(shown >= 2);
+    // The dashboard's crosshair items move the marker to the live operating point.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            float x = -1, y = -1, offset = -1;
+            view->engine().GetCursorMarker(x, y, offset);
+            return x >= 0 && y >= 0;
+        },
+        10000));
+    QTest::qWait(300);
+    QVERIFY(frame.grab().save(outputPath(QStringLiteral("tuning-%1.png").arg(product))));
 }
 
 QTEST_MAIN(TuningViewTest)

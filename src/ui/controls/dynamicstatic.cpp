@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstdlib>
+
 namespace {
 
 QColor colourOf(std::uint32_t colour) {
@@ -97,6 +99,13 @@ void CDynamicStatic::paintOwnerDrawn() {
     QPainter painter(this);
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     QRect box = rect();
+    // A text colour chosen for the background colour (white on a dark curve colour) would
+    // vanish on the window: it gets that background.
+    constexpr int MinimumLightnessGap = 100;
+    if (colourMode_ != 0 && colourMode_ != NoUnderlineMode &&
+        std::abs(colourOf(textColour_).lightness() -
+                 palette().color(QPalette::Window).lightness()) < MinimumLightnessGap)
+        painter.fillRect(box, colourOf(backgroundColour_));
     if (colourMode_ == NoUnderlineMode) {
         box.translate(0, 3);
     } else {

@@ -158,6 +158,8 @@ void CMainFrame::createDashboardBar() {
     dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
     connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
+    // The live operating point moves the tuning view's cursor marker.
+    connect(dashboard_, &CDashboard::cursorMarkerChanged, view_, qOverload<>(&QWidget::update));
     // Closing the bar (docked or floating) stops its live data work. Floating and docking
     // hide it for a moment only: act on how it stands once that is over (and not while the
     // window itself is closed or not yet shown).

@@ -5,9 +5,6 @@
 #include "shell/documentundo.h"
 #include "tuning/gdxview.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPen>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,17 +14,36 @@ using namespace GraphControlsLayout;
 
 namespace {
 
-QColor colourOf(std::uint32_t bgr) {
-    return canvasColourToQColor(bgr);
-}
-
 // Room a label's text needs besides the text itself.
 constexpr int TextPadding = 8;
 
-// Whether text in `text` would be hard to read on `ground` (a white legend text on the bar).
-bool poorContrast(const QColor& text, const QColor& ground) {
-    constexpr int MinimumLightnessGap = 100;
-    return std::abs(text.lightness() - ground.lightness()) < MinimumLightnessGap;
+// A row's label as the dynamic static of its look.
+CDynamicStatic* makeLabel(const GraphControlLabel& spec, QWidget* parent) {
+    auto* label = new CDynamicStatic(QString::fromStdString(spec.text), parent);
+    switch (spec.look) {
+    case LabelLook::Plain:
+        label->setAlignment(Qt::AlignCenter);
+        break;
+    case LabelLook::Filled:
+        label->setAlignment(Qt::AlignCenter);
+        label->setColourMode(1);
+        label->setTextColour(spec.textColour);
+        label->setBackgroundColour(spec.backColour);
+        break;
+    case LabelLook::Underlined:
+        label->setColourMode(1);
+        label->setTextColour(spec.textColour);
+        label->setBackgroundColour(spec.backColour);
+        label->setUnderline(spec.underlineStyle, spec.underlineWidth);
+        label->setOwnerDraw(true);
+        break;
+    case LabelLook::Text:
+        label->setColourMode(CDynamicStatic::NoUnderlineMode);
+        label->setTextColour(spec.textColour);
+        label->setOwnerDraw(true);
+        break;
+    }
+    return label;
 }
 
 } // namespace
@@ -35,69 +51,18 @@ bool poorContrast(const QColor& text, const QColor& ground) {
 // --- CLegendButton ---------------------------------------------------------------------------
 
 CLegendButton::CLegendButton(GraphControlKind kind, QWidget* parent)
-    : QCheckBox(parent), kind_(kind) {}
+    : CDynamicButton(QString(), static_cast<int>(kind), nullptr, parent) {}
 
 void CLegendButton::focusInEvent(QFocusEvent* event) {
-    QCheckBox::focusInEvent(event);
-    if (parentWidget() != nullptr)
-        parentWidget()->update(); // the bar moves its focus frame
+    CDynamicButton::focusInEvent(event);
+    if (label_ != nullptr)
+        label_->DrawFocusFrame(true);
 }
 
 void CLegendButton::focusOutEvent(QFocusEvent* event) {
-    QCheckBox::focusOutEvent(event);
-    if (parentWidget() != nullptr)
-        parentWidget()->update();
-}
-
-// --- LegendLabel -----------------------------------------------------------------------------
-
-LegendLabel::LegendLabel(const GraphControlLabel& label, CLegendButton* button, QWidget* parent)
-    : QWidget(parent), label_(label), button_(button) {}
-
-void LegendLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    QRect area = rect().adjusted(2, 0, -2, 0);
-    QColor text = colourOf(label_.textColour);
-    int align = Qt::AlignLeft | Qt::AlignVCenter;
-    switch (label_.look) {
-    case LabelLook::Plain:
-        text = palette().color(QPalette::WindowText);
-        align = Qt::AlignCenter;
-        break;
-    case LabelLook::Filled:
-        painter.fillRect(rect(), colourOf(label_.backColour));
-        align = Qt::AlignCenter;
-        break;
-    case LabelLook::Underlined: {
-        // A text colour meant for the curve's colour gets it as its background.
-        if (poorContrast(text, palette().color(QPalette::Window)))
-            painter.fillRect(rect(), colourOf(label_.backColour));
-        // The legend's line below the text, in the curve's colour and width.
-        QPen pen(colourOf(label_.backColour));
-        pen.setWidth(std::clamp(label_.underlineWidth, 1, 8));
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        const int y = height() - 1 - pen.width() / 2;
-        painter.drawLine(2, y, width() - 5, y);
-        area.setBottom(y - pen.width() / 2 - 1);
-        break;
-    }
-    case LabelLook::Text:
-        break;
-    }
-    painter.setPen(text);
-    painter.drawText(area, align | Qt::TextSingleLine,
-                     fontMetrics().elidedText(QString::fromStdString(label_.text), Qt::ElideRight,
-                                              area.width()));
-}
-
-void LegendLabel::mousePressEvent(QMouseEvent* event) {
-    if (button_ != nullptr && event->button() == Qt::LeftButton) {
-        button_->setFocus();
-        button_->click();
-        return;
-    }
-    QWidget::mousePressEvent(event);
+    CDynamicButton::focusOutEvent(event);
+    if (label_ != nullptr)
+        label_->DrawFocusFrame(false);
 }
 
 // --- CDynamicDialogBar -----------------------------------------------------------------------
@@ -116,7 +81,7 @@ void CDynamicDialogBar::clearRows() {
     for (CLegendButton* b : buttons_)
         delete b;
     for (auto& row : labels_)
-        for (LegendLabel* l : row)
+        for (CDynamicStatic* l : row)
             delete l;
     buttons_.clear();
     labels_.clear();
@@ -170,23 +135,26 @@ void CDynamicDialogBar::createRow(int index) {
         const BarRect& r = *row.button;
         button->setGeometry(r.left, r.top, r.right - r.left + 6, r.bottom - r.top);
         button->setChecked(row.state != 0);
-        button->setToolTip(QString::fromStdString(row.toolTip));
-        button->setStatusTip(QString::fromStdString(row.statusText));
-        button->setWhatsThis(QString::fromStdString(row.helpText));
+        button->help().setTexts(QString::fromStdString(row.helpText),
+                                QString::fromStdString(row.statusText),
+                                QString::fromStdString(row.toolTip));
         button->setAccessibleName(QString::fromStdString(row.labels.front().text));
-        connect(button, &QCheckBox::clicked, this,
+        connect(button, &QAbstractButton::clicked, this,
                 [this, index](bool on) { onClicked(index, on); });
-        connect(button, &QCheckBox::toggled, this, [this] { update(); });
         button->show();
     }
     buttons_.push_back(button);
-    std::vector<LegendLabel*> labels;
+    std::vector<CDynamicStatic*> labels;
     for (const GraphControlLabel& spec : row.labels) {
-        auto* label = new LegendLabel(spec, button, this);
+        CDynamicStatic* label = makeLabel(spec, this);
+        label->setAssociatedButton(button);
+        if (button != nullptr && labels.empty())
+            button->setLabel(label);
         label->setGeometry(spec.rect.left, spec.rect.top, spec.rect.right - spec.rect.left,
                            spec.rect.bottom - spec.rect.top);
-        label->setToolTip(QString::fromStdString(row.toolTip));
-        label->setStatusTip(QString::fromStdString(row.statusText));
+        label->help().setTexts(QString::fromStdString(row.helpText),
+                               QString::fromStdString(row.statusText),
+                               QString::fromStdString(row.toolTip));
         label->show();
         labels.push_back(label);
         height_ = std::max(height_, spec.rect.bottom);
@@ -200,10 +168,10 @@ CLegendButton* CDynamicDialogBar::button(int index) const {
                : nullptr;
 }
 
-std::vector<LegendLabel*> CDynamicDialogBar::labels(int index) const {
+std::vector<CDynamicStatic*> CDynamicDialogBar::labels(int index) const {
     return index >= 0 && index < static_cast<int>(labels_.size())
                ? labels_[static_cast<std::size_t>(index)]
-               : std::vector<LegendLabel*>{};
+               : std::vector<CDynamicStatic*>{};
 }
 
 void CDynamicDialogBar::onClicked(int index, bool on) {
@@ -229,15 +197,4 @@ void CDynamicDialogBar::onClicked(int index, bool on) {
         break;
     }
     emit edited();
-}
-
-void CDynamicDialogBar::paintEvent(QPaintEvent*) {
-    // A focus frame one pixel outside the label of the row whose check box has the focus.
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        if (buttons_[i] == nullptr || !buttons_[i]->hasFocus() || labels_[i].empty())
-            continue;
-        QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
-        painter.drawRect(labels_[i].front()->geometry().adjusted(-1, -1, 0, 0));
-    }
 }

@@ -2,7 +2,9 @@
 
 #include "tuning/graphcontrols.h"
 
-#include <QCheckBox>
+#include "controls/dynamicbutton.h"
+#include "controls/dynamicstatic.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -10,39 +12,24 @@
 class CGDXDoc;
 class CGDXView;
 class DocumentUndo;
-class QLabel;
 
-// A check box of the graph controls bar (and of the data viewer's legend): only the box shows;
-// its label is a separate widget beside it whose clicks toggle it.
-class CLegendButton : public QCheckBox {
+// A check button of the graph controls bar (kinds 4, 6 and 7): only the box shows; its
+// label beside it is a CDynamicStatic whose clicks toggle it and which shows the focus frame
+// while the box has the focus. The bar acts on its clicks.
+class CLegendButton : public CDynamicButton {
     Q_OBJECT
 public:
-    explicit CLegendButton(GraphControlKind kind, QWidget* parent = nullptr);
-    GraphControlKind kind() const { return kind_; }
+    CLegendButton(GraphControlKind kind, QWidget* parent = nullptr);
+    GraphControlKind legendKind() const { return static_cast<GraphControlKind>(kind()); }
+    void setLabel(CDynamicStatic* label) { label_ = label; }
 
 protected:
+    void handleClick() override {}
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    GraphControlKind kind_;
-};
-
-// A label of a row: the text over a background in its colours, with a legend's underline in
-// the background colour.
-class LegendLabel : public QWidget {
-    Q_OBJECT
-public:
-    LegendLabel(const GraphControlLabel& label, CLegendButton* button, QWidget* parent = nullptr);
-    const GraphControlLabel& spec() const { return label_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    GraphControlLabel label_;
-    CLegendButton* button_;
+    CDynamicStatic* label_ = nullptr;
 };
 
 // The "Graph Controls" bar beside the tuning view: one row per graph element of the
@@ -64,16 +51,13 @@ public:
     // The check box of row `index`, or null for a text row.
     CLegendButton* button(int index) const;
     // The labels of row `index`.
-    std::vector<LegendLabel*> labels(int index) const;
+    std::vector<CDynamicStatic*> labels(int index) const;
 
     QSize sizeHint() const override;
 
 signals:
     // A click changed the calibration or the curves shown.
     void edited();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void clearRows();
@@ -87,7 +71,7 @@ private:
     DocumentUndo& undo_;
     std::vector<GraphControlRow> rows_;
     std::vector<CLegendButton*> buttons_;
-    std::vector<std::vector<LegendLabel*>> labels_;
+    std::vector<std::vector<CDynamicStatic*>> labels_;
     int width_ = GraphControlsLayout::Right + GraphControlsLayout::Left;
     int height_ = 0;
 };

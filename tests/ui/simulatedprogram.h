@@ -1,0 +1,55 @@
+#pragma once
+
+// Before any Qt header: it has a member named like Qt's "emit" keyword.
+#include "virtualcontroller.h"
+
+#include "base/inifile.h"
+#include "comm/xcu_monitor.h"
+#include "document/gdxdoc.h"
+#include "shell/controllerconnection.h"
+#include "shell/mainframe.h"
+#include "shell/qtnotifier.h"
+#include "shell/qttimerservice.h"
+
+#include <QDir>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+// Where the UI tests leave their screenshots: <build>/test-output/ui/.
+inline QString outputPath(const QString& name) {
+    const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// The program as main() puts it together, with a built-in virtual controller as the
+// connection, its driving cycle `timeScale` times faster so that values change quickly.
+struct SimulatedProgram {
+    explicit SimulatedProgram(const QString& settingsPath,
+                              const std::string& product = ControllerConnection::DefaultSimulator,
+                              int timeScale = 5)
+        : settings(settingsPath.toStdString()),
+          connection(ControllerConnection::simulated(product)) {
+        connection.simulator->setTimeScale(timeScale);
+        auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
+        doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
+                                        &timer);
+        frame = std::make_unique<CMainFrame>(*doc, notifier);
+        frame->StartWithSimulator();
+        frame->resize(1100, 680);
+        frame->show();
+    }
+    ~SimulatedProgram() {
+        frame.reset();
+        doc.reset();
+    }
+
+    IniFile settings;
+    QtNotifier notifier;
+    QtTimerService timer;
+    ControllerConnection connection;
+    std::unique_ptr<CGDXDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
