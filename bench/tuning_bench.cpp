@@ -1,0 +1,67 @@
+// The tuning view: one drag step of a linked curve, from the mouse move through the document's
+// conversion of both moved points to the repainted 1600 x 900 view image, on the largest
+// product definition (the six-speed one, with its formula conversions).
+#include "base/inifile.h"
+#include "base/notifier.h"
+#include "document/gdxdoc.h"
+#include "shell/documentundo.h"
+#include "tuning/dynamicdialogbar.h"
+#include "tuning/gdxview.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
+    SilentNotifier notifier;
+    IniFile settings;
+    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
+    doc.identification().DeviceType = 6;
+    doc.identification().FirmwareVersion = 3;
+    doc.UpdateProductDirectory();
+    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
+        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+        state.SkipWithError("the six-speed definition did not load");
+        return;
+    }
+    doc.displayState().Reset();
+    DocumentUndo undo(doc);
+    CGDXView view(doc, undo);
+    view.resize(1600, 900);
+    CDynamicDialogBar bar(doc, view, undo);
+    bar.BuildGraphControls(true);
+    view.render();
+
+    // Trace 0 (1-2 up) is linked with trace 5 (2-1 down): grab its point at 50 % throttle.
+    CGraphEngine& engine = view.engine();
+    const QPointF grab(engine.ColumnToX(5), engine.ValueToY(engine.GetColumnValue(0, 5)));
+    QMouseEvent press(QEvent::MouseButtonPress, grab, view.mapToGlobal(grab), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF to = grab + QPointF(0, (step++ % 2 == 0) ? -12 : 0);
+        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        benchmark::DoNotOptimize(view.render());
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, grab, view.mapToGlobal(grab), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+}
+BENCHMARK(BM_DragStepOfALinkedCurveToTheRepaintedView)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
