@@ -204,9 +204,12 @@ TEST(MonitorPty, UnpluggedLineFailsTheCommandAndTheNextOpenWorks) {
                      "NULL, expected '2'.\n");
     EXPECT_EQ(rig.monitor->connected(), 0);
 
-    while (rig.controller->unplugged(VirtualController::Clock::now()))
+    // The terminal hung up; its path names nothing until the controller is back.
+    EXPECT_FALSE(rig.monitor->link().IsOpen());
+    const auto back = start + std::chrono::seconds(3);
+    while (rig.monitor->reopen(error, 9600) != 1 && std::chrono::steady_clock::now() < back)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(rig.monitor->reopen(error, 9600), 1) << error;
+    ASSERT_TRUE(rig.monitor->link().IsOpen()) << error;
     EXPECT_EQ(rig.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 1)
         << rig.monitor->last_identity_error() << " pc=" << rig.controller->pcTranscript()
         << " ctl=" << rig.controller->controllerTranscript();
