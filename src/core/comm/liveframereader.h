@@ -43,7 +43,12 @@ public:
     // the way (bytes of a broken frame, or before a boundary found again).
     bool next(Frame& frame, std::size_t& skipped);
     // Forgets the bytes held back (a new stream starts).
-    void reset() { held_.clear(); }
+    void reset() {
+        held_.clear();
+        paused_ = false;
+    }
+    // The line paused after the bytes held (after a frame the pause confirmed: after it).
+    bool paused() const { return paused_; }
 
 private:
     // Reads until `count` bytes are held; false when the line paused first (what arrived stays

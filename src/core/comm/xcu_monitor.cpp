@@ -600,7 +600,8 @@ bool CXCU_Monitor::read_frame() {
     }
     if (accepted) {
         missedFrames_ = 0;
-        return true;
+        // After the stop command the line going quiet after this frame ends the reader.
+        return !(streamStopping_ && frameReader_.paused());
     }
     // After the stop command the first quiet read ends the reader; otherwise three do.
     return ++missedFrames_ <= MaxMissedFrames && !streamStopping_;

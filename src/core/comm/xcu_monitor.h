@@ -239,3 +239,5 @@ protected:
     mutable std::mutex liveMutex_;
     LiveFrameBuffer liveFrames_{};
 };
+
+static_assert(LiveFrameReader::FrameBytes == CXCU_Monitor::LiveFrameBytes);
