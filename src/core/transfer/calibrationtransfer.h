@@ -30,6 +30,8 @@ struct TransferSummary {
 //
 // Messages go through the document's notifier with the design's texts and captions; the
 // status text and the progress fraction through Notifier::status and Notifier::progress.
+// A step that fails is retried as designed, except when the link's device is gone
+// (ByteLink::IsOpen false: unplugged, hung up): then the table fails at once.
 // The table choice, the transmission type choice of a readback and the save-modified question
 // go through UserChoices.
 class CalibrationTransfer {
@@ -69,6 +71,12 @@ public:
     static constexpr const char* StorePassText =
         "The calibration image could not be built from this calibration.";
     static constexpr const char* ReadbackBaseName = "ControllerReadback_Table#";
+    // Shown (information icon) when a table's write failed once and its second attempt wrote it:
+    // the messages of the failed attempt, already shown, stay true but no longer tell the end.
+    static constexpr const char* RecoveredWriteCaption = "Calibration Write Recovered:";
+    static constexpr const char* RecoveredWriteFormat =
+        "Table %d was written completely on a second attempt after the first one failed: the "
+        "error was recovered.";
 
     static constexpr int StepBytes = 256; // one block command
     static constexpr int EepromTableBytes = 256;
@@ -104,7 +112,8 @@ public:
 
     // Diagnostic reads: `length` bytes (at most the destination's size) from flash, through
     // the RAM buffer, or from RAM, in 256-byte steps. A step that fails twice shows its
-    // message and the walk goes on; 1 when every step succeeded, 0 otherwise.
+    // message and the walk goes on, unless the link is gone; 1 when every step succeeded, 0
+    // otherwise.
     int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length);
     int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length);
 
