@@ -466,12 +466,14 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
 // --- diagnostic regions -------------------------------------------------------------------------
 
 bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int length,
-                                     int flashBlock, int ramAddress, const FlashGeometry* flash) {
+                                     int flashBlock, int ramAddress, const FlashGeometry* flash,
+                                     RegionFailure onFailure) {
     bool ok = true;
     std::string progressText;
     std::string errorText;
     int block = flashBlock;
-    for (int off = 0; off < length; off += StepBytes) {
+    const bool stop = onFailure == RegionFailure::Stop;
+    for (int off = 0; off < length && (ok || !stop); off += StepBytes) {
         const int rest = length - off;
         if (progressText.size() > RegionProgressLimit)
             progressText.clear();
@@ -505,20 +507,49 @@ bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int le
 }
 
 int CalibrationTransfer::ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress,
-                                         int length) {
+                                         int length, RegionFailure onFailure) {
     monitor_ = doc_.monitor();
     FlashGeometry g;
     if (monitor_ == nullptr || !flashGeometry(doc_.variables().layout(), g))
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g) ? 1 : 0;
+    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g,
+                      onFailure)
+               ? 1
+               : 0;
 }
 
 int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress,
-                                       int length) {
+                                       int length, RegionFailure onFailure) {
     monitor_ = doc_.monitor();
     if (monitor_ == nullptr)
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    return readRegion(destination, length, 0, ramAddress, nullptr) ? 1 : 0;
+    return readRegion(destination, length, 0, ramAddress, nullptr, onFailure) ? 1 : 0;
+}
+
+// --- live data around a command sequence ---------------------------------------------------------
+
+bool CalibrationTransfer::PauseLiveData() {
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return false;
+    const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
+    if (streaming)
+        monitor_->stop_stream();
+    monitor_->close_sampling_gate();
+    status(PurgingText);
+    monitor_->wait_stream_end();
+    if (streaming)
+        purgeStreamData(readerRan);
+    return streaming;
+}
+
+void CalibrationTransfer::ResumeLiveData(bool streaming) {
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return;
+    restartStream(streaming);
+    monitor_->open_sampling_gate();
 }

@@ -13,6 +13,10 @@ struct BlockLayout;
 // Directions of TransferTable and the table transfers.
 enum TransferDirection : int { TransferRead = 0, TransferWrite = 1 };
 
+// What a region read does after a step that failed twice (and showed its message): go on with
+// the next step, or stop there (the caller then treats the whole region as unread).
+enum class RegionFailure { GoOn, Stop };
+
 // What a write or read command did, for callers that report it (the command-line front end).
 struct TransferSummary {
     int choice = -1;         // the table selection: 0..3, 4 all tables, -1 cancelled
@@ -112,10 +116,21 @@ public:
 
     // Diagnostic reads: `length` bytes (at most the destination's size) from flash, through
     // the RAM buffer, or from RAM, in 256-byte steps. A step that fails twice shows its
-    // message and the walk goes on, unless the link is gone; 1 when every step succeeded, 0
-    // otherwise.
-    int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length);
-    int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length);
+    // message and the walk goes on (or stops, as `onFailure` says), unless the link is gone;
+    // 1 when every step succeeded, 0 otherwise.
+    int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length,
+                        RegionFailure onFailure = RegionFailure::GoOn);
+    int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length,
+                      RegionFailure onFailure = RegionFailure::GoOn);
+
+    // For a command sequence of another kind (the diagnostic report): stops a running stream
+    // (NVM types above 2), closes the sampling gate, shows "Purging Stream Data...", waits for
+    // the stream reader and drops what is left on the line. Returns whether the controller
+    // streams, for ResumeLiveData. False without a monitor.
+    bool PauseLiveData();
+    // Starts the stream again when `streaming` (with the monitor's rate and mode, unless the
+    // rate is 0) and opens the sampling gate.
+    void ResumeLiveData(bool streaming);
 
     // The readback path for table index `table`: the directory part of `path` (through its
     // last '/'), then "ControllerReadback_Table#<table + 1>".
@@ -158,7 +173,7 @@ private:
                            int count, std::string& progressText);
     // The region walk of both diagnostic reads; false when a step failed.
     bool readRegion(std::span<std::uint8_t> destination, int length, int flashBlock, int ramAddress,
-                    const FlashGeometry* flash);
+                    const FlashGeometry* flash, RegionFailure onFailure);
 
     CGDXDoc& doc_;
     UserChoices& choices_;
