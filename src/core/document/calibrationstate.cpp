@@ -31,7 +31,6 @@ void mergeSlot(std::optional<std::pair<T, T>>& earlier,
 template <class Key, class T>
 void mergeEntries(std::vector<std::pair<Key, std::pair<T, T>>>& earlier,
                   const std::vector<std::pair<Key, std::pair<T, T>>>& later) {
-    // A named entry rather than a structured binding: clang 14 cannot capture bindings.
     for (const auto& entry : later) {
         auto it = std::find_if(earlier.begin(), earlier.end(),
                                [&](const auto& e) { return e.first == entry.first; });
