@@ -1,9 +1,11 @@
 // Opens arbitrary bytes as a data log: the reader, a filtered copy with options taken from the
 // first bytes, the data viewer's page loading with zoom and scroll steps, its filtered view,
-// and the CSV export of the same bytes.
+// and the CSV export of the same bytes. The files live in the scratch directory, on tmpfs
+// when there is one, so that the atomic writes of the copy and the export cost no disk sync.
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
+#include "fuzzsupport.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
@@ -13,12 +15,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::string scratchPath(const char* what) {
-    return "/tmp/torquill_fuzz_log_" + std::to_string(::getpid()) + what;
+    return fuzz::scratchDirectory() + "/log" + what;
 }
 
 // Items reading every width, sign and place of a record, formats and kinds of every sort.
@@ -90,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string source = scratchPath(".LOG");
     const std::string target = scratchPath("_filtered.LOG");
     const std::string csv = scratchPath(".CSV");
-    if (FILE* f = std::fopen(source.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    fuzz::writeFile(source, fuzz::bytes(data, size));
     const std::uint8_t pick = size > 20 ? data[20] : 0;
     const std::uint8_t steps = size > 22 ? data[22] : 0;
     LogFilter::Options options;
