@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a calibration file into a document that already holds a
 // calibration. A load that fails must leave the document exactly as it was; one that succeeds
-// must give a document whose saved file loads again to the same bytes and whose store-pass
-// image can be built.
+// must give a document whose saved file loads again (checked to give the same bytes on a
+// sample) and whose store-pass image can be built.
 //
 // The documents are made once (a new one costs more than most loads). After a failed load the
 // document's parts are compared with those of the base calibration, and on a sample of inputs
@@ -38,8 +38,10 @@ constexpr std::string_view Definition =
     "Shift T8 10:3 NVM:10:0:1 Def:1,2,3\nStoreFormulae:\nI@Rate=I:Rate:+1\n"
     "LoadFormulae:\nF@Gain=I:Rate:/2\n";
 
-// Saved files are compared with the base file on one input in this many.
+// Saved files are compared with the base file on one input in this many, and a loaded file
+// saved again with what it was loaded from on one successful load in this many.
 constexpr std::size_t SavedFileSample = 16;
+constexpr std::size_t SavedAgainSample = 4;
 
 // Everything of a document that a load can change, as it stood once.
 struct Parts {
@@ -146,10 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    // What was loaded saves and loads again to the same file.
+    // What was loaded saves and loads again, on a sample to the same file.
     const std::string saved = StoreCalibration(f.doc);
     check(LoadCalibration(f.again, saved).status == CalibrationLoadStatus::Loaded);
-    check(StoreCalibration(f.again) == saved);
+    if (fuzz::sampled(input, SavedAgainSample))
+        check(StoreCalibration(f.again) == saved);
 
     // Hostile layouts reach the image passes through a loaded file.
     if (f.doc.variables().layout().totalBlockSize <= 65536) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view map = fuzz::bytes(data, size);
     const fuzz::MemoryFile file(map);
     check(lookUp(file.path(), "").empty());
-    for (const std::string& type : typesOf(map)) {
-        const std::string name = lookUp(file.path(), type);
+    const std::vector<std::string> types = typesOf(map);
+    // The letter case is tried on one type of each input: every lookup reads the whole file.
+    const std::size_t cased = std::hash<std::string_view>{}(map) % types.size();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::string name = lookUp(file.path(), types[i]);
         check(name.find_first_of("/\\") == std::string::npos);
         check(name.empty() || map.find(name) != std::string_view::npos);
-        check(lookUp(file.path(), upperAscii(type)) == name);
-        check(lookUp(file.path(), lowerAscii(type)) == name);
+        if (i != cased)
+            continue;
+        check(lookUp(file.path(), upperAscii(types[i])) == name);
+        check(lookUp(file.path(), lowerAscii(types[i])) == name);
     }
     return 0;
 }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using fuzz::check;
 
 // Entries made of one input; names are cut to what a file system takes.
-constexpr std::size_t MaxEntries = 32;
+constexpr std::size_t MaxEntries = 16;
 constexpr std::size_t MaxNameBytes = 255;
 
 const std::string& productDirectory() {

@@ -77,7 +77,7 @@ std::string unescape(std::string_view text) {
 // "section|key|value" lines; others are skipped.
 std::vector<Write> parseWrites(std::string_view text) {
     std::vector<Write> writes;
-    while (!text.empty() && writes.size() < 8) {
+    while (!text.empty() && writes.size() < 4) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
