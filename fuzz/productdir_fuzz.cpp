@@ -1,7 +1,8 @@
 // Lists a product directory whose entries come from the input, as the transmission type choice
 // does. The input is a list of entries separated by lines "--"; an entry's first line is its
 // name and the rest its content. A name ending in "/" makes a directory, "name>target" a
-// symbolic link to another entry, "name|" a FIFO; any other name a regular file.
+// symbolic link to another entry, "name|" a FIFO; any other name a regular file. The first
+// entry of a name makes it.
 //
 // The list holds, in name order, exactly the "*.def" entries that read as regular files and
 // whose [ApplicationID] names a transmission type, with the values cut to their lengths; a
@@ -61,7 +62,10 @@ void makeEntry(std::string_view head, std::string_view content) {
         if (const std::string name = entryName(head.substr(0, head.size() - 1)); !name.empty())
             ::mkfifo((dir + name).c_str(), 0600);
     } else if (const std::string name = entryName(head); !name.empty()) {
-        fuzz::writeFile(dir + name, content);
+        // A name taken by an earlier entry is left as it is: writing to a FIFO, or through a
+        // link to one, would wait for a reader.
+        if (!fs::exists(fs::symlink_status(dir + name, ec)))
+            fuzz::writeFile(dir + name, content);
     }
 }
 

@@ -115,18 +115,20 @@ run_counted() {
     name=$1
     work=$(mktemp -d)
     log="$build/found/$name.runs.log"
-    mkdir -p "$build/found"
+    mkdir -p "$build/found/$name"
     pin=""
     command -v taskset >/dev/null && pin="taskset -c $(($(nproc) - 1))"
     status=0
     # shellcheck disable=SC2046,SC2086
     /usr/bin/time -f '%e %U %S' -o "$work.time" $pin "$build/bin/fuzz_$name" $(flags "$name") \
         -runs="$runs" -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$build/found/$name/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1 ||
+        status=$?
     rm -rf "$work"
-    awk -v n="$name" -v r="$runs" -v v="$(verdict "$status" "$log")" \
+    # The last line: a failed command's status comes first.
+    tail -n 1 "$work.time" | awk -v n="$name" -v r="$runs" -v v="$(verdict "$status" "$log")" \
         '{ printf "%-14s %8d runs %8.1f s wall %8.1f s cpu %8.0f exec/s  %s\n", n, r, $1, $2 + $3,
-           r / ($2 + $3), v }' "$work.time"
+           r / ($2 + $3), v }'
     rm -f "$work.time"
     [ "$status" -eq 0 ]
 }
