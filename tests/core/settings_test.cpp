@@ -23,7 +23,8 @@ Level I8 1:2 Def:7
 )";
 
 // Three instances of [Drive] (the second offered only when Flags bit 0 is set), options of
-// every state kind, and a [Plain] section without names.
+// every state kind, and a [Plain] section without names (names are read in the whole section,
+// so its block has no DisplayName that would name an instance).
 const char* Sections = R"([ConfigurationDialog]
 Tab0 ApplicationID
 Text0 Transmission
@@ -89,7 +90,6 @@ HelpText Works out the sensor TEETH from the ratio.
 [Plain]
 UserOption CheckBox {
 LogicalName Lonely
-DisplayName Alone
 }
 )";
 

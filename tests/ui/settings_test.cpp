@@ -527,7 +527,8 @@ void SettingsTest::helpOnTheSheetAndOnAControl() {
     // The Transmission Type list carries the page's help text.
     const std::string* help = ControlHelpFilter::helpTextFor(sheet->page(0)->masterCombo());
     QVERIFY(help != nullptr);
-    QCOMPARE(*help, std::string(SettingsText::TransmissionTypeHelp));
+    QCOMPARE(QString::fromStdString(*help),
+             QString::fromLatin1(SettingsText::TransmissionTypeHelp));
 }
 
 QTEST_MAIN(SettingsTest)

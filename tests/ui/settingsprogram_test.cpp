@@ -242,7 +242,10 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     frame.OpenSystemSettings();
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
     QVERIFY(sheet != nullptr);
-    QVERIFY(frame.DoSave(dir_.filePath(QStringLiteral("Truck.gdc")))); // the clean state
+    // Showing a page brings its options' bits in line; after every page was shown, the
+    // calibration saved is the clean state.
+    sheet->VisitAllPages();
+    QVERIFY(frame.DoSave(dir_.filePath(QStringLiteral("Truck.gdc"))));
     QVERIFY(!frame.isWindowModified());
     const auto axle = [&] { return doc.ResolveFloat("AxleRatio").get(); };
     CGraphEngine& engine = frame.view()->engine();

@@ -43,6 +43,10 @@ std::vector<SettingsPageSpec> PlanSheetPages(DefinitionText& definition, SheetMo
         page.sectionHeader = "[" + tab + "]";
         definition.ReadEntry("Text" + number, page.title, SectionScope, "");
         definition.ReadEntry("HelpText" + number, page.helpText, SectionScope, "");
+        // A Transmission Type tab without help of its own explains the list as the built-in
+        // page does.
+        if (page.transmissionType() && page.helpText.empty())
+            page.helpText = SettingsText::TransmissionTypeHelp;
         pages.push_back(std::move(page));
     }
     return pages;

@@ -73,6 +73,9 @@ void SettingsSheets::OpenSystemSettings() {
         delete sheet;
         return;
     }
+    // Page 1 is built once too, so that its options are in line before the user looks.
+    if (sheet->pageCount() >= 2 && sheet->SetActivePage(1))
+        sheet->SetActivePage(0);
     sheet->show();
     sheet->raise();
     sheet->activateWindow();
