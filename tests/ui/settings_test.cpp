@@ -335,6 +335,11 @@ void SettingsTest::wizardWithoutQuickTuneGrowsItsPagesWhenATypeIsChosen() {
     QVERIFY(wizard->finishButton()->isVisible());
     wizard->backButton()->click();
     QCOMPARE(wizard->activeIndex(), 1);
+    // The whole page in view, as on a screen larger than the offscreen one.
+    const QSize missing =
+        wizard->page(1)->minimumSize() - wizard->scrollArea(1)->viewport()->size();
+    wizard->resize(wizard->size() + missing.expandedTo(QSize(0, 0)));
+    QApplication::processEvents();
     QVERIFY(wizard->grab().save(outputPath(QStringLiteral("wizard.png"))));
 }
 

@@ -202,6 +202,7 @@ bool CDynamicPropertySheet::SetActivePage(int index) {
     }
     outsideHistory([shown] { shown->OnSetActive(); });
     updateWizardButtons();
+    fitToPages(); // the page's controls may reach beyond the pages built before
     return true;
 }
 
