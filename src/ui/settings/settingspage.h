@@ -6,6 +6,7 @@
 #include "settings/settingsscale.h"
 #include "settings/sheetpages.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,6 @@ class CDynamicPropertySheet;
 class CDynamicText;
 class CGDXDoc;
 class QButtonGroup;
-class QLabel;
 struct OptionBlock;
 
 // One page of a settings sheet: the option controls of its definition section, built anew
