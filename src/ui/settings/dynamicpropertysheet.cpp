@@ -361,7 +361,14 @@ std::vector<SettingsSearchPage> CDynamicPropertySheet::searchPages() const {
 }
 
 void CDynamicPropertySheet::ShowFind() {
-    findBar_->show();
+    if (findBar_->isHidden()) {
+        // The bar takes its height from the window, not from the page shown.
+        findBar_->show();
+        QSize wanted = size() + QSize(0, findBar_->sizeHint().height() + layout()->spacing());
+        if (const QScreen* screen = this->screen())
+            wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.95);
+        resize(size().expandedTo(wanted));
+    }
     findField_->setFocus(Qt::ShortcutFocusReason);
     findField_->selectAll();
 }
