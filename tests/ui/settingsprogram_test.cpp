@@ -160,6 +160,8 @@ void SettingsProgramTest::newUserChoosesTheSimulatorAndRecordsALog() {
     frame.OnFileNew();
     QCOMPARE(titles, (QStringList{"Initial Setup", "1", "3", "Vehicle"}));
     QCOMPARE(doc.identity().definitionFileName, std::string("TransSim.def"));
+    // The first choice after File New takes the definition's default values.
+    QCOMPARE(doc.ResolveInteger("RevLimit").get(), 6000u);
     QCOMPARE(doc.identification().freshCalibration, std::uint16_t(0)); // the wizard closed
     QVERIFY(frame.isWindowModified());
 

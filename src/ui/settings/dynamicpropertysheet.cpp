@@ -268,11 +268,14 @@ void CDynamicPropertySheet::updateWizardButtons() {
     else if (active_ > 0)
         back = next = true;
     const bool any = back || next || finish;
+    const bool nextHadFocus = next_->hasFocus();
     back_->setVisible(any);
     back_->setEnabled(back);
     next_->setVisible(any && !finish);
     next_->setEnabled(next);
     finish_->setVisible(finish);
+    if (nextHadFocus && finish)
+        finish_->setFocus(Qt::TabFocusReason); // Finish takes the place of Next
     if (heading_ != nullptr)
         heading_->setText(activePage() != nullptr ? activePage()->title() : QString());
 }
