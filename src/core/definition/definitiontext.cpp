@@ -126,6 +126,25 @@ void DefinitionText::resetReader() {
     blockStart_ = blockEnd_ = 0;
 }
 
+DefinitionText::ReaderPosition DefinitionText::readerPosition() const {
+    return {sectionStart_, sectionEnd_, blockStart_, blockEnd_, sectionLost_};
+}
+
+void DefinitionText::setReaderPosition(const ReaderPosition& position) {
+    const std::size_t size = text_.size();
+    if (position.sectionStart > position.sectionEnd || position.sectionEnd > size ||
+        position.blockStart > size || position.blockEnd > size) {
+        resetReader();
+        sectionLost_ = true;
+        return;
+    }
+    sectionStart_ = position.sectionStart;
+    sectionEnd_ = position.sectionEnd;
+    blockStart_ = position.blockStart;
+    blockEnd_ = position.blockEnd;
+    sectionLost_ = position.sectionLost;
+}
+
 DefinitionText::Range DefinitionText::scopeRange(EntryScope scope) const {
     if (scope == BlockScope)
         return {std::min(blockStart_, blockEnd_), blockEnd_};

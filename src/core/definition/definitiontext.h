@@ -106,6 +106,20 @@ public:
     Range blockRange() const { return {blockStart_, blockEnd_}; }
     Range scopeRange(EntryScope scope) const;
 
+    // The reader state (current section and block), to be put back after work that moves it
+    // (a settings page builds its controls one block after another while a control's refresh
+    // may read other sections). Valid while the text is unchanged.
+    struct ReaderPosition {
+        std::size_t sectionStart = 0;
+        std::size_t sectionEnd = 0;
+        std::size_t blockStart = 0;
+        std::size_t blockEnd = 0;
+        bool sectionLost = false;
+    };
+    ReaderPosition readerPosition() const;
+    // Puts a saved state back; one that does not fit the text leaves no current section.
+    void setReaderPosition(const ReaderPosition& position);
+
 private:
     void resetReader();
 

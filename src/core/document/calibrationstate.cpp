@@ -41,6 +41,17 @@ void mergeEntries(std::vector<std::pair<Key, std::pair<T, T>>>& earlier,
     }
 }
 
+void applyDeclared(CGDXDoc& doc, const DeclaredLayout& declared) {
+    VariableTable& variables = doc.variables();
+    const bool nvmTypeChanged = variables.layout().nvmType != declared.layout.nvmType;
+    variables.layout() = declared.layout;
+    variables.storeFormulas() = declared.storeFormulas;
+    variables.loadFormulas() = declared.loadFormulas;
+    doc.identification().numNvmTables = declared.numNvmTables;
+    if (nvmTypeChanged && doc.monitor() != nullptr)
+        doc.monitor()->set_nvm_type(declared.layout.nvmTypeCode());
+}
+
 } // namespace
 
 CalibrationState CalibrationState::Capture(const CGDXDoc& doc) {
@@ -54,6 +65,9 @@ CalibrationState CalibrationState::Capture(const CGDXDoc& doc) {
     s.display = doc.displayState();
     s.optionValues = doc.options().text();
     s.definitionText = doc.definition().text();
+    const VariableTable& variables = doc.variables();
+    s.declared = {variables.layout(), variables.storeFormulas(), variables.loadFormulas(),
+                  doc.identification().numNvmTables};
     s.traces = doc.traces();
     return s;
 }
@@ -77,13 +91,14 @@ CalibrationChange CalibrationChange::Between(const CalibrationState& before,
     keepIfChanged(c.display_, before.display, after.display);
     keepIfChanged(c.optionValues_, before.optionValues, after.optionValues);
     keepIfChanged(c.definitionText_, before.definitionText, after.definitionText);
+    keepIfChanged(c.declared_, before.declared, after.declared);
     keepIfChanged(c.traces_, before.traces, after.traces);
     return c;
 }
 
 bool CalibrationChange::empty() const {
     return !identity_ && !rowCount_ && rows_.empty() && tables_.empty() && !display_ &&
-           !optionValues_ && !definitionText_ && !traces_;
+           !optionValues_ && !definitionText_ && !declared_ && !traces_;
 }
 
 void CalibrationChange::Apply(CGDXDoc& doc, bool after) const {
@@ -105,6 +120,8 @@ void CalibrationChange::Apply(CGDXDoc& doc, bool after) const {
         doc.options().setText(side(*optionValues_, after));
     if (traces_)
         doc.traces() = side(*traces_, after);
+    if (declared_)
+        applyDeclared(doc, side(*declared_, after));
 }
 
 void CalibrationChange::Merge(const CalibrationChange& later) {
@@ -115,11 +132,13 @@ void CalibrationChange::Merge(const CalibrationChange& later) {
     mergeSlot(display_, later.display_);
     mergeSlot(optionValues_, later.optionValues_);
     mergeSlot(definitionText_, later.definitionText_);
+    mergeSlot(declared_, later.declared_);
     mergeSlot(traces_, later.traces_);
 }
 
 bool CalibrationChange::needsRebuild() const {
-    return identity_ || rowCount_ || !rows_.empty() || optionValues_ || definitionText_ || traces_;
+    return identity_ || rowCount_ || !rows_.empty() || optionValues_ || definitionText_ ||
+           declared_ || traces_;
 }
 
 std::vector<int> CalibrationChange::changedTables() const {

@@ -5,6 +5,7 @@
 #include "definition/applicationidentity.h"
 #include "definition/tablestore.h"
 #include "definition/variableentry.h"
+#include "definition/variabletable.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,10 +15,20 @@
 
 class CGDXDoc;
 
+// What parsing a definition's declarations sets besides the rows: the block layout, the store
+// and load formulas and the number of calibration tables.
+struct DeclaredLayout {
+    BlockLayout layout;
+    std::vector<std::string> storeFormulas;
+    std::vector<std::string> loadFormulas;
+    std::uint16_t numNvmTables = 0;
+    bool operator==(const DeclaredLayout&) const = default;
+};
+
 // Everything of a calibration that an edit in a window can change: the identity, the variable
 // rows, the tables, the display state (trace visibility, link mode), the option values, the
-// definition text and the trace attributes. Taken before an edit and compared with the state
-// after it, it gives the CalibrationChange an undo step keeps.
+// definition text with what its declarations set, and the trace attributes. Taken before an edit
+// and compared with the state after it, it gives the CalibrationChange an undo step keeps.
 struct CalibrationState {
     ApplicationIdentity identity;
     std::vector<VariableEntry> rows; // the rows in use
@@ -25,6 +36,7 @@ struct CalibrationState {
     DisplayState display;
     std::string optionValues;
     std::string definitionText;
+    DeclaredLayout declared;
     TraceAttributeSet traces;
 
     static CalibrationState Capture(const CGDXDoc& doc);
@@ -37,8 +49,9 @@ public:
     static CalibrationChange Between(const CalibrationState& before, const CalibrationState& after);
 
     bool empty() const;
-    // Puts the state before (undo) or after (redo) the change into the document. Marks nothing
-    // modified and refreshes nothing: the caller does.
+    // Puts the state before (undo) or after (redo) the change into the document; a changed
+    // block layout also tells the monitor its NVM type. Marks nothing modified and refreshes
+    // nothing: the caller does.
     void Apply(CGDXDoc& doc, bool after) const;
     // Takes `later`, a change that followed this one, into this one (merging key steps).
     void Merge(const CalibrationChange& later);
@@ -58,5 +71,6 @@ private:
     std::optional<Pair<DisplayState>> display_;
     std::optional<Pair<std::string>> optionValues_;
     std::optional<Pair<std::string>> definitionText_;
+    std::optional<Pair<DeclaredLayout>> declared_;
     std::optional<Pair<TraceAttributeSet>> traces_;
 };

@@ -52,9 +52,28 @@ DocumentUndo::DocumentUndo(CGDXDoc& doc, QObject* parent) : QObject(parent), doc
 }
 
 void DocumentUndo::record(const QString& text, const std::function<void()>& edit, int mergeKey) {
+    if (recordDepth_ > 0) {
+        edit();
+        return;
+    }
+    ++recordDepth_;
     begin();
     edit();
+    --recordDepth_;
     commit(text, mergeKey);
+}
+
+void DocumentUndo::outside(const std::function<void()>& work) {
+    if (recordDepth_ > 0) {
+        work();
+        return;
+    }
+    const CalibrationState before = CalibrationState::Capture(doc_);
+    work();
+    if (CalibrationChange::Between(before, CalibrationState::Capture(doc_)).empty())
+        return;
+    stack_.resetClean();
+    doc_.SetModifiedFlag(true);
 }
 
 void DocumentUndo::begin() {

@@ -27,13 +27,21 @@ public:
 
     // Runs `edit` as one undo step named `text`. Steps with the same nonzero `mergeKey` that
     // follow each other become one (key steps of one point). Nothing is pushed when the edit
-    // changed nothing.
+    // changed nothing. An edit recorded while another runs (a control committing as the page
+    // around it is rebuilt) is part of that one.
     void record(const QString& text, const std::function<void()>& edit, int mergeKey = 0);
+    // Runs `work` that may change the calibration without being a step of the history
+    // (building a settings page writes its options' states): when it changed anything, the
+    // document is modified and no state of the history is the saved one any more. Inside a
+    // recorded edit it is part of that edit.
+    void outside(const std::function<void()>& work);
     // The same for an edit that spans several events (a drag): begin before the first, commit
     // after the last. A begin while one is open restarts it.
     void begin();
     void commit(const QString& text, int mergeKey = 0);
     bool recording() const { return before_.has_value(); }
+    // Whether an edit of record() runs.
+    bool recordingEdit() const { return recordDepth_ > 0; }
 
     // The calibration was saved: this is the clean state.
     void markSaved();
@@ -48,4 +56,5 @@ private:
     CGDXDoc& doc_;
     QUndoStack stack_;
     std::optional<CalibrationState> before_;
+    int recordDepth_ = 0; // edits of record() running
 };

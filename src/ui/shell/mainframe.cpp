@@ -10,6 +10,8 @@
 #include "live/dashboardconfig.h"
 #include "live/datalogcommands.h"
 #include "live/faultdisplay.h"
+#include "settings/settingssheets.h"
+#include "settings/settingstexts.h"
 #include "shell/aboutdlg.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
@@ -79,6 +81,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     support_ = new SupportCommands(doc_, this);
     connectCommands();
     helpViewer_ = new CHelpDialog(notifier_, this);
+    sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     resize(1100, 680);
     restoreLayout();
     doc_.setHooks(this);
@@ -93,6 +96,8 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+    delete sheets_; // the settings sheet and its pages go while the document is whole
+    sheets_ = nullptr;
     delete viewer_.data();
     doc_.setHooks(nullptr);
     notifier_.attach(nullptr, nullptr, nullptr);
@@ -147,6 +152,8 @@ void CMainFrame::createGraphControlsBar() {
     fitBar();
     connect(graphControls_, &CDynamicDialogBar::edited, this, [this, fitBar] {
         fitBar();
+        if (sheets_ != nullptr)
+            sheets_->Refresh(); // a control button may have switched a setting
         UpdateCommandUI();
     });
 }
@@ -214,6 +221,8 @@ void CMainFrame::connectCommands() {
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
     connect(c.about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+    connect(c.viewSetupWizard, &QAction::triggered, this, &CMainFrame::RunSetupWizard);
+    connect(c.viewSystemSettings, &QAction::triggered, this, &CMainFrame::OpenSystemSettings);
     for (QMenu* menu : {c.fileMenu, c.editMenu, c.viewMenu, c.helpMenu})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
@@ -251,7 +260,12 @@ void CMainFrame::onChangeApplied(bool needsRebuild) {
     else
         graphControls_->BuildGraphControls(true);
     view_->refill();
+    sheets_->Refresh();
     UpdateCommandUI();
+}
+
+void CMainFrame::RefreshSettingsSheet(bool openAllowed) {
+    sheets_->RefreshSettingsSheet(openAllowed);
 }
 
 void CMainFrame::ModifiedChanged(bool) {
@@ -364,10 +378,17 @@ bool CMainFrame::saveModifiedIfNeeded() {
 }
 
 void CMainFrame::OnFileNew() {
+    if (sheets_->settingsSheetOpen()) {
+        notifier_.message(SettingsText::CloseSheetFirst, SettingsText::CloseSheetFirstCaption,
+                          MessageIcon::Error);
+        return;
+    }
     if (!saveModifiedIfNeeded())
         return;
     doc_.OnNewDocument();
     calibrationReplaced();
+    // The program's start made the first new calibration; every later one is set up here.
+    RunSetupWizard();
 }
 
 void CMainFrame::OnFileOpen() {
@@ -572,6 +593,19 @@ void CMainFrame::OnAppAbout() {
     auto* box = new CAboutDlg(doc_, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+}
+
+void CMainFrame::OpenSystemSettings() {
+    sheets_->OpenSystemSettings();
+}
+
+void CMainFrame::RunSetupWizard() {
+    sheets_->RunSetupWizard();
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowRtf(const std::string& path) {
+    helpViewer_->ShowHelpFile(fromStd(path));
 }
 
 bool CMainFrame::ShowHelpFile(const QString& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/controlservices.h"
 #include "document/documenthooks.h"
 #include "shell/documentundo.h"
 #include "shell/mainframecommands.h"
@@ -27,13 +28,14 @@ class QPrinter;
 class QProgressBar;
 class QTimer;
 class QtNotifier;
+class SettingsSheets;
 
 // The program's main window: the tuning view in the centre with the graph controls bar beside
 // it, menus, tool bar, the dashboard bar, the status bar with the controller's connection
 // state and the progress of transfers, and the modeless windows it opens (data viewer, fault
 // display). It is the document's window side (DocumentHooks), keeps the calibration's undo
 // history and carries out the File, Edit, View and Help commands.
-class CMainFrame : public QMainWindow, public DocumentHooks {
+class CMainFrame : public QMainWindow, public DocumentHooks, public HelpViewerHost {
     Q_OBJECT
 public:
     static constexpr const char* FrameTitle = "Norvane Torquill";
@@ -50,7 +52,7 @@ public:
     // --- DocumentHooks ------------------------------------------------------------------------
     bool HasMainFrame() const override { return true; }
     void RefreshViews(bool fullRebuild) override;
-    void RefreshSettingsSheet(bool /*openAllowed*/) override {}
+    void RefreshSettingsSheet(bool openAllowed) override;
     void ModifiedChanged(bool modified) override;
     void RequestIdentificationRebuild() override;
 
@@ -90,6 +92,9 @@ public:
     void OnViewFaultDisplay();
     void OnGettingStarted();
     void OnAppAbout();
+    // View > Configure System Settings and Initial Setup Wizard (also run by File New).
+    void OpenSystemSettings();
+    void RunSetupWizard();
 
     // --- help ---------------------------------------------------------------------------------
     // Shows the RTF file `name` of the application directory in the Tuning Help Viewer (for
@@ -97,6 +102,8 @@ public:
     // are accepted; a name that would lead out of the application directory is refused with a
     // message. False when no new file is shown.
     bool ShowHelpFile(const QString& name);
+    // HelpViewerHost: an RTF file of the application directory named by a settings button.
+    void ShowRtf(const std::string& path) override;
 
     // --- for views and tests ------------------------------------------------------------------
     CGDXDoc& document() { return doc_; }
@@ -110,6 +117,7 @@ public:
     CDataDisplay* dataViewer() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
+    SettingsSheets& settingsSheets() { return *sheets_; }
     const MainFrameCommands& commands() const { return *commands_; }
     // File > E-mail Data to Tech Support and File > Generate Diagnostic Report.
     SupportCommands& support() { return *support_; }
@@ -160,6 +168,7 @@ private:
     QPointer<CDataDisplay> viewer_;
     CFaultDisplay* faultDisplay_ = nullptr;
     CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
+    SettingsSheets* sheets_ = nullptr;
     QTimer* commandTimer_ = nullptr;
     bool viewerWasOpen_ = true; // as the layout remembers it
 };

@@ -106,6 +106,16 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
         QStyle::SP_MessageBoxWarning);
     for (QAction* a : {viewDashboard, viewDataViewPanel, viewFaultDisplay})
         a->setCheckable(true);
+    viewSetupWizard = command(window, QObject::tr("Initial Setup &Wizard"),
+                              "Show the initial setup wizard\nShow Setup Wizard");
+    viewSystemSettings = command(window, QObject::tr("&Configure System Settings"),
+                                 "Show the system configuration settings\nShow System Settings",
+                                 QStyle::SP_FileDialogInfoView);
+    viewAdvancedSettings = command(
+        window, QObject::tr("Configure &Advanced Settings"),
+        "Show the Configure Advanced Settings window to allow advanced settings to be updated. "
+        "Most people won't need to do this!");
+    viewAdvancedSettings->setEnabled(false);
 
     gettingStarted = command(window, QObject::tr("&Getting Started..."),
                              "Displays the \"Getting Started\" information box\nGetting Started");
@@ -136,6 +146,8 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
 
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
     viewMenu->addActions({viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay});
+    viewMenu->addSeparator();
+    viewMenu->addActions({viewSetupWizard, viewSystemSettings, viewAdvancedSettings});
 
     helpMenu = window.menuBar()->addMenu(QObject::tr("&Help"));
     helpMenu->addActions({gettingStarted, about});

@@ -36,6 +36,9 @@ struct MainFrameCommands {
     QAction* viewDashboardConfig = nullptr;
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
+    QAction* viewSetupWizard = nullptr;
+    QAction* viewSystemSettings = nullptr;
+    QAction* viewAdvancedSettings = nullptr; // no command behind it: always disabled
     QAction* gettingStarted = nullptr;
     QAction* about = nullptr;
 
