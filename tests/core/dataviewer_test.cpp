@@ -349,9 +349,16 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     x.viewer.LiveSampleDone();
     EXPECT_EQ(x.viewer.liveSampleCount(), 0u);
 
+    // A hover call-out over the log goes with it.
+    ASSERT_TRUE(x.viewer.engine().SetCallOut(0, 150));
     int repaints = 0;
     x.viewer.setRepaintRequest([&] { ++repaints; });
     x.viewer.ViewLiveData();
+    int callOutTrace = 0, callOutPoint = 0;
+    x.viewer.engine().GetCallOut(callOutTrace, callOutPoint);
+    EXPECT_EQ(callOutTrace, -1);
+    EXPECT_EQ(callOutPoint, -1);
+    EXPECT_EQ(x.label(150), "15") << "no time of the log stays behind";
     EXPECT_EQ(x.viewer.mode(), ViewerMode::Live);
     EXPECT_EQ(x.viewer.caption(), "Live Data Viewer");
     EXPECT_FALSE(x.viewer.saveEnabled());
@@ -373,6 +380,7 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->maximum, 2.04f);
     EXPECT_EQ(x.label(0), "21"); // (205 + 5) / 10
     EXPECT_EQ(x.label(10), "22");
+    EXPECT_EQ(x.label(15), "22.5") << "every column has its time for a call-out";
     for (int c = 0; c < 200; ++c)
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, 0);
 }

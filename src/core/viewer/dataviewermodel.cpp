@@ -382,6 +382,15 @@ bool CDataViewerModel::HandleKey(int key) {
     }
 }
 
+void CDataViewerModel::labelLiveColumns(double start) {
+    // The axis shows every tenth label; every column carries its time for a hover call-out.
+    char text[kGraphAxisLabelSize];
+    for (int c = 0; c < Columns; ++c) {
+        std::snprintf(text, sizeof text, "%g", start + c * LiveLabelStep);
+        engine_.SetXLabel(c, text);
+    }
+}
+
 void CDataViewerModel::HandleWheel(int delta) {
     if (delta != 0)
         Zoom(delta < 0 ? +1 : -1);
@@ -395,7 +404,9 @@ void CDataViewerModel::ViewLiveData() {
         engine_.ResetPoints();
         for (int c = 0; c < Columns; ++c)
             engine_.SetXMarker(c, false);
-        engine_.SetNumericXLabels(0.0, LiveLabelStep);
+        // A call-out of the log would point at a column that now shows other data.
+        engine_.SetCallOut(-1, -1);
+        labelLiveColumns(0.0);
         liveSampleCount_ = 0;
         mode_ = ViewerMode::Live;
     }
@@ -515,8 +526,7 @@ void CDataViewerModel::LiveSampleDone() {
             }
             ++liveSampleCount_;
             if (engine_.Advance())
-                engine_.SetNumericXLabels(static_cast<double>((liveSampleCount_ + 5) / 10),
-                                          LiveLabelStep);
+                labelLiveColumns(static_cast<double>((liveSampleCount_ + 5) / 10));
             applied = true;
         }
     }

@@ -155,6 +155,8 @@ private:
     void fitWholeLog();
     // Appends a value (times the trace's multiplier) to a trace; the engine lock is held.
     void plotValue(int trace, float value, bool missing);
+    // Live column labels from `start` in steps of a tenth; the engine lock is held.
+    void labelLiveColumns(double start);
     void deleteFilteredFile();
     void setMode(ViewerMode mode);
     std::string logCaption(bool filtered) const;
