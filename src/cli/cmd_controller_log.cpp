@@ -11,6 +11,7 @@
 #include "document/gdxdoc.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
+#include "log/logtimeline.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -118,10 +119,9 @@ int cmdControllerLog(CliContext& ctx) {
     LogFile log;
     if (!log.open(out) || log.recordCount() == 0)
         return ctx.fail("no live frames arrived from " + port + " (" + out + " holds none)");
-    LogFormat::Record record;
-    double duration = 0.0;
-    if (log.readRecord(log.recordCount() - 1, record))
-        duration = LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(record.data()));
+    // The controller may have restarted meanwhile: the time line adds up its segments.
+    LogTimeline timeline;
+    const double duration = timeline.scan(out) ? timeline.duration() : 0.0;
     messages.passOn(ctx.notifier);
     ctx.out << out << ": "
             << printfText("%llu records, %.2f s",

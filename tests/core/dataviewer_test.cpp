@@ -182,6 +182,42 @@ TEST(DataViewer, GapMarkersAndLabels) {
     EXPECT_EQ(x.label(5), "0.09");
 }
 
+// Timestamps of a log whose controller restarted before record `restart`: 20 ticks apart,
+// the first part after about an hour of running, the second from 40 after the power-up.
+void restartingClock(std::uint64_t i, LogFormat::Record& r, std::uint64_t restart) {
+    const std::uint32_t ts = i < restart ? 7200000u + 20 * static_cast<std::uint32_t>(i)
+                                         : 40 + 20 * static_cast<std::uint32_t>(i - restart);
+    for (int b = 0; b < 4; ++b)
+        r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    indexed(i, r);
+}
+
+TEST(DataViewer, AControllerRestartIsANewSegmentNotAJump) {
+    ViewerFixture x;
+    const std::string path = x.log(
+        "restart", 20, [](std::uint64_t i, LogFormat::Record& r) { restartingClock(i, r, 12); });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    // The time goes on from where the first segment ended; one gap marker at the restart.
+    for (int c = 0; c < 20; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 12 ? 1 : 0) << c;
+    EXPECT_EQ(x.label(11), "0.11");
+    EXPECT_EQ(x.label(12), "0.11");
+    EXPECT_EQ(x.label(13), "0.12");
+    EXPECT_EQ(x.label(19), "0.18");
+
+    LogTimeline line;
+    ASSERT_TRUE(line.scan(path));
+    ASSERT_EQ(line.segments().size(), 2u);
+    EXPECT_EQ(line.segments()[1].firstRecord, 12u);
+    EXPECT_DOUBLE_EQ(line.duration(), (11 * 20 + 7 * 20) / 2000.0);
+    // A step forward across the 32-bit wrap stays in its segment.
+    LogTimeline wrap;
+    EXPECT_FALSE(wrap.add(0xFFFFFFF0u));
+    EXPECT_FALSE(wrap.add(0x00000004u));
+    EXPECT_EQ(wrap.segments().size(), 1u);
+    EXPECT_DOUBLE_EQ(wrap.duration(), 20 / 2000.0);
+}
+
 TEST(DataViewer, ZoomAndScrollArithmetic) {
     ViewerFixture x;
     ASSERT_TRUE(x.viewer.OpenLogFile(x.log("big", 100000)));

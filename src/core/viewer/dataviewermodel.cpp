@@ -195,8 +195,11 @@ void CDataViewerModel::fitWholeLog() {
 }
 
 bool CDataViewerModel::OpenLog(const std::string& path) {
-    if (!log_.open(path))
+    // The time line spans controller restarts (timestamps stepping back) as segments.
+    if (!log_.open(path) || !timeline_.scan(path)) {
+        log_.close();
         return false;
+    }
     firstRecord_ = 0;
     scrollPosition_ = 0;
     if (sampler_ != nullptr)
@@ -263,13 +266,18 @@ void CDataViewerModel::ShowPage() {
         for (; c < Columns && log_.readRecord(position, record); ++c) {
             const std::uint32_t timestamp = LogFormat::timestampOf(record.data());
             char label[32];
-            std::snprintf(label, sizeof label, "%.2f",
-                          LogFormat::elapsedSeconds(log_.timeBase(), timestamp));
+            std::snprintf(label, sizeof label, "%.2f", timeline_.seconds(position, timestamp));
             engine_.SetXLabel(c, label);
-            engine_.SetXMarker(c, c > 0 && timestamp >
-                                               static_cast<std::uint32_t>(previous + gapAllowance));
+            // A gap: more time than the zoom skips, or a restart of the controller's clock
+            // since the column before (past the scanned part of a huge log: a step back).
+            const std::uint64_t step = static_cast<std::uint64_t>(zoom_) + 1;
+            const bool restarted = c > 0 && (timeline_.segmentIndex(position) !=
+                                                 timeline_.segmentIndex(position - step) ||
+                                             LogTimeline::stepsBack(previous, timestamp));
+            engine_.SetXMarker(c, c > 0 && (restarted || LogTimeline::forwardTicks(
+                                                             previous, timestamp) > gapAllowance));
             previous = timestamp;
-            position += static_cast<std::uint64_t>(zoom_) + 1;
+            position += step;
             for (std::size_t t = 0; t < traces_.size(); ++t) {
                 const ViewerTrace& trace = traces_[t];
                 if (!trace.computable || !formula_) {

@@ -7,6 +7,7 @@
 #include "live/liveconsumers.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
+#include "log/logtimeline.h"
 
 #include <array>
 #include <bitset>
@@ -169,6 +170,7 @@ private:
 
     std::vector<ViewerTrace> traces_;
     LogFile log_;
+    LogTimeline timeline_;
     std::string path_;
     std::string filteredPath_;
     std::uint64_t firstRecord_ = 0;
