@@ -452,7 +452,7 @@ void CMainFrame::OnReadCalibration() {
 void CMainFrame::OnStartDataLog() {
     if (doc_.sampler() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.sampler()))
         return;
-    DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_);
+    DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_, doc_.notifier());
     UpdateCommandUI();
 }
 
