@@ -267,6 +267,31 @@ TEST(TransferChoice, OneTableSkipsTheDialogAndCancelSendsNothing) {
     EXPECT_EQ(two.choices.tableQuestions.size(), 3u) << "the table was not asked";
 }
 
+TEST(TransferChoice, ACalibrationWithoutTransmissionTypeIsWrittenOnlyWhenTheUserSaysSo) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    ASSERT_EQ(rig.doc->identity().transmissionType, "4L60E");
+    rig.choices.tableAnswers = {0};
+    EXPECT_EQ(rig.transfer->OnWriteCalibration().done, std::vector<int>{0});
+    EXPECT_EQ(rig.choices.noTypeQuestions, 0) << "a chosen type writes without the question";
+
+    rig.doc->identity().transmissionType = ApplicationIdentity::NoTransmissionType;
+    rig.pcSent();
+    rig.choices.noTypeAnswers = {false};
+    rig.choices.tableAnswers = {1};
+    EXPECT_TRUE(rig.transfer->OnWriteCalibration().cancelled());
+    EXPECT_EQ(rig.choices.noTypeQuestions, 1);
+    EXPECT_EQ(rig.pcSent(), "") << "No sends nothing";
+    EXPECT_EQ(rig.choices.tableQuestions.size(), 1u) << "nor asks for the table";
+    EXPECT_TRUE(rig.monitor().sampling_gate_open());
+
+    rig.choices.noTypeAnswers = {true};
+    EXPECT_EQ(rig.transfer->OnWriteCalibration().done, std::vector<int>{1});
+    EXPECT_EQ(rig.choices.noTypeQuestions, 2);
+    EXPECT_EQ(rig.controller->table(1), storeImage(*rig.doc));
+}
+
 // A flash table of 600 bytes with a 512-byte buffer and 128-byte blocks.
 constexpr const char* Flash600Definition = R"([ApplicationID]
 LogicalName Flash600
