@@ -3,6 +3,7 @@
 // block steps of the flash path, the EEPROM read rule, the region reads and faults at every
 // phase.
 #include "document/imagebuild.h"
+#include "simfactory.h"
 #include "support/controllerdoc.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,30 @@ TEST(TransferChoice, OneTableSkipsTheDialogAndCancelSendsNothing) {
     EXPECT_TRUE(two.transfer->OnReadCalibration().cancelled());
     EXPECT_EQ(two.choices.saveQuestions, std::vector<std::string>{"Untitled"});
     EXPECT_EQ(two.choices.tableQuestions.size(), 3u) << "the table was not asked";
+}
+
+// A new user's first Read Calibration on the demo: every product leaves the factory with its
+// default calibration in table 1, which reads back as that product's calibration.
+TEST(TransferRoundTrip, FactoryProgrammedTableOneReadsAsTheProductsCalibration) {
+    const struct {
+        SimProfile profile;
+        const char* definition;
+    } cases[] = {{SimProfile::pid4(), "4L60E.def"},
+                 {SimProfile::pid6(), "6SpeedRWD.def"},
+                 {SimProfile::pid205(), "TransSim.def"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        ControllerDoc rig(c.profile);
+        ASSERT_TRUE(rig.opened);
+        ASSERT_TRUE(SimFactory::program(*rig.controller, TORQUILL_APP_DIR));
+        ASSERT_TRUE(rig.doc->IdentifyController(0, false));
+        rig.doc->SetModifiedFlag(false);
+        rig.choices.tableAnswers = {0};
+        EXPECT_EQ(rig.transfer->OnReadCalibration().done, std::vector<int>{0});
+        EXPECT_EQ(rig.doc->identity().definitionFileName, c.definition);
+        EXPECT_NE(rig.doc->identity().transmissionType, ApplicationIdentity::NoTransmissionType);
+        EXPECT_EQ(rig.captions(), std::vector<std::string>{}) << "no message on the way";
+    }
 }
 
 TEST(TransferChoice, ACalibrationWithoutTransmissionTypeIsWrittenOnlyWhenTheUserSaysSo) {
