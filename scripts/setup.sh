@@ -12,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages="build-essential cmake ninja-build pkg-config git qt6-base-dev \
 libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev \
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev tidy"
 
 missing=""
 for p in $packages; do

@@ -416,6 +416,8 @@ void CDataViewerModel::ViewLiveData() {
         engine_.SetCallOut(-1, -1);
         labelLiveColumns(0.0);
         liveSampleCount_ = 0;
+        liveGaps_.clear();
+        liveGapPending_ = false;
         mode_ = ViewerMode::Live;
     }
     if (sampler_ != nullptr)
@@ -532,13 +534,36 @@ void CDataViewerModel::LiveSampleDone() {
                 plotValue(t, pendingValue_[i], pendingMissing_[i]);
                 engine_.UpdateTraceRange(t);
             }
+            if (liveGapPending_)
+                liveGaps_.push_back(liveSampleCount_);
+            liveGapPending_ = false;
             ++liveSampleCount_;
             if (engine_.Advance())
                 labelLiveColumns(static_cast<double>((liveSampleCount_ + 5) / 10));
+            markLiveGaps();
             applied = true;
         }
     }
     pendingSet_.reset();
     if (applied && repaint_)
         repaint_();
+}
+
+void CDataViewerModel::LiveStreamGap() {
+    std::lock_guard lock(engineMutex_);
+    if (mode_ == ViewerMode::Live && liveSampleCount_ > 0)
+        liveGapPending_ = true;
+}
+
+void CDataViewerModel::markLiveGaps() {
+    if (liveGaps_.empty())
+        return;
+    // Sample n stands in column n - first once the columns scroll.
+    const std::uint64_t columns = static_cast<std::uint64_t>(Columns);
+    const std::uint64_t first = liveSampleCount_ > columns ? liveSampleCount_ - columns : 0;
+    std::erase_if(liveGaps_, [first](std::uint64_t sample) { return sample < first; });
+    for (int c = 0; c < Columns; ++c)
+        engine_.SetXMarker(c, false);
+    for (const std::uint64_t sample : liveGaps_)
+        engine_.SetXMarker(static_cast<int>(sample - first), true);
 }

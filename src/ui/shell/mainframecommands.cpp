@@ -37,6 +37,11 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     fileSaveAs = command(window, QObject::tr("Save &As..."),
                          "Save the active document with a new name\nSave As");
+    sendMail = command(window, QObject::tr("E-&mail Data to Tech Support for Assistance"),
+                       "Send this file as an email attachment to Technical Support for "
+                       "assistance\nEmail file to Tech Support");
+    diagnosticReport = command(window, QObject::tr("&Generate Diagnostic Report"),
+                               "Save controller RAM contents to a file for diagnostic purposes");
     writeCalibration =
         command(window, QObject::tr("&Write Calibration to Controller"),
                 "Write the active file to the controller\nWrite calibration to controller",
@@ -110,6 +115,8 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
 
     fileMenu = window.menuBar()->addMenu(QObject::tr("&File"));
     fileMenu->addActions({fileNew, fileOpen, fileSave, fileSaveAs});
+    fileMenu->addSeparator();
+    fileMenu->addActions({sendMail, diagnosticReport});
     fileMenu->addSeparator();
     fileMenu->addActions({writeCalibration, readCalibration});
     fileMenu->addSeparator();

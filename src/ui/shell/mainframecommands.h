@@ -16,6 +16,8 @@ struct MainFrameCommands {
     QAction* fileOpen = nullptr;
     QAction* fileSave = nullptr;
     QAction* fileSaveAs = nullptr;
+    QAction* sendMail = nullptr;
+    QAction* diagnosticReport = nullptr;
     QAction* writeCalibration = nullptr;
     QAction* readCalibration = nullptr;
     QAction* startDataLog = nullptr;
