@@ -9,6 +9,7 @@
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
 #include "shell/startupoptions.h"
+#include "simfactory.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     QtTimerService timer;
     ControllerConnection connection =
         ControllerConnection::open(settings, options.port.toStdString(), options.sim.toStdString());
+    // A controller leaves the factory programmed: the virtual one too, unless asked otherwise.
+    if (connection.simulator && !options.blank)
+        SimFactory::program(*connection.simulator, appDir);
     auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
     CGDXDoc doc(notifier, settings, appDir, std::move(monitor), &timer);
 

@@ -11,6 +11,7 @@
 #include "document/gdxdoc.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
+#include "log/logtimeline.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -121,10 +122,9 @@ int cmdControllerLog(CliContext& ctx) {
     LogFile log;
     if ((!log.open(out) || log.recordCount() == 0) && losses.empty())
         return ctx.fail("no live frames arrived from " + port + " (" + out + " holds none)");
-    LogFormat::Record record;
-    double duration = 0.0;
-    if (log.recordCount() > 0 && log.readRecord(log.recordCount() - 1, record))
-        duration = LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(record.data()));
+    // The controller may have restarted meanwhile: the time line adds up its segments.
+    LogTimeline timeline;
+    const double duration = log.recordCount() > 0 && timeline.scan(out) ? timeline.duration() : 0.0;
     const std::string kept = printfText(
         "%llu records, %.2f s", static_cast<unsigned long long>(log.recordCount()), duration);
     if (!losses.empty())

@@ -40,6 +40,8 @@ public:
         return choose_ - 1;
     }
     bool SaveModified(const std::string&) override { return true; }
+    // The command names the file to write: it is written as asked.
+    bool WriteWithoutTransmissionType() override { return true; }
 
     const std::string& chooseError() const { return chooseError_; }
 

@@ -9,6 +9,7 @@
 #include "log/logfile.h"
 #include "log/logfilter.h"
 #include "log/logformat.h"
+#include "log/logtimeline.h"
 
 #include <cstdlib>
 #include <string>
@@ -57,18 +58,21 @@ int cmdLogInfo(CliContext& ctx) {
     LogRecordReader reader;
     if (!reader.open(path))
         return ctx.fail(inputFailure(path, "cannot read " + path));
+    // A controller restart (time stepping back) is a gap too; the duration adds up the
+    // segments between restarts.
+    LogTimeline timeline;
     std::uint64_t records = 0;
     std::uint64_t gaps = 0;
     std::uint32_t previous = log.timeBase();
     while (const std::uint8_t* record = reader.next()) {
         const std::uint32_t timestamp = LogFormat::timestampOf(record);
-        if (records > 0 && static_cast<std::uint32_t>(timestamp - previous) > GapTicks)
+        const bool restart = timeline.add(timestamp);
+        if (restart || (records > 0 && LogTimeline::forwardTicks(previous, timestamp) > GapTicks))
             ++gaps;
         previous = timestamp;
         ++records;
     }
-    const std::string duration =
-        printfText("%.2f", LogFormat::elapsedSeconds(log.timeBase(), previous));
+    const std::string duration = printfText("%.2f", timeline.duration());
     if (ctx.args.has("--json")) {
         ctx.out << "{\"records\":" << records << ",\"duration\":" << duration
                 << ",\"gaps\":" << gaps << "}\n";

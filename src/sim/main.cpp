@@ -1,5 +1,7 @@
 // torquill-sim: the virtual controller behind a pseudo-terminal.
+#include "base/apppaths.h"
 #include "ptyserver.h"
+#include "simfactory.h"
 #include "simprofile.h"
 #include "virtualcontroller.h"
 
@@ -24,7 +26,8 @@ void usage(std::ostream& os) {
     os << "Usage: torquill-sim --pty [--product pid4|pid6|pid205] [--product-major N]\n"
           "         [--product-minor N] [--firmware-major N] [--firmware-minor N]\n"
           "         [--nvm-type N] [--tables N] [--table-image N:FILE] [--fault SPEC] [--pace]\n"
-          "         [--speed N] [--count-word N] [--dump-tables DIR]\n"
+          "         [--speed N] [--count-word N] [--dump-tables DIR] [--blank]\n"
+          "         [--app-dir DIR]\n"
           "Prints the terminal's path on the first line, then serves until it is stopped.\n"
           "SPEC: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], KIND drop|echo|corrupt|noc|badsum|stall|\n"
           "unplug|verify, PHASE any|head|reply|value|confirm|data|trailer. unplug takes the\n"
@@ -34,6 +37,9 @@ void usage(std::ostream& os) {
           "--count-word N: the table count word of the product's definitions (high half of\n"
           "$NVMType): its low byte gives the number of tables (0 stands for 2).\n"
           "--dump-tables DIR writes every table's image to DIR/table<N>.bin when stopped.\n"
+          "Table 1 starts with the product's default calibration (the first definition of\n"
+          "its product directory in the application directory, --app-dir or beside the\n"
+          "program); --blank starts every table erased (0xFF).\n"
           "The controller runs from table 1 (pid4: the table RAM 0x45 selects), given by\n"
           "--table-image or written by the PC: pid205 drives as its DriveCycle,\n"
           "FaultInjection, AmbientTemp, TrailerLoad and CruiseScale ask.\n";
@@ -58,7 +64,8 @@ int fail(const std::string& text) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     SimProfile profile = SimProfile::pid4();
-    bool pty = false, pace = false;
+    bool pty = false, pace = false, blank = false;
+    std::string appDir;
     int speed = 1;
     int countWord = -1;
     std::string dumpDir;
@@ -83,6 +90,10 @@ int main(int argc, char** argv) {
             pace = true;
             continue;
         }
+        if (a == "--blank") {
+            blank = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             usage(std::cout);
             return 0;
@@ -105,6 +116,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--dump-tables") {
             dumpDir = v;
+            continue;
+        }
+        if (a == "--app-dir") {
+            appDir = v;
             continue;
         }
         if (a == "--table-image") {
@@ -143,6 +158,9 @@ int main(int argc, char** argv) {
     if (countWord >= 0 && !profile.applyCountWord(countWord))
         return fail("--count-word " + std::to_string(countWord) + " names no 1 to 4 tables");
     auto controller = std::make_shared<VirtualController>(profile);
+    if (!blank)
+        SimFactory::program(*controller,
+                            AppPaths::resolveAppDir(appDir, AppPaths::executablePath()));
     for (const auto& [table, path] : images) {
         std::ifstream in(path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -193,10 +193,10 @@ TEST(CliTransfer, FailuresAreOneLine) {
         std::string err;
     };
     const Case cases[] = {
-        {{"--fault", "unplug:e:value:0"},
+        {{"--fault", "unplug:e:value:0", "--blank"},
          {"controller", "write", "--port", "PORT", "--table", "1", four},
          // The controller is gone: no second attempt; the echo of the value's first digit is
-         // what never came.
+         // what never came (erased table: the first byte is written).
          "torquill-cli: table 1 not written: EEPROM Byte Write Error: Error in function "
          "CXCU_Monitor::test_and_write_NVM: Comm. Readback Error: RX = NULL, expected '6'.\n"},
         {{"--product", "pid6", "--fault", "unplug:d:data:0"},

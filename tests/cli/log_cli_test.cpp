@@ -75,6 +75,22 @@ TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
                          " is not a data log (no header, wrong magic or a short reserved block)\n");
 }
 
+// A controller restart halfway: the time steps back. One gap, and the duration adds up both
+// parts instead of jumping by the 32-bit clock.
+TEST(LogCli, InfoTakesAControllerRestartAsANewSegment) {
+    LogDir d;
+    const std::string log =
+        writeTestLog(d.dir, "restart.LOG", 200, [](std::uint64_t i, LogFormat::Record& r) {
+            const std::uint32_t ts = i < 100 ? 500000 + 20 * static_cast<std::uint32_t>(i)
+                                             : 60 + 20 * static_cast<std::uint32_t>(i - 100);
+            for (int b = 0; b < 4; ++b)
+                r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+        });
+    const CliRun r = d.run({"log", "info", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Records: 200\nDuration: 1.98 s\nGaps: 1\n");
+}
+
 // A log started on a controller that never sent a frame: header and reserved block (and a
 // partial record) only. Every command takes it as a log of 0 records.
 TEST(LogCli, ALogWithoutRecordsIsEmptyForEveryCommand) {

@@ -587,14 +587,15 @@ TEST(CalibrationLoad, FormulaCountsAboveFortyKeepFortyAndStayInStep) {
     EXPECT_EQ(store.back(), "I@A=40");
     EXPECT_EQ(load.front(), "I@B=1"); // the 41st store formula was read past
     EXPECT_EQ(load.back(), "I@B=40");
-    ASSERT_EQ(f.notifier.messages.size(), 2u);
-    EXPECT_EQ(f.notifier.messages[0].text,
-              "Too many store formulas (41) for array size, truncating to maximum number.");
-    EXPECT_EQ(f.notifier.messages[0].caption, "Store formula array size exceeded");
+    // Both errors of the load come in one box, each with its caption.
+    ASSERT_EQ(f.notifier.messages.size(), 1u);
+    EXPECT_EQ(f.notifier.messages[0].caption, "Messages While Loading the Calibration");
     EXPECT_EQ(f.notifier.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(f.notifier.messages[1].text,
+    EXPECT_EQ(f.notifier.messages[0].text,
+              "Store formula array size exceeded\n"
+              "Too many store formulas (41) for array size, truncating to maximum number.\n\n"
+              "Load formula array size exceeded\n"
               "Too many load formulas (45) for array size, truncating to maximum number.");
-    EXPECT_EQ(f.notifier.messages[1].caption, "Load formula array size exceeded");
 }
 
 TEST(CalibrationLoad, SixteenBitStringsArriveAsSingleBytes) {

@@ -49,11 +49,13 @@ struct TestDashboard : DashboardControl {
 };
 
 struct CommandRig {
-    CommandRig() {
+    explicit CommandRig(const SimProfile& profile = SimProfile::pid205(),
+                        int nvmType = 0x00020003) {
         auto owned = std::make_unique<CXCU_Monitor>(
-            std::make_unique<SimLink>(std::make_shared<VirtualController>(SimProfile::pid205())));
+            std::make_unique<SimLink>(std::make_shared<VirtualController>(profile)));
         doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(owned),
                                         &timer);
+        doc->monitor()->set_nvm_type(nvmType);
         doc->definition().LoadDefinitionContent(Items);
         doc->SetPathName("/somewhere/Truck.old.gdc");
         previous = std::filesystem::current_path();
@@ -82,8 +84,9 @@ TEST(DataLogCommands, StartCreatesALiveLogAndStopClosesIt) {
     EXPECT_TRUE(DataLogCommands::StartDataLogEnabled(sampler));
     EXPECT_FALSE(DataLogCommands::StopDataLogEnabled(sampler));
 
-    DataLogCommands::StartDataLog(sampler, dashboard);
+    EXPECT_TRUE(DataLogCommands::StartDataLog(sampler, dashboard, rig.notifier));
     EXPECT_EQ(sampler.logging_switch(), 1);
+    EXPECT_TRUE(rig.notifier.messages.empty());
     EXPECT_FALSE(DataLogCommands::StartDataLogEnabled(sampler));
     EXPECT_TRUE(DataLogCommands::StopDataLogEnabled(sampler));
     EXPECT_EQ(sampler.monitor().stream_rate(), 1);
@@ -108,16 +111,30 @@ TEST(DataLogCommands, NothingShownOrNoItems) {
     TestDashboard dashboard(*rig.doc);
     // No item shown: the dashboard starts without loading the items, so no file, switch on.
     rig.settings.writeInt("Dashboard Data Items", "Rpm", 0);
-    DataLogCommands::StartDataLog(sampler, dashboard);
+    DataLogCommands::StartDataLog(sampler, dashboard, rig.notifier);
     EXPECT_EQ(sampler.logging_switch(), 1);
     EXPECT_TRUE(rig.logs().empty());
 
     // A dashboard that cannot start turns logging off again.
     rig.doc->definition().LoadDefinitionContent("[Declarations]\n");
     sampler.set_logging_switch(0);
-    DataLogCommands::StartDataLog(sampler, dashboard);
+    DataLogCommands::StartDataLog(sampler, dashboard, rig.notifier);
     EXPECT_EQ(sampler.logging_switch(), 0);
     EXPECT_TRUE(rig.logs().empty());
+}
+
+TEST(DataLogCommands, APolledControllerHasNoFramesToLogAndSaysSo) {
+    CommandRig rig(SimProfile::pid4(), 0);
+    LiveSampler& sampler = *rig.doc->sampler();
+    TestDashboard dashboard(*rig.doc);
+    EXPECT_FALSE(DataLogCommands::StartDataLog(sampler, dashboard, rig.notifier));
+    EXPECT_EQ(sampler.logging_switch(), 0);
+    EXPECT_TRUE(rig.logs().empty()) << "no header-only log";
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.notifier.messages[0].text,
+              "This controller sends no live frames, so there is nothing to log. Its live data "
+              "is shown on the dashboard only.");
+    EXPECT_EQ(rig.notifier.messages[0].caption, "Start Data Log");
 }
 
 } // namespace

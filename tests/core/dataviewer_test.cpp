@@ -182,6 +182,42 @@ TEST(DataViewer, GapMarkersAndLabels) {
     EXPECT_EQ(x.label(5), "0.09");
 }
 
+// Timestamps of a log whose controller restarted before record `restart`: 20 ticks apart,
+// the first part after about an hour of running, the second from 40 after the power-up.
+void restartingClock(std::uint64_t i, LogFormat::Record& r, std::uint64_t restart) {
+    const std::uint32_t ts = i < restart ? 7200000u + 20 * static_cast<std::uint32_t>(i)
+                                         : 40 + 20 * static_cast<std::uint32_t>(i - restart);
+    for (int b = 0; b < 4; ++b)
+        r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    indexed(i, r);
+}
+
+TEST(DataViewer, AControllerRestartIsANewSegmentNotAJump) {
+    ViewerFixture x;
+    const std::string path = x.log(
+        "restart", 20, [](std::uint64_t i, LogFormat::Record& r) { restartingClock(i, r, 12); });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    // The time goes on from where the first segment ended; one gap marker at the restart.
+    for (int c = 0; c < 20; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 12 ? 1 : 0) << c;
+    EXPECT_EQ(x.label(11), "0.11");
+    EXPECT_EQ(x.label(12), "0.11");
+    EXPECT_EQ(x.label(13), "0.12");
+    EXPECT_EQ(x.label(19), "0.18");
+
+    LogTimeline line;
+    ASSERT_TRUE(line.scan(path));
+    ASSERT_EQ(line.segments().size(), 2u);
+    EXPECT_EQ(line.segments()[1].firstRecord, 12u);
+    EXPECT_DOUBLE_EQ(line.duration(), (11 * 20 + 7 * 20) / 2000.0);
+    // A step forward across the 32-bit wrap stays in its segment.
+    LogTimeline wrap;
+    EXPECT_FALSE(wrap.add(0xFFFFFFF0u));
+    EXPECT_FALSE(wrap.add(0x00000004u));
+    EXPECT_EQ(wrap.segments().size(), 1u);
+    EXPECT_DOUBLE_EQ(wrap.duration(), 20 / 2000.0);
+}
+
 // Steps are taken modulo 2^32: a controller that started again (its clock steps back) leaves a
 // gap, a clock that wraps does not.
 TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
@@ -365,9 +401,16 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     x.viewer.LiveSampleDone();
     EXPECT_EQ(x.viewer.liveSampleCount(), 0u);
 
+    // A hover call-out over the log goes with it.
+    ASSERT_TRUE(x.viewer.engine().SetCallOut(0, 150));
     int repaints = 0;
     x.viewer.setRepaintRequest([&] { ++repaints; });
     x.viewer.ViewLiveData();
+    int callOutTrace = 0, callOutPoint = 0;
+    x.viewer.engine().GetCallOut(callOutTrace, callOutPoint);
+    EXPECT_EQ(callOutTrace, -1);
+    EXPECT_EQ(callOutPoint, -1);
+    EXPECT_EQ(x.label(150), "15") << "no time of the log stays behind";
     EXPECT_EQ(x.viewer.mode(), ViewerMode::Live);
     EXPECT_EQ(x.viewer.caption(), "Live Data Viewer");
     EXPECT_FALSE(x.viewer.saveEnabled());
@@ -389,6 +432,7 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->maximum, 2.04f);
     EXPECT_EQ(x.label(0), "21"); // (205 + 5) / 10
     EXPECT_EQ(x.label(10), "22");
+    EXPECT_EQ(x.label(15), "22.5") << "every column has its time for a call-out";
     for (int c = 0; c < 200; ++c)
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, 0);
 

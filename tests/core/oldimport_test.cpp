@@ -2,6 +2,7 @@
 // rules that bend it (comment joining, four-wheel drive, the 4L80E solenoid pattern) and
 // files that end early.
 
+#include "base/batchingnotifier.h"
 #include "document/calibrationload.h"
 #include "document/oldimport.h"
 #include "support/docfixture.h"
@@ -214,20 +215,66 @@ TEST(OldImport, AFileThatEndsEarlyEndsTheImport) {
     EXPECT_EQ(f.doc.tables().cell(24, 9), 205);
 }
 
-TEST(OldImport, WithoutTheMapTheGenericDefinitionStaysAndEachTargetIsReported) {
+TEST(OldImport, WithoutTheMapTheGenericDefinitionStaysAndOneBoxListsEveryTarget) {
     ScratchDir bare;
     DocFixture f(bare.path());
     const std::string text = joined(sampleLines());
     ASSERT_EQ(LoadCalibration(f.doc, text).status, CalibrationLoadStatus::OldImported);
     EXPECT_EQ(f.doc.identity().definitionFileName, "generic.init");
     EXPECT_EQ(f.doc.identity().transmissionType, "4L80E");
-    int unresolved = 0;
-    for (const auto& m : f.notifier.messages)
-        unresolved += m.text.rfind("Definition file error:", 0) == 0 ? 1 : 0;
     // UserComment, five reals, 17 integers (WOTTPS to LowRangeCal) and the four option-bit
-    // writes, of which SYCONFIG and SYCONFIG2 are written twice each.
-    EXPECT_EQ(unresolved, 1 + 5 + 17 + 4);
+    // writes did not resolve: one box lists them, each resolver text once under its names.
+    ASSERT_EQ(f.notifier.messages.size(), 2u);
+    const RecordingNotifier::Message& list = f.notifier.messages[0];
+    EXPECT_EQ(list.caption, "Messages While Loading the Calibration");
+    EXPECT_EQ(list.icon, MessageIcon::Warning);
+    EXPECT_EQ(list.text,
+              "UserComment\n" + std::string(VariableTable::UnresolvedStringText) +
+                  "\n\nAxleRatio, TireDiam, SSFactor, LowRangeRatio, AuxRangeRatio\n" +
+                  VariableTable::UnresolvedFloatText +
+                  "\n\nWOTTPS, BaseTPS, CCOssOn, CCOssOff, CCMinGear, CCMinTpsOn, CCMinTpsOff, "
+                  "CCMaxTpsOn, CCMaxTpsOff, CCOssMinTpsOR, MANDownshift21, MANUpshift12, "
+                  "SYCONFIG, DriveGearTeeth, DrivenGearTeeth, PSOM, FourWheelDrive, LowRangeCal, "
+                  "SYCONFIG2\n" +
+                  VariableTable::UnresolvedIntegerText);
     EXPECT_EQ(f.notifier.messages.back().text, OldFormatText);
+}
+
+TEST(LoadMessages, OneBoxListsTheErrorsAndWarningsOfALoadInTheirPlace) {
+    RecordingNotifier shown;
+    BatchingNotifier messages(shown);
+    {
+        const NotifierBatch batch(messages, "Load");
+        messages.message("one", "A", MessageIcon::Information);
+        messages.message("bad", "X", MessageIcon::Warning);
+        EXPECT_EQ(messages.message("Sure?", "Q", MessageIcon::Question, MessageButtons::YesNo),
+                  MessageResult::Ok)
+            << "a question is asked at once";
+        {
+            const NotifierBatch inner(messages, "Inner");
+            messages.message("bad", "Y", MessageIcon::Warning);
+            messages.message("worse", "Z", MessageIcon::Error);
+            messages.message("bad", "X", MessageIcon::Warning);
+        }
+        EXPECT_EQ(shown.messages.size(), 1u) << "held until the outermost batch ends";
+        messages.message("two", "B", MessageIcon::None);
+    }
+    ASSERT_EQ(shown.messages.size(), 4u);
+    EXPECT_EQ(shown.messages[0].caption, "Q");
+    EXPECT_EQ(shown.messages[1].text, "one");
+    EXPECT_EQ(shown.messages[2].caption, "Load");
+    EXPECT_EQ(shown.messages[2].icon, MessageIcon::Error);
+    EXPECT_EQ(shown.messages[2].text, "X, Y\nbad\n\nZ\nworse");
+    EXPECT_EQ(shown.messages[3].text, "two");
+
+    // A single error of a batch is shown as it came.
+    {
+        const NotifierBatch batch(messages, "Load");
+        messages.message("alone", "E", MessageIcon::Error);
+    }
+    ASSERT_EQ(shown.messages.size(), 5u);
+    EXPECT_EQ(shown.messages[4].caption, "E");
+    EXPECT_EQ(shown.messages[4].text, "alone");
 }
 
 } // namespace

@@ -73,7 +73,9 @@ TEST(Identify, FirstStartFollowsTheControllerQuietly) {
     EXPECT_EQ(rig.notifier.statusTexts.back(),
               "Norvane TCU-3 connected: Product Version 3.3, Firmware Revision 7.1");
     EXPECT_TRUE(rig.monitor().sampling_gate_open()) << "no real definition: no rebuild";
-    EXPECT_TRUE(rig.hooks.calls.empty());
+    EXPECT_EQ(rig.hooks.calls, std::vector<std::string>{"ViewRefreshRequest"})
+        << "the views follow the other product's generic calibration";
+    rig.hooks.calls.clear();
 
     // The same controller again: nothing reloaded, written or shown.
     rig.settings.writeInt(HardwareProfile, DeviceType, 99);
@@ -84,6 +86,34 @@ TEST(Identify, FirstStartFollowsTheControllerQuietly) {
     EXPECT_EQ(doc.identity().prodName, "kept");
     EXPECT_TRUE(rig.notifier.messages.empty());
     EXPECT_EQ(rig.monitor().connected(), 1);
+    EXPECT_TRUE(rig.hooks.calls.empty());
+}
+
+TEST(Identify, ANewCalibrationBecomesTheOtherProductsGenericCalibrationAsAWhole) {
+    // Last time a TCU-6 answered; now the Transmission Simulator does.
+    ControllerDoc rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    rig.settings.writeInt(HardwareProfile, DeviceType, 6);
+    rig.settings.writeInt(HardwareProfile, FirmwareVersion, 3);
+    rig.doc->ResetCalibration();
+    ASSERT_EQ(rig.doc->productDirectory(), std::string(TORQUILL_APP_DIR) + "/PID6/3");
+    ASSERT_EQ(rig.doc->variables().layout().totalBlockSize, 1024);
+
+    ASSERT_TRUE(rig.doc->IdentifyController(0, true));
+    CGDXDoc& doc = *rig.doc;
+    EXPECT_EQ(doc.productDirectory(), std::string(TORQUILL_APP_DIR) + "/PID205/1");
+    EXPECT_EQ(doc.identity().prodName, "Norvane TCU-205");
+    EXPECT_EQ(doc.identity().definitionFileName, "generic.init");
+    EXPECT_EQ(doc.variables().layout().totalBlockSize, 512);
+    EXPECT_EQ(doc.variables().layout().nvmTableCount(), 2);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < doc.variables().variableCount(); ++i)
+        names.push_back(doc.variables().row(i).name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SimCode", "CalLayout"}))
+        << "nothing of the TCU-6's generic calibration stays";
+    EXPECT_EQ(rig.hooks.calls, std::vector<std::string>{"ViewRefreshRequest"});
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(rig.notifier.messages.empty());
 }
 
 TEST(Identify, UnknownProductWithoutDefinition) {
@@ -123,7 +153,10 @@ TEST(Identify, RealDefinitionMissingInTheNewProductDirectory) {
     // The document keeps its definition and variables; the controller is still known.
     EXPECT_EQ(rig.snapshot(), before);
     EXPECT_EQ(rig.doc->definition().text(), text);
-    EXPECT_EQ(rig.doc->identity().prodName, "Controller");
+    // The status text names the controller that answered, as it does on every other path.
+    EXPECT_EQ(rig.doc->identity().prodName, "Norvane TCU-6");
+    EXPECT_EQ(rig.notifier.statusTexts.back(),
+              "Norvane TCU-6 connected: Product Version 6.2, Firmware Revision 3.4");
     EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 6);
     EXPECT_EQ(rig.settings.getInt(HardwareProfile, FirmwareVersion, -1), 3);
     EXPECT_EQ(rig.monitor().connected(), 1);

@@ -3,6 +3,7 @@
 // and the live viewer fed by the stream reader thread. Every suite here starts with "Live" so
 // that the threaded tests run together under ThreadSanitizer (--gtest_filter='Live*').
 #include "live/faultmodel.h"
+#include "live/livelimits.h"
 #include "log/logfile.h"
 #include "simlink.h"
 #include "support/framelog.h"
@@ -124,8 +125,11 @@ TEST(LivePolling, AFailedReadReportsLossAndResumesAtTheLastItem) {
     EXPECT_EQ(rig.sampler->current_item(), 2);
     EXPECT_EQ(rig.monitor->connected(), 0); // the failed command dropped the connection
     EXPECT_EQ(rig.timer.periodMs(), 1000);
+    rig.calls.clear();
     rig.timer.fire(); // reconnection: identified again
     EXPECT_EQ(rig.monitor->connected(), 1);
+    // The receiver hears of the answer at once, as the status bar does.
+    EXPECT_EQ(rig.slots(), std::vector<int>{LiveLimits::ConnectionFoundSlot});
     EXPECT_EQ(rig.timer.periodMs(), 250); // DashboardUpdatePeriod after a reconnection
     rig.calls.clear();
     rig.timer.fire();

@@ -4,6 +4,7 @@
 #include "definition/tablestore.h"
 #include "definition/variabletable.h"
 #include "support/scratchdir.h"
+#include "simfactory.h"
 #include "support/simprocess.h"
 #include "virtualcontroller.h"
 
@@ -99,16 +100,30 @@ TEST(TorquillSim, CountWordAndTableDump) {
         image[i] = static_cast<std::uint8_t>(i);
     const std::string imagePath = dir.write(
         "four.bin", std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-    {
-        SimProcess sim({"--product", "pid205", "--count-word", "4", "--table-image",
-                        "4:" + imagePath, "--dump-tables", dir.path()});
-        ASSERT_TRUE(sim.running());
+    const std::vector<std::uint8_t> factory =
+        SimFactory::defaultCalibration(SimProfile::pid205(), TORQUILL_APP_DIR);
+    ASSERT_EQ(factory.size(), 512u);
+    EXPECT_EQ(factory[0], 0xCD) << "SimCode of TransSim.def";
+    // Table 1 leaves the factory programmed; --blank keeps every table erased.
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "--blank" : "programmed");
+        std::vector<std::string> args = {"--product", "pid205", "--count-word", "4",
+                                          "--table-image", "4:" + imagePath, "--dump-tables",
+                                          dir.path()};
+        if (blank)
+            args.push_back("--blank");
+        {
+            SimProcess sim(args);
+            ASSERT_TRUE(sim.running());
+        }
+        EXPECT_EQ(readBytes(dir.path() + "/table1.bin"),
+                  blank ? std::vector<std::uint8_t>(512, 0xFF) : factory);
+        for (int t = 2; t <= 3; ++t)
+            EXPECT_EQ(readBytes(dir.path() + "/table" + std::to_string(t) + ".bin"),
+                      std::vector<std::uint8_t>(512, 0xFF));
+        EXPECT_EQ(readBytes(dir.path() + "/table4.bin"), image);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/table5.bin"));
     }
-    for (int t = 1; t <= 3; ++t)
-        EXPECT_EQ(readBytes(dir.path() + "/table" + std::to_string(t) + ".bin"),
-                  std::vector<std::uint8_t>(512, 0xFF));
-    EXPECT_EQ(readBytes(dir.path() + "/table4.bin"), image);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/table5.bin"));
 
     std::string out, err;
     EXPECT_NE(runProgram({TORQUILL_SIM_PATH, "--pty", "--count-word", "0x8000"}, out, err), 0);

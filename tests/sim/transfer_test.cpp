@@ -3,6 +3,7 @@
 // block steps of the flash path, the EEPROM read rule, the region reads and faults at every
 // phase.
 #include "document/imagebuild.h"
+#include "simfactory.h"
 #include "support/controllerdoc.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,55 @@ TEST(TransferChoice, OneTableSkipsTheDialogAndCancelSendsNothing) {
     EXPECT_TRUE(two.transfer->OnReadCalibration().cancelled());
     EXPECT_EQ(two.choices.saveQuestions, std::vector<std::string>{"Untitled"});
     EXPECT_EQ(two.choices.tableQuestions.size(), 3u) << "the table was not asked";
+}
+
+// A new user's first Read Calibration on the demo: every product leaves the factory with its
+// default calibration in table 1, which reads back as that product's calibration.
+TEST(TransferRoundTrip, FactoryProgrammedTableOneReadsAsTheProductsCalibration) {
+    const struct {
+        SimProfile profile;
+        const char* definition;
+    } cases[] = {{SimProfile::pid4(), "4L60E.def"},
+                 {SimProfile::pid6(), "6SpeedRWD.def"},
+                 {SimProfile::pid205(), "TransSim.def"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        ControllerDoc rig(c.profile);
+        ASSERT_TRUE(rig.opened);
+        ASSERT_TRUE(SimFactory::program(*rig.controller, TORQUILL_APP_DIR));
+        ASSERT_TRUE(rig.doc->IdentifyController(0, false));
+        rig.doc->SetModifiedFlag(false);
+        rig.choices.tableAnswers = {0};
+        EXPECT_EQ(rig.transfer->OnReadCalibration().done, std::vector<int>{0});
+        EXPECT_EQ(rig.doc->identity().definitionFileName, c.definition);
+        EXPECT_NE(rig.doc->identity().transmissionType, ApplicationIdentity::NoTransmissionType);
+        EXPECT_EQ(rig.captions(), std::vector<std::string>{}) << "no message on the way";
+    }
+}
+
+TEST(TransferChoice, ACalibrationWithoutTransmissionTypeIsWrittenOnlyWhenTheUserSaysSo) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    ASSERT_EQ(rig.doc->identity().transmissionType, "4L60E");
+    rig.choices.tableAnswers = {0};
+    EXPECT_EQ(rig.transfer->OnWriteCalibration().done, std::vector<int>{0});
+    EXPECT_EQ(rig.choices.noTypeQuestions, 0) << "a chosen type writes without the question";
+
+    rig.doc->identity().transmissionType = ApplicationIdentity::NoTransmissionType;
+    rig.pcSent();
+    rig.choices.noTypeAnswers = {false};
+    rig.choices.tableAnswers = {1};
+    EXPECT_TRUE(rig.transfer->OnWriteCalibration().cancelled());
+    EXPECT_EQ(rig.choices.noTypeQuestions, 1);
+    EXPECT_EQ(rig.pcSent(), "") << "No sends nothing";
+    EXPECT_EQ(rig.choices.tableQuestions.size(), 1u) << "nor asks for the table";
+    EXPECT_TRUE(rig.monitor().sampling_gate_open());
+
+    rig.choices.noTypeAnswers = {true};
+    EXPECT_EQ(rig.transfer->OnWriteCalibration().done, std::vector<int>{1});
+    EXPECT_EQ(rig.choices.noTypeQuestions, 2);
+    EXPECT_EQ(rig.controller->table(1), storeImage(*rig.doc));
 }
 
 // A flash table of 600 bytes with a 512-byte buffer and 128-byte blocks.

@@ -27,6 +27,7 @@ public:
         calls.push_back(modified ? "Modified" : "Unmodified");
     }
     void RequestIdentificationRebuild() override { calls.push_back("RebuildRequest"); }
+    void RequestViewRefresh() override { calls.push_back("ViewRefreshRequest"); }
 
     std::vector<std::string> calls;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Answers the core's questions from scripts and records every question asked. An empty
-// script answers Cancel (tables, types) and true (save-modified).
+// script answers Cancel (tables, types) and true (save-modified, writing without a type).
 class ScriptedChoices : public UserChoices {
 public:
     struct TableQuestion {
@@ -29,9 +29,16 @@ public:
         return next(saveAnswers, true);
     }
 
+    bool WriteWithoutTransmissionType() override {
+        ++noTypeQuestions;
+        return next(noTypeAnswers, true);
+    }
+
     std::deque<int> tableAnswers;
     std::deque<int> typeAnswers;
     std::deque<bool> saveAnswers;
+    std::deque<bool> noTypeAnswers;
+    int noTypeQuestions = 0;
     std::vector<TableQuestion> tableQuestions;
     std::vector<std::vector<std::string>> typeQuestions;
     std::vector<std::string> saveQuestions;

@@ -16,6 +16,7 @@
 #include "live/dashboard.h"
 #include "live/dashboardconfig.h"
 #include "live/dashboarddisplay.h"
+#include "live/livelimits.h"
 #include "modalwatch.h"
 #include "shell/controllerconnection.h"
 #include "shell/mainframe.h"
@@ -254,6 +255,9 @@ void DashboardTest::lostCommunicationHidesTheCursorMarker() {
     QCOMPARE(dashboard.caption(), QString::fromLatin1(CDashboard::NoCommunicationCaption));
     QVERIFY(!dashboard.display(0)->isEnabled());
     QCOMPARE(dashboard.display(0)->valueText(), QStringLiteral("1200"));
+    // The controller answering again is told at once, before any value comes.
+    dashboard.DashboardReceiver(LiveLimits::ConnectionFoundSlot, nullptr, nullptr);
+    QCOMPARE(dashboard.caption(), QString::fromLatin1(CDashboard::ConnectedCaption));
     d.doc.SetGraphEngine(nullptr);
 }
 

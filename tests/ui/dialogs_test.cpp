@@ -122,6 +122,27 @@ private slots:
         QCOMPARE(o.maxTps, 100);
         QCOMPARE(o.minTps, 50);
         QVERIFY(o.upshifts && o.tcc && !o.downshifts && !o.faults);
+        QVERIFY(dialog.okButton()->isEnabled());
+
+        // A range upside down cannot be accepted; the dialog says which one.
+        struct Case {
+            int minGear, maxGear, minTps, maxTps;
+            const char* problem;
+        };
+        const Case cases[] = {
+            {4, 3, 0, 100, CFilterDialog::GearRangeText},
+            {2, 2, 0, 100, ""},
+            {-2, -1, 60, 59, CFilterDialog::TpsRangeText},
+            {1, 10, 30, 30, ""},
+        };
+        for (const Case& c : cases) {
+            dialog.minimumGear()->setValue(c.minGear);
+            dialog.maximumGear()->setValue(c.maxGear);
+            dialog.minimumTps()->setValue(c.minTps);
+            dialog.maximumTps()->setValue(c.maxTps);
+            QCOMPARE(dialog.rangeProblem(), QString::fromLatin1(c.problem));
+            QCOMPARE(dialog.okButton()->isEnabled(), *c.problem == '\0');
+        }
     }
 
     void logSaveOptionsGiveWhatAndHow() {

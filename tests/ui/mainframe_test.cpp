@@ -269,14 +269,42 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return frame.commands().readCalibration->isEnabled(); },
                                 ConnectMs));
         watch_.click(QStringLiteral("Table 2"));
+        program_->notifier.setResultLifetime(300);
         frame.OnReadCalibration();
         QCOMPARE(watch_.seen.last(), QStringLiteral("Select Table to Read Calibration from:"));
         QCOMPARE(frame.statusText(), QStringLiteral("Read of controller NVM table 2 complete."));
+        // The result gives way to the connection state it rests on.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return frame.statusText().endsWith(
+                    QStringLiteral("Transmission Simulator connected: Firmware Revision 1.2"));
+            },
+            2000));
         QCOMPARE(doc.tables().cell(2, 4), original);
         QCOMPARE(frame.windowTitle(),
                  QStringLiteral("ControllerReadback_Table#2[*] - Norvane Torquill"));
         QVERIFY(frame.isWindowModified());
         doc.SetModifiedFlag(false);
+    }
+
+    void aResultGivesWayToTheConnectionState() {
+        QtNotifier& notifier = program_->notifier;
+        CMainFrame& frame = *program_->frame;
+        QVERIFY(
+            QTest::qWaitFor([&] { return frame.statusText().contains("connected"); }, ConnectMs));
+        notifier.setResultLifetime(200);
+        notifier.connectionStatus("X connected", true);
+        QCOMPARE(frame.statusText(), QStringLiteral("X connected"));
+        notifier.status("Write to controller NVM table 2 complete.");
+        // A loss found after the transfer waits for the result's time, then replaces it.
+        notifier.connectionStatus("Controller Disconnected", false);
+        QCOMPARE(frame.statusText(), QStringLiteral("Write to controller NVM table 2 complete."));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return frame.statusText() == QStringLiteral("Controller Disconnected"); }, 2000));
+        // An announced change shows at once.
+        notifier.status("Reading...");
+        notifier.connectionStatus("X connected", true);
+        QCOMPARE(frame.statusText(), QStringLiteral("X connected"));
     }
 
     void faultDisplayListsTheDefinitionsFaults() {

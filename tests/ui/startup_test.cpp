@@ -80,6 +80,10 @@ private slots:
         QVERIFY(!first.anotherInstanceRuns());
         InstanceGuard second(lock);
         QVERIFY(second.anotherInstanceRuns());
+        // The advice fits the system the program runs on.
+        const QString text = QString::fromLatin1(InstanceGuard::RunningText);
+        QVERIFY(text.endsWith(QStringLiteral("try restarting the computer.")));
+        QVERIFY(!text.contains(QStringLiteral("Windows")));
     }
 
     void connectionChoice() {

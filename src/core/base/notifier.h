@@ -21,8 +21,18 @@ public:
                                   MessageIcon icon,
                                   MessageButtons buttons = MessageButtons::Ok) = 0;
 
-    // Status-bar prompt text.
+    // Status-bar prompt text: a result or a step of a long operation.
     virtual void status(const std::string& text) = 0;
+
+    // The controller's connection state for the status bar ("... connected: ...", "Controller
+    // Disconnected"). A window keeps it as the text the status bar returns to once a result
+    // has been shown long enough. `announce` false: a change that is not to be announced (a
+    // stream lost after a transfer) is taken without replacing the text now shown. Without a
+    // window an announced state is shown like any status text.
+    virtual void connectionStatus(const std::string& text, bool announce) {
+        if (announce)
+            status(text);
+    }
 
     // How far a long operation (a calibration transfer) has come: 0 to 1 while it runs, a
     // negative value when it has ended. The status text still carries the words.

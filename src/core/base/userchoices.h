@@ -70,4 +70,8 @@ public:
     // replaced: the implementation saves when the user says so. False when the user cancelled
     // (or saving failed): the caller then stops.
     virtual bool SaveModified(const std::string& title) = 0;
+
+    // Before a calibration whose transmission type is "None" is written to a controller,
+    // which would then run without a transmission chosen: true to write it all the same.
+    virtual bool WriteWithoutTransmissionType() = 0;
 };

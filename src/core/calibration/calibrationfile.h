@@ -138,4 +138,6 @@ inline constexpr const char* TooLarge =
     "This file is too large to be a calibration file and could not be loaded.";
 inline constexpr const char* CannotSave =
     "The calibration could not be saved. The file on disk was left unchanged.";
+// Heads the one box that lists the errors and warnings of one load.
+inline constexpr const char* LoadMessagesCaption = "Messages While Loading the Calibration";
 } // namespace CalibrationFileText

@@ -113,6 +113,7 @@ public:
     int SelectTable(std::uint16_t, bool) override { return TableChoiceCancel; }
     int ChooseTransmissionType(const std::vector<std::string>&) override { return -1; }
     bool SaveModified(const std::string&) override { return false; }
+    bool WriteWithoutTransmissionType() override { return false; }
 };
 
 struct LayoutField {

@@ -11,6 +11,12 @@ public:
 
     // The controller's display name (`ProdName`), shown in the connected status text.
     virtual std::string ProdName() const = 0;
-    // Shows a text in the status bar of the document's frame (connection state, progress).
+    // Shows a text in the status bar of the document's frame (progress, results).
     virtual void ShowStatusText(const std::string& text) = 0;
+    // The connection state's text ("... connected: ...", "Controller Disconnected"), which the
+    // status bar keeps; `announce` false takes it without showing it over the current text.
+    virtual void ShowConnectionState(const std::string& text, bool announce) {
+        if (announce)
+            ShowStatusText(text);
+    }
 };

@@ -689,10 +689,10 @@ void CXCU_Monitor::set_connected(int state, bool notify) {
         listener_->connection_changed(state);
     if (document_ == nullptr)
         return;
-    if (lost && notify)
-        document_->ShowStatusText(DisconnectedText);
-    else if (found)
-        document_->ShowStatusText(connected_status_text());
+    if (lost)
+        document_->ShowConnectionState(DisconnectedText, notify);
+    else
+        document_->ShowConnectionState(connected_status_text(), true);
 }
 
 std::string CXCU_Monitor::connected_status_text() const {

@@ -170,6 +170,8 @@ std::string StoreCalibration(const CGDXDoc& doc) {
 }
 
 CalibrationLoadResult LoadCalibration(CGDXDoc& doc, std::string_view bytes) {
+    // A definition that lacks what the file needs reports every unresolved name: one box.
+    const NotifierBatch batch(doc.messages(), CalibrationFileText::LoadMessagesCaption);
     std::string_view line;
     std::string_view body;
     SplitCalibrationHeader(bytes, line, body);

@@ -21,4 +21,7 @@ public:
     // document modified, rebuild the views and the settings sheet, wait 400 ms and open the
     // monitor's sampling gate again.
     virtual void RequestIdentificationRebuild() {}
+    // Controller identification replaced the generic calibration by another product's: after
+    // the current command, rebuild the views and refresh the settings sheet (not opening it).
+    virtual void RequestViewRefresh() {}
 };

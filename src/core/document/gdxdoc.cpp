@@ -14,16 +14,17 @@ using namespace DocumentSettings;
 
 CGDXDoc::CGDXDoc(Notifier& notifier, SettingsStore& settings, std::string appDir,
                  std::unique_ptr<CXCU_Monitor> monitor, TimerService* timer)
-    : notifier_(notifier), settings_(settings), appDir_(std::move(appDir)), parser_(&notifier),
-      variables_(tables_, &notifier), monitor_(std::move(monitor)), monitorLive_(monitor_.get()),
-      references_(variables_, tables_, &monitorLive_), converter_(traces_, references_, parser_),
-      image_(variables_, tables_, traces_, references_, converter_, parser_, &notifier),
+    : messages_(notifier), settings_(settings), appDir_(std::move(appDir)), parser_(&messages_),
+      variables_(tables_, &messages_), monitor_(std::move(monitor)),
+      monitorLive_(monitor_.get()), references_(variables_, tables_, &monitorLive_),
+      converter_(traces_, references_, parser_),
+      image_(variables_, tables_, traces_, references_, converter_, parser_, &messages_),
       assignments_(definition_, variables_) {
     variables_.bindNumNvmTables(&identification_.numNvmTables);
     variables_.setListener(this);
     if (monitor_) {
         monitor_->attach_document(this);
-        sampler_ = std::make_unique<LiveSampler>(*monitor_, timer, &notifier);
+        sampler_ = std::make_unique<LiveSampler>(*monitor_, timer, &messages_);
         sampler_->attach_identifier(this);
     }
     productDirectory_ =
@@ -87,8 +88,12 @@ void CGDXDoc::resetIdentityStrings() {
 }
 
 void CGDXDoc::ResetCalibration() {
-    variables_.ClearVariables(2);
     resetIdentification();
+    resetContent();
+}
+
+void CGDXDoc::resetContent() {
+    variables_.ClearVariables(2);
     resetIdentityStrings();
     UpdateProductDirectory();
     // A missing generic definition leaves no definition and no variables, without a message.
@@ -158,7 +163,11 @@ void CGDXDoc::setLiveValueSource(LiveValueSource* source) {
 }
 
 void CGDXDoc::ShowStatusText(const std::string& text) {
-    notifier_.status(text);
+    messages_.status(text);
+}
+
+void CGDXDoc::ShowConnectionState(const std::string& text, bool announce) {
+    messages_.connectionStatus(text, announce);
 }
 
 void CGDXDoc::nvmTypeDeclared(std::uint16_t nvmType, std::uint16_t /*tableCount*/) {

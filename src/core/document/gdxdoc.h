@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/batchingnotifier.h"
 #include "calibration/assignments.h"
 #include "calibration/calibrationimage.h"
 #include "calibration/calibrationlimits.h"
@@ -91,6 +92,7 @@ public:
     void RefreshViews(bool fullRebuild) { hooks_->RefreshViews(fullRebuild); }
     void RefreshSettingsSheet(bool openAllowed) { hooks_->RefreshSettingsSheet(openAllowed); }
     void RequestIdentificationRebuild() { hooks_->RequestIdentificationRebuild(); }
+    void RequestViewRefresh() { hooks_->RequestViewRefresh(); }
 
     // Path and title of the calibration file; empty path: untitled.
     const std::string& GetPathName() const { return path_; }
@@ -101,7 +103,9 @@ public:
     void SetModifiedFlag(bool modified = true);
 
     // --- settings and places ----------------------------------------------------------------
-    Notifier& notifier() override { return notifier_; }
+    // Every message of the document goes through here: a load holds them in a batch.
+    Notifier& notifier() override { return messages_; }
+    BatchingNotifier& messages() { return messages_; }
     SettingsStore& settings() override { return settings_; }
     const std::string& appDir() const { return appDir_; }
     // "<appDir>/PID<DeviceType>/<FirmwareVersion>", as last computed.
@@ -239,11 +243,15 @@ public:
     // document modified and rebuilds the views and the settings sheet (opening allowed). The
     // caller then opens the monitor's sampling gate IdentificationRebuildDelayMs later.
     void OnIdentificationRebuild();
+    // The controller name (ProdName) of the generic definition in `productDirectory`;
+    // "Controller" without one.
+    static std::string ProductNameIn(const std::string& productDirectory);
     static constexpr int IdentificationRebuildDelayMs = 400;
 
     // --- MonitorDocument ---------------------------------------------------------------------
     std::string ProdName() const override { return identity_.prodName; }
     void ShowStatusText(const std::string& text) override;
+    void ShowConnectionState(const std::string& text, bool announce) override;
     // --- ControllerIdentifier: the reconnection of the sampling timer (merge, with warnings)
     bool IdentifyController() override { return IdentifyController(0, true); }
 
@@ -257,9 +265,14 @@ private:
     void nvmTypeDeclared(std::uint16_t nvmType, std::uint16_t tableCount) override;
     void declarationsParsed() override;
     void resetIdentification();
+    // ResetCalibration without the identification record: the generic calibration of the
+    // product directory the record names.
+    void resetContent();
     void resetIdentityStrings();
+    // Identification found another product: loads its definition under the document's name.
+    void followChangedController(int rebuild, bool& warn);
 
-    Notifier& notifier_;
+    BatchingNotifier messages_;
     SettingsStore& settings_;
     std::string appDir_;
     DocumentHooks noHooks_;

@@ -3,6 +3,7 @@
 #include "base/apppaths.h"
 #include "base/notifier.h"
 #include "base/settingsstore.h"
+#include "definition/definitiontext.h"
 #include "document/gdxdoc.h"
 
 using namespace DocumentSettings;
@@ -46,29 +47,7 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
         return false; // the monitor has marked the connection lost
 
     if ((flags & IdentityChangeBits) != 0) {
-        // Another controller than the one the document was made for: its product directory
-        // holds the definition under the name the document uses.
-        identity_.definitionFileName = AppPaths::baseName(identity_.definitionFileName);
-        UpdateProductDirectory();
-        const std::string path = productDirectory_ + "/" + identity_.definitionFileName;
-        if (definition_.LoadDefinitionText(path)) {
-            ReadApplicationID();
-            ParseDeclarations(rebuild);
-            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType) {
-                ClearDefinitionText(); // the generic definition keeps no text
-            } else {
-                // The views follow after the current command; the rebuild opens the gate.
-                monitor_->close_sampling_gate();
-                RequestIdentificationRebuild();
-            }
-        } else {
-            identity_.prodName = UnknownProductName;
-            if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType)
-                notifier_.message(UnrecognizedText, UnrecognizedCaption, MessageIcon::Error);
-            else
-                notifier_.message(IncompatibleText, IncompatibleCaption, MessageIcon::Error);
-            warn = false;
-        }
+        followChangedController(rebuild, warn);
         const int previous = settings_.getInt(HardwareProfile, DeviceType, NoPreviousDevice);
         settings_.writeInt(HardwareProfile, DeviceType, r.DeviceType);
         settings_.writeInt(HardwareProfile, FirmwareVersion, r.FirmwareVersion);
@@ -76,13 +55,59 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
         settings_.writeInt(HardwareProfile, HardwareVersion, r.HardwareVersion);
         if (warn && previous != NoPreviousDevice &&
             identity_.transmissionType != ApplicationIdentity::NoTransmissionType)
-            notifier_.message(RevisionText, RevisionCaption, MessageIcon::Information);
+            messages_.message(RevisionText, RevisionCaption, MessageIcon::Information);
     }
 
     r.identityConfirmed = 1;
     r.identityConfirmed2 = 1;
     monitor_->set_connected(1, true);
     return true;
+}
+
+void CGDXDoc::followChangedController(int rebuild, bool& warn) {
+    // A new calibration that holds nothing of the user's yet becomes the new product's
+    // generic calibration as a whole: nothing of the previous product's stays behind.
+    const bool untouchedGeneric =
+        identity_.transmissionType == ApplicationIdentity::NoTransmissionType && path_.empty() &&
+        !modified_;
+    // Another controller than the one the document was made for: its product directory
+    // holds the definition under the name the document uses.
+    identity_.definitionFileName = AppPaths::baseName(identity_.definitionFileName);
+    UpdateProductDirectory();
+    const std::string path = productDirectory_ + "/" + identity_.definitionFileName;
+    if (definition_.LoadDefinitionText(path)) {
+        ReadApplicationID();
+        const bool generic = identity_.transmissionType == ApplicationIdentity::NoTransmissionType;
+        if (generic && untouchedGeneric)
+            resetContent();
+        else
+            ParseDeclarations(rebuild);
+        if (generic) {
+            ClearDefinitionText(); // the generic definition keeps no text
+            RequestViewRefresh();
+        } else {
+            // The views follow after the current command; the rebuild opens the gate.
+            monitor_->close_sampling_gate();
+            RequestIdentificationRebuild();
+        }
+        return;
+    }
+    // The status text names the controller that answered, whatever the calibration is for.
+    identity_.prodName = ProductNameIn(productDirectory_);
+    if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType)
+        messages_.message(UnrecognizedText, UnrecognizedCaption, MessageIcon::Error);
+    else
+        messages_.message(IncompatibleText, IncompatibleCaption, MessageIcon::Error);
+    warn = false;
+}
+
+std::string CGDXDoc::ProductNameIn(const std::string& productDirectory) {
+    DefinitionText generic;
+    ApplicationIdentity identity;
+    if (generic.LoadDefinitionText(productDirectory + "/" + GenericDefinitionName) &&
+        generic.ReadApplicationID(identity) && !identity.prodName.empty())
+        return identity.prodName;
+    return UnknownProductName;
 }
 
 void CGDXDoc::OnIdentificationRebuild() {

@@ -13,6 +13,9 @@ inline constexpr int DashboardReceiver = 1;
 // Slots of the receiver protocol (besides the items' own slots from 0).
 inline constexpr int CommunicationLostSlot = -1000;
 inline constexpr int CycleMarkerSlot = -2000;
+// The controller answers again (the connection state turned to 1); -1000 tells the opposite.
+// Both come at the moment the state changes, also while a transfer holds the ticks back.
+inline constexpr int ConnectionFoundSlot = -3000;
 inline constexpr int CrosshairXSlot = 10000;
 inline constexpr int CrosshairYSlot = 10001;
 inline constexpr int CrosshairBSlot = 10002;

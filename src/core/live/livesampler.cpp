@@ -88,6 +88,10 @@ void LiveSampler::connection_changed(int connected) {
         restart_timer(ReconnectPeriodMs);
     else if (has_active_items())
         restart_timer(dashboardUpdatePeriod_);
+    // The receiver shows the state the status bar shows, at once: no tick runs while a
+    // transfer holds the link.
+    if (!items_.empty())
+        deliver(connected == 0 ? CommunicationLostSlot : ConnectionFoundSlot, nullptr, nullptr);
 }
 
 void LiveSampler::set_active_item_counts(int shown, int logged) {

@@ -147,6 +147,11 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
     monitor_ = doc_.monitor();
     if (monitor_ == nullptr)
         return summary;
+    // A calibration without a transmission type leaves the controller without one: ask first,
+    // before the stream is touched.
+    if (doc_.identity().transmissionType == ApplicationIdentity::NoTransmissionType &&
+        !choices_.WriteWithoutTransmissionType())
+        return summary;
     const bool streaming = monitor_->nvm_type() > 2;
     const bool readerRan = monitor_->stream_reader_running();
     if (streaming) {

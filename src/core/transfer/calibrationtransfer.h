@@ -95,9 +95,10 @@ public:
     // The update handler of both commands: enabled exactly while the controller is connected.
     bool CanTransfer() const;
 
-    // "&Write Calibration to Controller": stops a stream, closes the sampling gate, asks for the
-    // table (unless there is one), writes the chosen table or all of them, then restarts the
-    // stream and opens the gate.
+    // "&Write Calibration to Controller": asks first when the calibration has no transmission
+    // type, stops a stream, closes the sampling gate, asks for the table (unless there is
+    // one), writes the chosen table or all of them, then restarts the stream and opens the
+    // gate.
     TransferSummary OnWriteCalibration();
     // "R&ead Calibration from Controller": asks to save changes, then as above for one table;
     // a successful read renames the document to "ControllerReadback_Table#<n>" in the

@@ -195,8 +195,11 @@ void CDataViewerModel::fitWholeLog() {
 }
 
 bool CDataViewerModel::OpenLog(const std::string& path) {
-    if (!log_.open(path))
+    // The time line spans controller restarts (timestamps stepping back) as segments.
+    if (!log_.open(path) || !timeline_.scan(path)) {
+        log_.close();
         return false;
+    }
     firstRecord_ = 0;
     scrollPosition_ = 0;
     if (sampler_ != nullptr)
@@ -263,15 +266,18 @@ void CDataViewerModel::ShowPage() {
         for (; c < Columns && log_.readRecord(position, record); ++c) {
             const std::uint32_t timestamp = LogFormat::timestampOf(record.data());
             char label[32];
-            std::snprintf(label, sizeof label, "%.2f",
-                          LogFormat::elapsedSeconds(log_.timeBase(), timestamp));
+            std::snprintf(label, sizeof label, "%.2f", timeline_.seconds(position, timestamp));
             engine_.SetXLabel(c, label);
-            // Modulo 2^32: a step back (the controller started again) is a gap too, a wrap of
-            // the controller's clock is none.
-            engine_.SetXMarker(c, c > 0 && static_cast<std::uint32_t>(timestamp - previous) >
-                                               gapAllowance);
+            // A gap: more time than the zoom skips, or a restart of the controller's clock
+            // since the column before (past the scanned part of a huge log: a step back).
+            const std::uint64_t step = static_cast<std::uint64_t>(zoom_) + 1;
+            const bool restarted = c > 0 && (timeline_.segmentIndex(position) !=
+                                                 timeline_.segmentIndex(position - step) ||
+                                             LogTimeline::stepsBack(previous, timestamp));
+            engine_.SetXMarker(c, c > 0 && (restarted || LogTimeline::forwardTicks(
+                                                             previous, timestamp) > gapAllowance));
             previous = timestamp;
-            position += static_cast<std::uint64_t>(zoom_) + 1;
+            position += step;
             for (std::size_t t = 0; t < traces_.size(); ++t) {
                 const ViewerTrace& trace = traces_[t];
                 if (!trace.computable || !formula_) {
@@ -384,6 +390,15 @@ bool CDataViewerModel::HandleKey(int key) {
     }
 }
 
+void CDataViewerModel::labelLiveColumns(double start) {
+    // The axis shows every tenth label; every column carries its time for a hover call-out.
+    char text[kGraphAxisLabelSize];
+    for (int c = 0; c < Columns; ++c) {
+        std::snprintf(text, sizeof text, "%g", start + c * LiveLabelStep);
+        engine_.SetXLabel(c, text);
+    }
+}
+
 void CDataViewerModel::HandleWheel(int delta) {
     if (delta != 0)
         Zoom(delta < 0 ? +1 : -1);
@@ -397,7 +412,9 @@ void CDataViewerModel::ViewLiveData() {
         engine_.ResetPoints();
         for (int c = 0; c < Columns; ++c)
             engine_.SetXMarker(c, false);
-        engine_.SetNumericXLabels(0.0, LiveLabelStep);
+        // A call-out of the log would point at a column that now shows other data.
+        engine_.SetCallOut(-1, -1);
+        labelLiveColumns(0.0);
         liveSampleCount_ = 0;
         liveGaps_.clear();
         liveGapPending_ = false;
@@ -522,8 +539,7 @@ void CDataViewerModel::LiveSampleDone() {
             liveGapPending_ = false;
             ++liveSampleCount_;
             if (engine_.Advance())
-                engine_.SetNumericXLabels(static_cast<double>((liveSampleCount_ + 5) / 10),
-                                          LiveLabelStep);
+                labelLiveColumns(static_cast<double>((liveSampleCount_ + 5) / 10));
             markLiveGaps();
             applied = true;
         }

@@ -7,6 +7,7 @@
 #include "live/liveconsumers.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
+#include "log/logtimeline.h"
 
 #include <array>
 #include <bitset>
@@ -157,6 +158,8 @@ private:
     void fitWholeLog();
     // Appends a value (times the trace's multiplier) to a trace; the engine lock is held.
     void plotValue(int trace, float value, bool missing);
+    // Live column labels from `start` in steps of a tenth; the engine lock is held.
+    void labelLiveColumns(double start);
     void deleteFilteredFile();
     void setMode(ViewerMode mode);
     // Sets the gap markers of the live columns from liveGaps_; the engine lock is held.
@@ -171,6 +174,7 @@ private:
 
     std::vector<ViewerTrace> traces_;
     LogFile log_;
+    LogTimeline timeline_;
     std::string path_;
     std::string filteredPath_;
     std::uint64_t firstRecord_ = 0;

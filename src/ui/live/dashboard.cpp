@@ -96,6 +96,10 @@ bool CDashboard::StartDashboard() {
                                         });
         connectedLook_ = 1;
         SetConnectedLook(0);
+        if (doc_.monitor() != nullptr && doc_.monitor()->connected() == 1) {
+            setCaption(ConnectedCaption);
+            connectedLook_ = 1;
+        }
     }
     active_ = true;
     return true;
@@ -130,6 +134,12 @@ void CDashboard::DashboardReceiver(int slot, const char* text, const float* valu
         return;
     if (slot == LiveLimits::CommunicationLostSlot) {
         SetConnectedLook(0);
+        return;
+    }
+    if (slot == LiveLimits::ConnectionFoundSlot) {
+        // The caption follows at once; each display comes alive with its next value.
+        setCaption(ConnectedCaption);
+        connectedLook_ = 1;
         return;
     }
     if (slot == LiveLimits::CycleMarkerSlot)

@@ -12,7 +12,7 @@ public:
         "This application is already running, and a second session will not communicate "
         "properly with the controller.  Try closing this instance, then holding down the "
         "\"ALT\" key and pressing the \"Tab\" key to switch to the original instance.  If this "
-        "does not work, try restarting Windows.";
+        "does not work, try restarting the computer.";
     static constexpr const char* RunningCaption = "Application Already Running!";
 
     explicit InstanceGuard(const QString& lockPath = defaultLockPath());

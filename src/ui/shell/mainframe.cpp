@@ -165,7 +165,12 @@ void CMainFrame::createDashboardBar() {
     dashboard_ = new CDashboard(doc_);
     dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
-    connect(dashboard_, &CDashboard::captionChanged, dashboardBar_, &QWidget::setWindowTitle);
+    connect(dashboard_, &CDashboard::captionChanged, this, [this](const QString& caption) {
+        dashboardBar_->setWindowTitle(caption);
+        // Long commands hold this thread: show the state now, as the status bar does.
+        if (dashboardBar_->isVisible())
+            dashboardBar_->repaint();
+    });
     // The live operating point moves the tuning view's cursor marker.
     connect(dashboard_, &CDashboard::cursorMarkerChanged, view_, qOverload<>(&QWidget::update));
     // Closing the bar (docked or floating) stops its live data work. Floating and docking
@@ -275,6 +280,17 @@ void CMainFrame::ModifiedChanged(bool) {
 void CMainFrame::RequestIdentificationRebuild() {
     // After the command that identified the controller has ended.
     QMetaObject::invokeMethod(this, &CMainFrame::onIdentificationRebuild, Qt::QueuedConnection);
+}
+
+void CMainFrame::RequestViewRefresh() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            RefreshViews(true);
+            RefreshSettingsSheet(false);
+            calibrationReplaced();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::onIdentificationRebuild() {
@@ -463,7 +479,7 @@ void CMainFrame::OnReadCalibration() {
 void CMainFrame::OnStartDataLog() {
     if (doc_.sampler() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.sampler()))
         return;
-    DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_);
+    DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_, doc_.notifier());
     UpdateCommandUI();
 }
 

@@ -55,6 +55,7 @@ public:
     void RefreshSettingsSheet(bool openAllowed) override;
     void ModifiedChanged(bool modified) override;
     void RequestIdentificationRebuild() override;
+    void RequestViewRefresh() override;
 
     // --- start-up -----------------------------------------------------------------------------
     // The built-in virtual controller is the connection: identify it now and, while the

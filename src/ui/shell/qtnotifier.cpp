@@ -68,6 +68,11 @@ MessageResult resultOf(int button, MessageButtons buttons) {
 
 } // namespace
 
+QtNotifier::QtNotifier() {
+    expiry_.setSingleShot(true);
+    QObject::connect(&expiry_, &QTimer::timeout, [this] { show(connection_); });
+}
+
 void QtNotifier::attach(QWidget* owner, QLabel* pane, QProgressBar* bar) {
     owner_ = owner;
     pane_ = pane;
@@ -89,12 +94,26 @@ MessageResult QtNotifier::message(const std::string& text, const std::string& ca
     return resultOf(box.exec(), buttons);
 }
 
-void QtNotifier::status(const std::string& text) {
-    status_ = QString::fromStdString(text);
+void QtNotifier::show(const QString& text) {
+    status_ = text;
     if (pane_) {
         pane_->setText(status_);
         // Long operations run on this thread: show the text now, not after they end.
         pane_->repaint();
+    }
+}
+
+void QtNotifier::status(const std::string& text) {
+    show(QString::fromStdString(text));
+    expiry_.start(resultLifetimeMs_);
+}
+
+void QtNotifier::connectionStatus(const std::string& text, bool announce) {
+    connection_ = QString::fromStdString(text);
+    // Unannounced, the state waits until the text now shown has had its time.
+    if (announce || !expiry_.isActive()) {
+        expiry_.stop();
+        show(connection_);
     }
 }
 

@@ -30,3 +30,9 @@ bool QtUserChoices::SaveModified(const std::string& title) {
         return save_ ? save_() : false;
     return answer == QMessageBox::No;
 }
+
+bool QtUserChoices::WriteWithoutTransmissionType() {
+    return QMessageBox::question(
+               owner_.data(), QString::fromLatin1(NoTypeCaption), QString::fromLatin1(NoTypeText),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

@@ -9,11 +9,17 @@
 class QWidget;
 
 // The core's questions as Qt dialogs owned by the main window: the table selection, the
-// transmission type choice and the save-modified question ("Save changes to ...?"), whose Yes
-// runs the window's save command.
+// transmission type choice, the save-modified question ("Save changes to ...?"), whose Yes
+// runs the window's save command, and the question before writing a calibration without a
+// transmission type.
 class QtUserChoices : public UserChoices {
 public:
     static constexpr const char* SaveChangesFormat = "Save changes to %s?";
+    static constexpr const char* NoTypeText =
+        "This calibration has no transmission type chosen (\"None\"). A controller programmed "
+        "with it does not know which transmission it drives.\n\nWrite it to the controller "
+        "anyway?";
+    static constexpr const char* NoTypeCaption = "Write Calibration to Controller";
 
     // `save` saves the document (asking for a name when it has none); false when it did not.
     QtUserChoices(QWidget* owner, std::function<bool()> save);
@@ -21,6 +27,8 @@ public:
     int SelectTable(std::uint16_t countWord, bool reading) override;
     int ChooseTransmissionType(const std::vector<std::string>& displayTexts) override;
     bool SaveModified(const std::string& title) override;
+    // Asks with No as the default.
+    bool WriteWithoutTransmissionType() override;
 
 private:
     QPointer<QWidget> owner_;

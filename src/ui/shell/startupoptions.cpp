@@ -18,13 +18,17 @@ struct Parser {
     QCommandLineOption sim{QStringLiteral("sim"),
                            QStringLiteral("Built-in virtual controller: pid4, pid6 or pid205."),
                            QStringLiteral("PRODUCT")};
+    QCommandLineOption blank{
+        QStringLiteral("blank"),
+        QStringLiteral("The built-in virtual controller starts with blank tables instead of its "
+                       "product's default calibration in table 1.")};
     QCommandLineOption help{QStringLiteral("help")};
 
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Torquill: tuning tool for transmission controllers."));
         help = parser.addHelpOption();
-        parser.addOptions({appDir, settings, port, sim});
+        parser.addOptions({appDir, settings, port, sim, blank});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("Calibration file to open."),
                                      QStringLiteral("[FILE.gdc]"));
@@ -44,6 +48,7 @@ bool StartupOptions::parse(const QStringList& arguments, StartupOptions& options
     options.settingsFile = p.parser.value(p.settings);
     options.port = p.parser.value(p.port);
     options.sim = p.parser.value(p.sim);
+    options.blank = p.parser.isSet(p.blank);
     const QStringList files = p.parser.positionalArguments();
     if (files.size() > 1) {
         error = QStringLiteral("Only one calibration file can be opened.");

@@ -5,6 +5,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -38,9 +40,30 @@ CFilterDialog::CFilterDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    problem_ = new QLabel(this);
+    for (QSpinBox* box : {minGear_, maxGear_, minTps_, maxTps_})
+        connect(box, &QSpinBox::valueChanged, this, &CFilterDialog::checkRanges);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(problem_);
     layout->addWidget(buttons);
+    checkRanges();
+}
+
+QString CFilterDialog::rangeProblem() const {
+    if (minGear_->value() > maxGear_->value())
+        return QString::fromLatin1(GearRangeText);
+    if (minTps_->value() > maxTps_->value())
+        return QString::fromLatin1(TpsRangeText);
+    return {};
+}
+
+void CFilterDialog::checkRanges() {
+    const QString problem = rangeProblem();
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
+    ok_->setEnabled(problem.isEmpty());
 }
 
 QSpinBox* CFilterDialog::spinBox(int low, int high, int value) {

@@ -5,11 +5,14 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
 class QSpinBox;
 
 // "Data Filter Options": which records of a log the filtered view keeps (shifts, converter
 // clutch engagements, faults, gear and throttle ranges). Made new for every use, so it always
-// opens with the defaults.
+// opens with the defaults. A range whose minimum lies above its maximum keeps nothing: OK
+// stays disabled and a line says why until the range is whole again.
 class CFilterDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +21,8 @@ public:
     static constexpr int MaxGear = 10;
     static constexpr int MinTps = 0;
     static constexpr int MaxTps = 100;
+    static constexpr const char* GearRangeText = "The minimum gear is above the maximum gear.";
+    static constexpr const char* TpsRangeText = "The minimum TPS is above the maximum TPS.";
 
     explicit CFilterDialog(QWidget* parent = nullptr);
 
@@ -31,9 +36,13 @@ public:
     QSpinBox* maximumGear() const { return maxGear_; }
     QSpinBox* minimumTps() const { return minTps_; }
     QSpinBox* maximumTps() const { return maxTps_; }
+    QPushButton* okButton() const { return ok_; }
+    // Why OK is disabled; empty while the ranges are whole.
+    QString rangeProblem() const;
 
 private:
     QSpinBox* spinBox(int low, int high, int value);
+    void checkRanges();
 
     QCheckBox* upshifts_ = nullptr;
     QCheckBox* downshifts_ = nullptr;
@@ -43,4 +52,6 @@ private:
     QSpinBox* maxGear_ = nullptr;
     QSpinBox* minTps_ = nullptr;
     QSpinBox* maxTps_ = nullptr;
+    QLabel* problem_ = nullptr;
+    QPushButton* ok_ = nullptr;
 };
