@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class CCompareCalibration;
 class CDashboard;
 class CDynamicDialogBar;
 class CGDXView;
@@ -72,6 +73,11 @@ public:
     bool OnFileSaveAs();
     // Saves the calibration as `path`.
     bool DoSave(const QString& path);
+    // File > Compare with Calibration...: asks for a file and opens the compare window.
+    void OnCompareCalibration();
+    // The compare window of the open calibration against `path`, shown (modeless); null after
+    // a message when the file cannot be loaded.
+    CCompareCalibration* OpenCompareWindow(const QString& path);
     void OnWriteCalibration();
     void OnReadCalibration();
     void OnStartDataLog();
