@@ -142,12 +142,18 @@ void PtyServer::serve(const std::atomic<bool>& stop) {
         if (const auto next = controller_->nextEvent())
             wait = std::clamp<std::chrono::nanoseconds>(*next - Clock::now(),
                                                         std::chrono::nanoseconds(0), wait);
-        if (!pending_.empty())
-            wait = std::min<std::chrono::nanoseconds>(wait, std::chrono::milliseconds(1));
+        // While the terminal is full nothing more can go out, however overdue the controller's
+        // next byte is: wait for room (or input) instead of spinning.
+        pollfd p{master_, POLLIN, 0};
+        if (!pending_.empty()) {
+            p.events |= POLLOUT;
+            wait = std::chrono::milliseconds(20);
+        }
         const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
                                static_cast<long>(wait.count() % 1000000000)};
-        pollfd p{master_, POLLIN, 0};
         const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+        if (ready > 0 && (p.revents & POLLOUT) != 0)
+            flushPending();
         if (ready > 0 && (p.revents & POLLIN) != 0) {
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0 && !controller_->unplugged(Clock::now()))
