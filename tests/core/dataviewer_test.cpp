@@ -491,4 +491,19 @@ TEST(DataViewer, CursorPlacedByClickMovedByKeysReadsTheShownItems) {
     x.viewer.ViewLiveData();
     EXPECT_FALSE(x.viewer.cursorPlaced());
     EXPECT_TRUE(x.viewer.ReadCursor().items.empty());
+
+    // Live: the cursor stands on a column; its time follows the column labels.
+    for (int s = 0; s < 205; ++s) {
+        x.viewer.SetLiveValue(0, static_cast<float>(1000 + s), false);
+        x.viewer.SetLiveValue(2, 0.0f, true);
+        x.viewer.LiveSampleDone();
+    }
+    ASSERT_TRUE(x.viewer.PlaceCursor(engine.ColumnToX(12.0f)));
+    r = x.viewer.ReadCursor();
+    EXPECT_EQ(r.time, "22.2 s"); // label 22 on column 10, then 0.1 s a column
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].value, "1017"); // sample 17 in column 12 of the scrolled ring
+    EXPECT_EQ(r.items[1].value, "--");
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyRight));
+    EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
 }

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr const char* MissingText = "--";
+constexpr double LiveSecondsPerColumn = 0.1; // the live labels' step
 
 std::string valueText(double value) {
     char text[32];
@@ -125,8 +127,17 @@ CursorReadout CDataViewerModel::readLogCursor() {
 CursorReadout CDataViewerModel::readLiveCursor() {
     CursorReadout readout;
     std::lock_guard lock(engineMutex_);
-    if (const GraphXLabel* label = engine_.GetXLabel(cursorColumn_))
-        readout.time = std::string(label->view()) + " s";
+    // Live labels stand on every labelStep-th column, a tenth of a second apart per column.
+    const int every = std::max<int>(1, engine_.GetStyle().labelStep);
+    const int labelled = cursorColumn_ / every * every;
+    if (const GraphXLabel* label = engine_.GetXLabel(labelled)) {
+        const std::string text(label->view());
+        const double seconds = std::strtod(text.c_str(), nullptr) +
+                               LiveSecondsPerColumn * static_cast<double>(cursorColumn_ - labelled);
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f s", seconds);
+        readout.time = time;
+    }
     const int storage = (cursorColumn_ + engine_.GetRingStart()) % Columns;
     for (std::size_t t = 0; t < traces_.size(); ++t) {
         const ViewerTrace& trace = traces_[t];

@@ -124,7 +124,10 @@ bool CCompareCalibration::compareWith(const QString& path) {
     }
     const QString mine = QFileInfo(QString::fromStdString(doc_.GetPathName())).fileName();
     const QString theirs = QFileInfo(path).fileName();
-    const QString mineName = mine.isEmpty() ? tr("Open calibration") : mine;
+    const QString title = QString::fromStdString(doc_.GetTitle());
+    const QString mineName = !mine.isEmpty()    ? mine
+                             : !title.isEmpty() ? title
+                                                : tr("Open calibration");
     setWindowTitle(tr("%1 - %2").arg(tr(Title), theirs));
     files_->setText(tr("Open calibration: %1\nCompared with: %2\nTable cells in display units "
                        "where the tuning view converts them; variables as stored.")
