@@ -4,6 +4,7 @@
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
+#include "document/calibrationdiff.h"
 #include "document/calibrationload.h"
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
@@ -66,54 +67,9 @@ const char* formatName(CalibrationFormat f) {
     return "unknown";
 }
 
-std::string kindName(VariableKind kind) {
-    const std::string_view listed = listedTypeName(kind);
-    return listed.empty() ? std::to_string(static_cast<unsigned>(kind)) : std::string(listed);
-}
-
-// The text a string row stands for: the text row after a pSTR row, or a text row's own.
-const std::string* rowText(const VariableTable& vars, std::size_t i) {
-    const VariableEntry& row = vars.row(i);
-    if (row.kind == VariableKind::Text)
-        return &row.name;
-    if (row.kind == VariableKind::Str && i + 1 < vars.variableCount() &&
-        vars.row(i + 1).kind == VariableKind::Text)
-        return &vars.row(i + 1).name;
-    return nullptr;
-}
-
-std::string valueText(const VariableTable& vars, std::size_t i) {
-    const VariableEntry& row = vars.row(i);
-    const std::uint32_t v = row.value;
-    switch (row.kind) {
-    case VariableKind::I8:
-        return std::to_string(v & 0xFF);
-    case VariableKind::I16:
-        return std::to_string(v & 0xFFFF);
-    case VariableKind::I32:
-        return std::to_string(v);
-    case VariableKind::S8:
-        return std::to_string(static_cast<std::int8_t>(v & 0xFF));
-    case VariableKind::S16:
-        return std::to_string(static_cast<std::int16_t>(v & 0xFFFF));
-    case VariableKind::S32:
-        return std::to_string(static_cast<std::int32_t>(v));
-    case VariableKind::F32:
-        return printfText("%g", static_cast<double>(row.floatValue()));
-    case VariableKind::T8:
-    case VariableKind::T16: {
-        const TableDescriptor d = row.table();
-        return printfText("cells %u, start 0x%04x, width %u", unsigned{d.cells},
-                          unsigned{d.nvmStart}, unsigned{d.width});
-    }
-    case VariableKind::Str:
-    case VariableKind::Text:
-        if (const std::string* text = rowText(vars, i))
-            return "\"" + *text + "\"";
-        return "";
-    }
-    return printfText("0x%08" PRIx32, v);
-}
+using VariableText::kindName;
+using VariableText::rowText;
+using VariableText::valueText;
 
 std::string jsonNumber(double v) {
     if (!std::isfinite(v))
@@ -303,43 +259,6 @@ void printInfoJson(CliContext& ctx, const std::string& path, const Session& s) {
 
 // --- cal diff ------------------------------------------------------------------------------
 
-struct Compared {
-    std::string key;  // what must be equal
-    std::string text; // what is shown
-};
-
-// Every variable by name (a repeated name numbered "#2", "#3", ...), text rows with the string
-// row they belong to, and every table cell by its table's name.
-std::vector<std::pair<std::string, Compared>> comparable(const CGDXDoc& doc) {
-    const VariableTable& vars = doc.variables();
-    std::vector<std::pair<std::string, Compared>> items;
-    std::map<std::string, int> seen;
-    std::vector<std::string> tableNames(MaxTables);
-    for (std::size_t i = 0; i < vars.variableCount(); ++i) {
-        const VariableEntry& row = vars.row(i);
-        if (row.kind == VariableKind::Text)
-            continue;
-        if (isTableKind(row.kind) && TableStore::validTable(row.address) &&
-            tableNames[row.address].empty())
-            tableNames[row.address] = row.name;
-        const int n = ++seen[row.name];
-        std::string label = n == 1 ? row.name : row.name + "#" + std::to_string(n);
-        std::string key = kindName(row.kind) + ":" + std::to_string(row.value);
-        if (const std::string* text = rowText(vars, i))
-            key += ":" + *text;
-        items.push_back({std::move(label), {std::move(key), valueText(vars, i)}});
-    }
-    for (int t = 0; t < MaxTables; ++t) {
-        const std::string name =
-            tableNames[t].empty() ? "Table " + std::to_string(t) : tableNames[t];
-        for (int c = 0; c < CellsPerTable; ++c) {
-            const std::string v = std::to_string(doc.tables().cell(t, c));
-            items.push_back({name + "[" + std::to_string(c) + "]", {v, v}});
-        }
-    }
-    return items;
-}
-
 int diffFail(CliContext& ctx, const std::string& text) {
     ctx.err << "torquill-cli: " << text << "\n";
     return 2;
@@ -471,32 +390,14 @@ int cmdCalDiff(CliContext& ctx) {
     a->messages.passOn(ctx.notifier);
     b->messages.passOn(ctx.notifier);
 
-    const auto itemsA = comparable(a->doc);
-    const auto itemsB = comparable(b->doc);
-    std::map<std::string, const Compared*> byLabelB;
-    for (const auto& [label, item] : itemsB)
-        byLabelB.emplace(label, &item);
-    std::vector<std::array<std::string, 3>> rows;
-    std::set<std::string> inA;
-    for (const auto& [label, item] : itemsA) {
-        inA.insert(label);
-        const auto it = byLabelB.find(label);
-        if (it == byLabelB.end())
-            rows.push_back({label, item.text, "(absent)"});
-        else if (it->second->key != item.key)
-            rows.push_back({label, item.text, it->second->text});
-    }
-    for (const auto& [label, item] : itemsB)
-        if (!inA.contains(label))
-            rows.push_back({label, "(absent)", item.text});
-
+    const std::vector<CalibrationDifference> rows = DiffCalibrations(a->doc, b->doc);
     if (rows.empty()) {
         ctx.out << "No differences.\n";
         return 0;
     }
     ctx.out << printfText("%-40s %-24s %s\n", "Name", "A", "B");
-    for (const auto& r : rows)
-        ctx.out << printfText("%-40s %-24s ", r[0].c_str(), r[1].c_str()) << r[2] << "\n";
+    for (const CalibrationDifference& r : rows)
+        ctx.out << printfText("%-40s %-24s ", r.name.c_str(), r.a.c_str()) << r.b << "\n";
     ctx.out << rows.size() << (rows.size() == 1 ? " difference\n" : " differences\n");
     return 1;
 }

@@ -127,12 +127,14 @@ std::string tableList(const std::vector<int>& tables) {
 
 } // namespace
 
-// controller write --port PATH (--table N | --all) FILE.gdc
+// controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc: each written table
+// is read back and compared with the image sent, unless --no-verify.
 int cmdControllerWrite(CliContext& ctx) {
     const auto& args = ctx.args;
     if (args.positionals().size() != 1 || args.value("--port").empty() ||
         args.has("--table") == args.has("--all"))
-        return ctx.fail("usage: controller write --port PATH (--table N | --all) FILE.gdc");
+        return ctx.fail(
+            "usage: controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc");
     int table = TableChoiceAll;
     if (args.has("--table")) {
         table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
@@ -152,6 +154,7 @@ int cmdControllerWrite(CliContext& ctx) {
 
     CliChoices choices(ctx.err, table, 0);
     CalibrationTransfer transfer(*s.doc, choices);
+    transfer.setVerifyAfterWrite(!args.has("--no-verify"));
     const TransferSummary summary = transfer.OnWriteCalibration();
     if (!summary.failed.empty())
         return ctx.fail((summary.failed.size() == 1 ? "table " : "tables ") +

@@ -14,11 +14,14 @@ enum class SimPhase {
 };
 
 enum class SimFaultKind {
-    DropByte,    // the byte is not sent
-    CorruptByte, // the byte is sent with its lowest bit flipped (wrong echo, bad reply, bad sum)
-    Stall,       // the byte and all after it are delayed by `stallMs`
-    Unplug,      // the controller vanishes before the byte (for `unplugMs`, 0 = until replug)
-    FlashVerify, // the next flash program command reports a verification failure
+    DropByte,     // the byte is not sent
+    CorruptByte,  // the byte is sent with its lowest bit flipped (wrong echo, bad reply, bad sum)
+    Stall,        // the byte and all after it are delayed by `stallMs`
+    Unplug,       // the controller vanishes before the byte (for `unplugMs`, 0 = until replug)
+    FlashVerify,  // the next flash program command reports a verification failure
+    StoreCorrupt, // the byte at table offset `index` (0 when -1) of the next table write is kept
+                  // with its lowest bit flipped, confirmed as usual (an EEPROM byte flips after
+                  // its own readback, when the write is disabled)
 };
 
 // One armed fault. It fires on bytes of `command` (0: any command) in `phase` whose index
@@ -56,6 +59,9 @@ struct SimFault {
     static SimFault unplug(char command, SimPhase phase, int index = 0, int ms = 0) {
         return {SimFaultKind::Unplug, command, phase, index, 0, 1, 0, ms};
     }
+    static SimFault storeCorrupt(int index = 0) {
+        return {SimFaultKind::StoreCorrupt, 0, SimPhase::Any, index, 0, 1, 0, 0};
+    }
     static SimFault flashVerifyFailure() {
         return {SimFaultKind::FlashVerify, 'b', SimPhase::Any, -1, 0, 1, 0, 0};
     }
@@ -63,5 +69,5 @@ struct SimFault {
 
 // Parses a fault given on the command line: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], e.g.
 // "drop:e:reply:0", "echo:f", "noc:e", "badsum", "stall:d:data:3:500", "unplug:v:head:0:2000",
-// "verify". Returns false for a text it does not understand.
+// "verify", "store:::5". Returns false for a text it does not understand.
 bool parseSimFault(const std::string& text, SimFault& fault);

@@ -60,6 +60,8 @@ bool parseSimFault(const std::string& text, SimFault& fault) {
         fault.kind = SimFaultKind::Unplug;
     else if (kind == "verify")
         fault = SimFault::flashVerifyFailure();
+    else if (kind == "store")
+        fault = SimFault::storeCorrupt();
     else
         return false;
     if (kind == "echo")
@@ -211,19 +213,50 @@ void VirtualController::arm(const SimFault& fault) {
     std::lock_guard lock(mutex_);
     if (fault.kind == SimFaultKind::FlashVerify)
         flashVerifyFault_ = true;
+    else if (fault.kind == SimFaultKind::StoreCorrupt)
+        storeCorruptAt_ = std::max(fault.index, 0);
     else
         faults_.push_back(fault);
+}
+
+void VirtualController::corruptFlashProgram(int start, int length) {
+    if (storeCorruptAt_ < 0)
+        return;
+    for (int t = 0; t < profile_.tableCount; ++t) {
+        const int at = profile_.flashStart + t * profile_.tableStride + storeCorruptAt_;
+        if (at >= start && at < start + length && at < static_cast<int>(flash_.size())) {
+            flash_[static_cast<std::size_t>(at)] ^= 0x01;
+            storeCorruptAt_ = -1;
+            return;
+        }
+    }
+}
+
+void VirtualController::corruptEepromStore(int index) {
+    if (storeCorruptAt_ >= 0 && index % 256 == storeCorruptAt_) {
+        eepromDisturbed_ = index;
+        storeCorruptAt_ = -1;
+    }
+}
+
+void VirtualController::applyEepromDisturb() {
+    if (eepromDisturbed_ < 0)
+        return;
+    eeprom_[static_cast<std::size_t>(eepromDisturbed_)] ^= 0x01;
+    eepromDisturbed_ = -1;
 }
 
 void VirtualController::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     flashVerifyFault_ = false;
+    storeCorruptAt_ = -1;
+    eepromDisturbed_ = -1;
 }
 
 std::size_t VirtualController::armedFaults() const {
     std::lock_guard lock(mutex_);
-    return faults_.size() + (flashVerifyFault_ ? 1 : 0);
+    return faults_.size() + (flashVerifyFault_ ? 1 : 0) + (storeCorruptAt_ >= 0 ? 1 : 0);
 }
 
 bool VirtualController::unplugged(Clock::time_point now) {
@@ -372,6 +405,8 @@ void VirtualController::writeRam(int address, std::uint8_t value) {
     if (address < 0 || address >= profile_.ramSize)
         return;
     ram_[static_cast<std::size_t>(address)] = value;
+    if (address == MonitorWire::PageRegister)
+        applyEepromDisturb();
     if (profile_.nvmType == 0 && address == MonitorWire::TableSelectRegister) {
         ++nvmWrites_;
         mirrorRunningTable();
@@ -572,6 +607,7 @@ void VirtualController::headerComplete(Clock::time_point at) {
                 std::copy_n(flash_.begin() + start, length, buffer);
             } else {
                 std::copy_n(buffer, length, flash_.begin() + start);
+                corruptFlashProgram(start, length);
                 ++nvmWrites_;
             }
             emit(MonitorWire::Confirm, SimPhase::Confirm, at);
@@ -632,6 +668,7 @@ void VirtualController::valueComplete(Clock::time_point at) {
         const int index = eepromIndex(hexValue(header_, 0, header_.size()), letter_ == 'l');
         if (index >= 0 && !writeProtected_) {
             eeprom_[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
+            corruptEepromStore(index);
             ++nvmWrites_;
         }
         emit(MonitorWire::Confirm, SimPhase::Confirm, at);
@@ -733,6 +770,7 @@ void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_poin
             doUnplug(fired.unplugMs, at);
             return;
         case SimFaultKind::FlashVerify:
+        case SimFaultKind::StoreCorrupt:
             break;
         }
     }

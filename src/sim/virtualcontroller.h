@@ -99,6 +99,12 @@ private:
     void writeRam(int address, std::uint8_t value);
     int eepromIndex(int address, bool linear) const;
     void mirrorRunningTable();
+    // StoreCorrupt: a flash program of [start, start + length) flips the armed table offset
+    // when it lies inside; an EEPROM byte stored at the armed offset of its page flips at the
+    // next page register write (after the byte's own readback, when the write is disabled).
+    void corruptFlashProgram(int start, int length);
+    void corruptEepromStore(int index);
+    void applyEepromDisturb();
     std::vector<std::uint8_t> tableImage(int table) const;
     // The table the controller runs from (0-based): RAM 0x45 chooses it on an EEPROM product,
     // a flash product runs from table 1.
@@ -155,6 +161,8 @@ private:
 
     std::vector<SimFault> faults_;
     bool flashVerifyFault_ = false;
+    int storeCorruptAt_ = -1;  // StoreCorrupt: the table offset armed, -1 none
+    int eepromDisturbed_ = -1; // EEPROM byte to flip at the next page register write
     bool unplugged_ = false;
     std::optional<Clock::time_point> replugAt_;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -183,6 +184,48 @@ TEST(CliTransfer, ARecoveredWriteSaysSo) {
                        "attempt after the first one failed: the error was recovered.\n");
 }
 
+// The controller keeps a written byte wrong: the readback fails the command naming the offset;
+// --no-verify writes as before.
+TEST(CliTransfer, VerifyAfterWriteAndNoVerify) {
+    const ProductCase cases[] = {
+        {"pid4", "PID4/5", "4L60E.def", 2, 0x60},
+        {"pid6", "PID6/3", "6SpeedRWD.def", 4, 0x180},
+    };
+    for (const ProductCase& c : cases) {
+        SCOPED_TRACE(c.product);
+        Bench b(DataDir, c.directory);
+        const std::string cal =
+            b.calibration(std::string(c.directory) + "/" + c.definition, c.cellOffset, 44, "w.gdc");
+        const auto offset = static_cast<std::size_t>(c.cellOffset);
+        const auto wrote = static_cast<unsigned char>(b.image(cal)[offset]);
+        SimProcess sim(
+            {"--product", c.product, "--fault", "store:::" + std::to_string(c.cellOffset)});
+        ASSERT_TRUE(sim.running());
+        CliRun run = b.run({"controller", "write", "--port", sim.path(), "--table", "1", cal});
+        EXPECT_EQ(run.status, 1);
+        char expected[300];
+        std::snprintf(expected, sizeof expected,
+                      "torquill-cli: table 1 not written: Calibration Verify Error: Table 1 read "
+                      "back from the controller differs from the image written at 1 offset. "
+                      "First differing offsets: 0x%04zx (wrote 0x%02x, read 0x%02x).\n",
+                      offset, wrote, wrote ^ 1u);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.out, "");
+
+        // The fault is used up: written again and verified; with --no-verify as well.
+        for (const bool noVerify : {false, true}) {
+            std::vector<std::string> args = {"controller", "write", "--port", sim.path(),
+                                             "--table",    "1",     cal};
+            if (noVerify)
+                args.push_back("--no-verify");
+            run = b.run(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, "Wrote table 1\n");
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
 TEST(CliTransfer, FailuresAreOneLine) {
     Bench b(DataDir, "PID6/3");
     const std::string cal = b.calibration("PID6/3/6SpeedRWD.def", 0x180, 40, "six.gdc");
@@ -213,10 +256,12 @@ TEST(CliTransfer, FailuresAreOneLine) {
          "torquill-cli: --table 3: the controller keeps 2 tables\n"},
         {{},
          {"controller", "write", "--port", "PORT", cal},
-         "torquill-cli: usage: controller write --port PATH (--table N | --all) FILE.gdc\n"},
+         "torquill-cli: usage: controller write --port PATH (--table N | --all) [--no-verify] "
+         "FILE.gdc\n"},
         {{},
          {"controller", "write", "--port", "PORT", "--table", "1", "--all", cal},
-         "torquill-cli: usage: controller write --port PATH (--table N | --all) FILE.gdc\n"},
+         "torquill-cli: usage: controller write --port PATH (--table N | --all) [--no-verify] "
+         "FILE.gdc\n"},
         {{},
          {"controller", "write", "--port", "PORT", "--table", "0", cal},
          "torquill-cli: --table wants a table number from 1 to 4\n"},

@@ -2,6 +2,7 @@
 // arithmetic, the filtered view, saving, live samples, and a log far too large for memory.
 #include "support/docfixture.h"
 #include "support/logbuilder.h"
+#include "support/recordingcanvas.h"
 #include "viewer/dataviewermodel.h"
 
 #include <gtest/gtest.h>
@@ -482,3 +483,71 @@ TEST(DataViewer, ATenGigabyteLogOpensAtOnce) {
 }
 
 } // namespace
+
+// The vertical cursor: a click places it on the record drawn there, the arrow keys move it one
+// record (scrolling the page when it leaves it), and it reads every shown item there.
+TEST(DataViewer, CursorPlacedByClickMovedByKeysReadsTheShownItems) {
+    ViewerFixture x;
+    CGraphEngine& engine = x.viewer.engine();
+    EXPECT_FALSE(x.viewer.PlaceCursor(100)) << "nothing shown";
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("cursor", 1000)));
+    ASSERT_EQ(x.viewer.zoom(), 4u);
+    RecordingCanvas canvas;
+    engine.SetGeometry(20, 20, 820, 400);
+    engine.MeasureXLabels(canvas);
+    engine.Draw(canvas);
+
+    ASSERT_TRUE(x.viewer.PlaceCursor(engine.ColumnToX(10.0f) + 1));
+    EXPECT_EQ(x.viewer.cursorRecord(), 50u);
+    EXPECT_FLOAT_EQ(x.viewer.CursorColumn(), 10.0f);
+    CursorReadout r = x.viewer.ReadCursor();
+    EXPECT_EQ(r.time, x.label(10) + " s");
+    // Shown by default: engine speed and output speed; the record index is hidden.
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].name, "Engine RPM");
+    EXPECT_EQ(r.items[0].value, "1050");
+    EXPECT_EQ(r.items[1].name, "Output");
+    EXPECT_EQ(r.items[1].value, "50");
+
+    // One record per key, between the columns of a zoomed-out page.
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyRight));
+    EXPECT_EQ(x.viewer.cursorRecord(), 51u);
+    EXPECT_FLOAT_EQ(x.viewer.CursorColumn(), 10.2f);
+    EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1051");
+    EXPECT_EQ(x.viewer.firstRecord(), 0u) << "the keys move the cursor, not the page";
+    for (int i = 0; i < 100; ++i)
+        x.viewer.HandleKey(kGraphKeyLeft);
+    EXPECT_EQ(x.viewer.cursorRecord(), 0u) << "stops at the first record";
+
+    // A value out of its item's range reads as missing, as the page leaves it out.
+    x.viewer.MoveCursor(150);
+    EXPECT_EQ(x.viewer.ReadCursor().items[1].value, "--");
+
+    // Zoomed in, the page scrolls to keep the cursor in view.
+    while (x.viewer.zoom() > 0)
+        x.viewer.Zoom(-1);
+    x.viewer.MoveCursor(600);
+    EXPECT_EQ(x.viewer.cursorRecord(), 750u);
+    EXPECT_GT(x.viewer.firstRecord(), 550u);
+    EXPECT_GE(x.viewer.CursorColumn(), 0.0f);
+    EXPECT_LE(x.viewer.CursorColumn(), 199.0f);
+
+    x.viewer.ViewLiveData();
+    EXPECT_FALSE(x.viewer.cursorPlaced());
+    EXPECT_TRUE(x.viewer.ReadCursor().items.empty());
+
+    // Live: the cursor stands on a column; its time follows the column labels.
+    for (int s = 0; s < 205; ++s) {
+        x.viewer.SetLiveValue(0, static_cast<float>(1000 + s), false);
+        x.viewer.SetLiveValue(2, 0.0f, true);
+        x.viewer.LiveSampleDone();
+    }
+    ASSERT_TRUE(x.viewer.PlaceCursor(engine.ColumnToX(12.0f)));
+    r = x.viewer.ReadCursor();
+    EXPECT_EQ(r.time, "22.2 s"); // label 22 on column 10, then 0.1 s a column
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].value, "1017"); // sample 17 in column 12 of the scrolled ring
+    EXPECT_EQ(r.items[1].value, "--");
+    EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyRight));
+    EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+}

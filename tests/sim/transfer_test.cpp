@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,6 +195,73 @@ TEST(TransferRoundTrip, FlashEveryTable) {
                   sum);
     }
     EXPECT_EQ(rig.choices.tableQuestions[0].countWord, 0x8004);
+}
+
+// A byte the controller keeps wrong though it confirmed it: the readback after the write finds
+// it and fails the table naming the offset; without verify the write passes unnoticed.
+TEST(TransferVerify, AByteKeptWrongFailsTheWrite) {
+    struct Case {
+        const char* name;
+        SimProfile profile;
+        const char* definition;
+    };
+    const Case cases[] = {{"eeprom", SimProfile::pid4(), "4L60E.def"},
+                          {"flash", SimProfile::pid6(), "6SpeedRWD.def"}};
+    for (const Case& c : cases) {
+        for (const bool verify : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (verify ? " verify" : " no verify"));
+            ControllerDoc rig(c.profile);
+            ASSERT_TRUE(rig.opened);
+            ASSERT_TRUE(rig.identifyAndUse(c.definition));
+            changeCalibration(*rig.doc, 1);
+            const std::vector<std::uint8_t> image = storeImage(*rig.doc);
+            // A byte the write changes (the EEPROM path writes only those).
+            const std::vector<std::uint8_t> before = rig.controller->table(1);
+            std::size_t at = 0;
+            while (at < image.size() && image[at] == before[at])
+                ++at;
+            ASSERT_LT(at, image.size());
+            rig.transfer->setVerifyAfterWrite(verify);
+            rig.controller->arm(SimFault::storeCorrupt(static_cast<int>(at)));
+            rig.notifier.fractions.clear();
+            rig.choices.tableAnswers = {1};
+            const TransferSummary s = rig.transfer->OnWriteCalibration();
+            EXPECT_EQ(rig.controller->table(1)[at], image[at] ^ 1);
+            EXPECT_TRUE(rig.monitor().sampling_gate_open());
+            if (!verify) {
+                EXPECT_TRUE(s.ok());
+                EXPECT_TRUE(rig.notifier.messages.empty());
+                continue;
+            }
+            EXPECT_EQ(s.failed, std::vector<int>{1});
+            ASSERT_EQ(rig.captions(), std::vector<std::string>{CalibrationTransfer::VerifyCaption});
+            char expected[200];
+            std::snprintf(expected, sizeof expected,
+                          "Table 2 read back from the controller differs from the image written "
+                          "at 1 offset. First differing offsets: 0x%04zx (wrote 0x%02x, read "
+                          "0x%02x).",
+                          at, image[at], image[at] ^ 1);
+            EXPECT_EQ(rig.notifier.messages[0].text, expected);
+            // Written, then verified, each half of the progress.
+            ASSERT_FALSE(rig.notifier.fractions.empty());
+            for (std::size_t i = 1; i + 1 < rig.notifier.fractions.size(); ++i)
+                EXPECT_GE(rig.notifier.fractions[i], rig.notifier.fractions[i - 1]);
+        }
+    }
+}
+
+TEST(TransferVerify, DifferenceTextNamesTheFirstOffsets) {
+    std::vector<std::uint8_t> written(40, 0x10);
+    EXPECT_EQ(CalibrationTransfer::VerifyDifferenceText(written, written, 0), "");
+    std::vector<std::uint8_t> read = written;
+    for (std::size_t i = 2; i < 40; i += 3)
+        read[i] = 0xFF;
+    EXPECT_EQ(CalibrationTransfer::VerifyDifferenceText(written, read, 3),
+              "Table 4 read back from the controller differs from the image written at 13 "
+              "offsets. First differing offsets: 0x0002 (wrote 0x10, read 0xff), 0x0005 (wrote "
+              "0x10, read 0xff), 0x0008 (wrote 0x10, read 0xff), 0x000b (wrote 0x10, read 0xff), "
+              "0x000e (wrote 0x10, read 0xff), 0x0011 (wrote 0x10, read 0xff), 0x0014 (wrote "
+              "0x10, read 0xff), 0x0017 (wrote 0x10, read 0xff), ...");
 }
 
 TEST(TransferRoundTrip, AllTablesWithThreeTables) {

@@ -11,9 +11,12 @@
 #include "viewer/viewergraph.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -30,6 +33,12 @@ struct SimulatorDoc {
     IniFile settings;
     CGDXDoc doc;
 };
+
+QString outputPath(const QString& name) {
+    const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
 
 } // namespace
 
@@ -106,6 +115,48 @@ private slots:
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Log File Data Viewer: ") + log_);
         QCOMPARE(viewer.model().recordCount(), 1000u);
         QVERIFY(viewer.saveButton()->isEnabled());
+    }
+
+    // A click places the vertical cursor, the arrow keys move it a record, and the panel beside
+    // the graph lists every shown item's value there.
+    void cursorPanelFollowsClickAndKeys() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenLogFile(log_.toStdString()));
+        ViewerGraph* graph = viewer.graph();
+        graph->render(); // the engine's scale
+        CDataViewerModel& model = viewer.model();
+        QCOMPARE(viewer.cursorTime()->text(),
+                 QStringLiteral("Click the graph to place the cursor"));
+
+        const int x = model.engine().ColumnToX(60.0f);
+        QTest::mouseClick(graph, Qt::LeftButton, {}, QPoint(x, graph->height() / 2));
+        QVERIFY(model.cursorPlaced());
+        QCOMPARE(model.cursorRecord(), 300u); // column 60 of a page of 5 records a column
+        int shown = 0;
+        for (const ViewerTrace& t : model.traces())
+            shown += t.shown ? 1 : 0;
+        QCOMPARE(viewer.cursorPanel()->topLevelItemCount(), shown);
+        QCOMPARE(viewer.cursorPanel()->topLevelItem(0)->text(0), QStringLiteral("Engine RPM"));
+        const QString at300 = viewer.cursorTime()->text();
+        QCOMPARE(at300, QStringLiteral("Cursor at ") +
+                            QString::fromLatin1(model.engine().GetXLabel(60)->view()) +
+                            QStringLiteral(" s"));
+
+        QTest::keyClick(graph, Qt::Key_Right);
+        QCOMPARE(model.cursorRecord(), 301u);
+        QVERIFY(viewer.cursorTime()->text() != at300);
+        QTest::keyClick(graph, Qt::Key_Left);
+        QCOMPARE(viewer.cursorTime()->text(), at300);
+        QCOMPARE(model.firstRecord(), 0u);
+        QVERIFY(viewer.grab().save(outputPath(QStringLiteral("dataviewer-cursor.png"))));
+
+        viewer.ViewLiveData();
+        QCOMPARE(viewer.cursorPanel()->topLevelItemCount(), 0);
+        QCOMPARE(viewer.cursorTime()->text(),
+                 QStringLiteral("Click the graph to place the cursor"));
     }
 
 private:

@@ -275,29 +275,53 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
                       : TransferFlashTable(image, length, table, errorText, direction);
     };
 
+    // A write and, when it failed, a second attempt (unless the link is gone); false when both
+    // failed (the message shown).
+    auto writeTwice = [&] {
+        if (transferImage())
+            return true;
+        if (linkGone(*monitor_)) {
+            message(errorText, pathCaption);
+            return false;
+        }
+        if (eeprom)
+            resumeAfterFailure();
+        else
+            monitor_->purge();
+        if (!transferImage()) {
+            message(errorText, pathCaption);
+            return false;
+        }
+        // What the first attempt reported stands corrected.
+        doc_.notifier().message(tableText(RecoveredWriteFormat, table), RecoveredWriteCaption,
+                                MessageIcon::Information, MessageButtons::Ok);
+        return true;
+    };
+
     if (writing) {
         // The store pass, and the image checksum of a flash table: the bytes `cal image` gives.
         if (BuildStoreImage(doc_, image) != ImageResult::Done) {
             message(StorePassText, caption);
             return 0;
         }
-        if (!transferImage()) {
-            // A second attempt, unless the link is gone.
-            if (linkGone(*monitor_)) {
-                message(errorText, pathCaption);
+        // With verify, the write fills the first half of the table's progress, the readback
+        // the second.
+        const double base = progressBase_;
+        const double span = progressSpan_;
+        if (verifyAfterWrite_)
+            progressSpan_ = span / 2;
+        const bool written = writeTwice();
+        progressSpan_ = span;
+        if (!written)
+            return 0;
+        if (verifyAfterWrite_) {
+            progressBase_ = base + span / 2;
+            progressSpan_ = span / 2;
+            const bool verified = verifyWrittenTable(image, table, eeprom);
+            progressBase_ = base;
+            progressSpan_ = span;
+            if (!verified)
                 return 0;
-            }
-            if (eeprom)
-                resumeAfterFailure();
-            else
-                monitor_->purge();
-            if (!transferImage()) {
-                message(errorText, pathCaption);
-                return 0;
-            }
-            // What the first attempt reported stands corrected.
-            doc_.notifier().message(tableText(RecoveredWriteFormat, table), RecoveredWriteCaption,
-                                    MessageIcon::Information, MessageButtons::Ok);
         }
         progress(1.0);
         return 1;
@@ -320,6 +344,60 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
     const ImageResult loaded = LoadStoreImage(doc_, image); // marks the document modified
     progress(1.0);
     return loaded == ImageResult::Done ? 1 : 0;
+}
+
+bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> written, int table,
+                                             bool eeprom) {
+    const int length = static_cast<int>(written.size());
+    std::vector<std::uint8_t> readBack(written.size(), 0);
+    // A step after the table's bytes (write disable, table select) may have marked the
+    // connection lost: the bytes went through, so the readback runs on a purged line.
+    if (linkGone(*monitor_)) {
+        message(tableText(VerifyReadFormat, table), VerifyCaption);
+        return false;
+    }
+    if (eeprom)
+        resumeAfterFailure();
+    std::string errorText;
+    const int read = eeprom ? TransferEepromTable(readBack, length, table, errorText, TransferRead)
+                            : TransferFlashTable(readBack, length, table, errorText, TransferRead);
+    if (read != 1) {
+        message(tableText(VerifyReadFormat, table), VerifyCaption);
+        return false;
+    }
+    const std::string difference = VerifyDifferenceText(written, readBack, table);
+    if (!difference.empty()) {
+        message(difference, VerifyCaption);
+        return false;
+    }
+    status(tableText(WriteCompleteFormat, table));
+    return true;
+}
+
+std::string CalibrationTransfer::VerifyDifferenceText(std::span<const std::uint8_t> written,
+                                                      std::span<const std::uint8_t> readBack,
+                                                      int table) {
+    const std::size_t length = std::min(written.size(), readBack.size());
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < length; ++i)
+        if (written[i] != readBack[i])
+            offsets.push_back(i);
+    if (offsets.empty())
+        return {};
+    char part[80];
+    std::snprintf(part, sizeof part, VerifyDifferFormat, table + 1);
+    std::string text = part;
+    std::snprintf(part, sizeof part, " at %zu %s. First differing offsets:", offsets.size(),
+                  offsets.size() == 1 ? "offset" : "offsets");
+    text += part;
+    const std::size_t shown = std::min<std::size_t>(offsets.size(), VerifyOffsetsShown);
+    for (std::size_t k = 0; k < shown; ++k) {
+        const std::size_t at = offsets[k];
+        std::snprintf(part, sizeof part, "%s 0x%04zx (wrote 0x%02x, read 0x%02x)", k ? "," : "", at,
+                      unsigned{written[at]}, unsigned{readBack[at]});
+        text += part;
+    }
+    return text + (shown < offsets.size() ? ", ..." : ".");
 }
 
 // --- EEPROM -------------------------------------------------------------------------------------

@@ -82,6 +82,17 @@ public:
         "Table %d was written completely on a second attempt after the first one failed: the "
         "error was recovered.";
 
+    // Verify after write: the table read back differs from the image sent, or could not be read.
+    static constexpr const char* VerifyCaption = "Calibration Verify Error:";
+    static constexpr const char* VerifyReadFormat =
+        "Table %d was written but could not be read back to verify it.";
+    static constexpr const char* VerifyDifferFormat =
+        "Table %d read back from the controller differs from the image written";
+    static constexpr int VerifyOffsetsShown = 8;
+    // The setting that verifies every written table (on unless set to 0).
+    static constexpr const char* VerifySection = "Calibration Transfer";
+    static constexpr const char* VerifyKey = "VerifyAfterWrite";
+
     static constexpr int StepBytes = 256; // one block command
     static constexpr int EepromTableBytes = 256;
     static constexpr int EepromRetryDelayMs = 23;
@@ -91,6 +102,10 @@ public:
     static constexpr int StopEchoBytes = 5; // "s0000"
 
     CalibrationTransfer(CGDXDoc& doc, UserChoices& choices) : doc_(doc), choices_(choices) {}
+
+    // Whether each written table is read back and compared with the image sent (default on).
+    void setVerifyAfterWrite(bool on) { verifyAfterWrite_ = on; }
+    bool verifyAfterWrite() const { return verifyAfterWrite_; }
 
     // The update handler of both commands: enabled exactly while the controller is connected.
     bool CanTransfer() const;
@@ -137,6 +152,11 @@ public:
     // last '/'), then "ControllerReadback_Table#<table + 1>".
     static std::string ReadbackPath(const std::string& path, int table);
 
+    // The message of a readback that differs from the image written, naming the first differing
+    // offsets with both bytes; empty when the first `length` bytes agree.
+    static std::string VerifyDifferenceText(std::span<const std::uint8_t> written,
+                                            std::span<const std::uint8_t> readBack, int table);
+
     // The flash layout of the definition: first block of a table, blocks per buffer.
     static int FirstFlashBlock(const BlockLayout& layout, int table);
 
@@ -154,6 +174,9 @@ private:
     static bool flashGeometry(const BlockLayout& layout, FlashGeometry& g);
 
     void message(const std::string& text, const char* caption);
+    // Reads table `table` back and compares it with `written`; false (a message shown) when it
+    // could not be read or differs.
+    bool verifyWrittenTable(std::span<const std::uint8_t> written, int table, bool eeprom);
     void status(const std::string& text);
     // Progress of the running command: `fraction` of the current table.
     void progress(double fraction);
@@ -182,4 +205,5 @@ private:
     // Progress of a command over several tables: the share of the current table.
     double progressBase_ = 0.0;
     double progressSpan_ = 1.0;
+    bool verifyAfterWrite_ = true;
 };

@@ -222,6 +222,7 @@ void CDataViewerModel::CloseLog() {
 }
 
 bool CDataViewerModel::OpenLogFile(const std::string& path) {
+    ClearCursor();
     CloseLog();
     if (!OpenLog(path)) {
         path_.clear();
@@ -374,10 +375,12 @@ bool CDataViewerModel::HandleKey(int key) {
         Scroll(ViewerScroll::PageRight);
         return true;
     case kGraphKeyLeft:
-        Scroll(ViewerScroll::LineLeft);
+        if (!MoveCursor(-1))
+            Scroll(ViewerScroll::LineLeft);
         return true;
     case kGraphKeyRight:
-        Scroll(ViewerScroll::LineRight);
+        if (!MoveCursor(+1))
+            Scroll(ViewerScroll::LineRight);
         return true;
     case kGraphKeyUp:
         Zoom(-1);
@@ -405,6 +408,7 @@ void CDataViewerModel::HandleWheel(int delta) {
 }
 
 void CDataViewerModel::ViewLiveData() {
+    ClearCursor();
     CloseLog();
     path_.clear();
     {
@@ -452,6 +456,7 @@ bool CDataViewerModel::WriteFilteredLog(const std::string& target) {
 }
 
 void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& options) {
+    ClearCursor();
     filterOn_ = accepted;
     if (accepted)
         slots_ = LogFilter::slotsFor(options);

@@ -27,6 +27,19 @@ enum class ViewerMode { Empty, Log, FilteredLog, Live };
 // Scroll bar actions of the viewer's horizontal scroll bar.
 enum class ViewerScroll { LineLeft, LineRight, PageLeft, PageRight, Thumb, Home, End };
 
+// What the vertical cursor reads: the time of its record (or live column) and the value of
+// every shown item there.
+struct CursorReadout {
+    struct Item {
+        int trace = 0;
+        std::string name;
+        std::string value; // "--" when the item has no valid value there
+        CanvasColour colour = 0;
+    };
+    std::string time; // seconds, as the column labels show them
+    std::vector<Item> items;
+};
+
 // One plotted data item: its trace in the engine, its legend entry and what page loading
 // computes.
 struct ViewerTrace {
@@ -116,6 +129,22 @@ public:
     // current path.
     bool WriteFilteredLog(const std::string& target = {});
 
+    // --- vertical cursor ----------------------------------------------------------------------
+    // Places the cursor on the column nearest client x (the record drawn there, or the live
+    // column). False when nothing is shown.
+    bool PlaceCursor(int x);
+    // Moves the cursor `step` records (live: columns), within the log; the page scrolls so that
+    // it stays in view. False when no cursor is placed.
+    bool MoveCursor(int step);
+    void ClearCursor() { cursorPlaced_ = false; }
+    bool cursorPlaced() const { return cursorPlaced_; }
+    // The record under the cursor (log views).
+    std::uint64_t cursorRecord() const { return cursorRecord_; }
+    // The cursor's column on the page, fractional between columns when zoomed out; negative
+    // when no cursor is placed or it lies off the page.
+    float CursorColumn() const;
+    CursorReadout ReadCursor();
+
     // --- saving -------------------------------------------------------------------------------
     std::string ProposedCsvName() const;
     std::string ProposedCopyName(bool filteredOnly) const;
@@ -165,6 +194,10 @@ private:
     // Sets the gap markers of the live columns from liveGaps_; the engine lock is held.
     void markLiveGaps();
     std::string logCaption(bool filtered) const;
+    // The number of live columns holding samples; the engine lock is held.
+    int liveColumns() const;
+    CursorReadout readLogCursor();
+    CursorReadout readLiveCursor();
 
     ItemSource* document_;
     LiveSampler* sampler_;
@@ -186,6 +219,9 @@ private:
     bool saveEnabled_ = false;
     bool viewLiveEnabled_ = true;
     std::string caption_ = EmptyCaption;
+    bool cursorPlaced_ = false;
+    std::uint64_t cursorRecord_ = 0; // log views
+    int cursorColumn_ = 0;           // live view
 
     // Guarded by engineMutex_.
     ViewerMode mode_ = ViewerMode::Empty;

@@ -13,6 +13,7 @@
 #include "settings/settingssheets.h"
 #include "settings/settingstexts.h"
 #include "shell/aboutdlg.h"
+#include "shell/comparecalibration.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
@@ -194,6 +195,17 @@ void CMainFrame::connectCommands() {
     connect(c.diagnosticReport, &QAction::triggered, this, [this] {
         support_->OnGenerateDiagnosticReport();
         UpdateCommandUI(); // a failed read leaves the controller disconnected
+    });
+    connect(c.compareCalibration, &QAction::triggered, this, &CMainFrame::OnCompareCalibration);
+    // Verify after write: a setting, on unless the user turned it off.
+    const bool verify = doc_.settings().getInt(CalibrationTransfer::VerifySection,
+                                               CalibrationTransfer::VerifyKey, 1) != 0;
+    c.verifyAfterWrite->setChecked(verify);
+    transfer_.setVerifyAfterWrite(verify);
+    connect(c.verifyAfterWrite, &QAction::toggled, this, [this](bool on) {
+        transfer_.setVerifyAfterWrite(on);
+        doc_.settings().writeInt(CalibrationTransfer::VerifySection, CalibrationTransfer::VerifyKey,
+                                 on ? 1 : 0);
     });
     connect(c.writeCalibration, &QAction::triggered, this, &CMainFrame::OnWriteCalibration);
     connect(c.readCalibration, &QAction::triggered, this, &CMainFrame::OnReadCalibration);
@@ -458,6 +470,20 @@ bool CMainFrame::DoSave(const QString& path) {
     }
     updateTitle();
     return saved;
+}
+
+void CMainFrame::OnCompareCalibration() {
+    const QString start = doc_.GetPathName().empty()
+                              ? QDir::currentPath()
+                              : QFileInfo(fromStd(doc_.GetPathName())).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, tr(CCompareCalibration::Title), start,
+                                                      QString::fromLatin1(CalibrationFilter));
+    if (!path.isEmpty())
+        OpenCompareWindow(path);
+}
+
+CCompareCalibration* CMainFrame::OpenCompareWindow(const QString& path) {
+    return CCompareCalibration::Open(doc_, path, this);
 }
 
 void CMainFrame::OnWriteCalibration() {

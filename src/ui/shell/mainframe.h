@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class CCompareCalibration;
 class CDashboard;
 class CDynamicDialogBar;
 class CGDXView;
@@ -75,6 +76,11 @@ public:
     bool OnFileSaveAs();
     // Saves the calibration as `path`.
     bool DoSave(const QString& path);
+    // File > Compare with Calibration...: asks for a file and opens the compare window.
+    void OnCompareCalibration();
+    // The compare window of the open calibration against `path`, shown (modeless); null after
+    // a message when the file cannot be loaded.
+    CCompareCalibration* OpenCompareWindow(const QString& path);
     void OnWriteCalibration();
     void OnReadCalibration();
     void OnStartDataLog();

@@ -50,6 +50,15 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
         command(window, QObject::tr("R&ead Calibration from Controller"),
                 "Read data from the controller to the current file\nRead calibration from "
                 "controller");
+    compareCalibration =
+        command(window, QObject::tr("Co&mpare with Calibration..."),
+                "List the values that differ between the active file and another calibration file\n"
+                "Compare with calibration");
+    verifyAfterWrite = command(
+        window, QObject::tr("&Verify After Write"),
+        "Read each written table back from the controller and compare it with what was sent\n"
+        "Verify after write");
+    verifyAfterWrite->setCheckable(true);
     startDataLog =
         command(window, QObject::tr("S&tart Data Log"),
                 "Starts a new data logging session\nStart Data Log Session", QStyle::SP_MediaPlay);
@@ -125,10 +134,11 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
 
     fileMenu = window.menuBar()->addMenu(QObject::tr("&File"));
     fileMenu->addActions({fileNew, fileOpen, fileSave, fileSaveAs});
+    fileMenu->addAction(compareCalibration);
     fileMenu->addSeparator();
     fileMenu->addActions({sendMail, diagnosticReport});
     fileMenu->addSeparator();
-    fileMenu->addActions({writeCalibration, readCalibration});
+    fileMenu->addActions({writeCalibration, readCalibration, verifyAfterWrite});
     fileMenu->addSeparator();
     fileMenu->addActions({startDataLog, stopDataLog});
     fileMenu->addSeparator();

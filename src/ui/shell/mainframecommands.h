@@ -20,6 +20,8 @@ struct MainFrameCommands {
     QAction* diagnosticReport = nullptr;
     QAction* writeCalibration = nullptr;
     QAction* readCalibration = nullptr;
+    QAction* compareCalibration = nullptr; // File > Compare with Calibration...
+    QAction* verifyAfterWrite = nullptr;   // checked: written tables are read back and compared
     QAction* startDataLog = nullptr;
     QAction* stopDataLog = nullptr;
     QAction* print = nullptr;

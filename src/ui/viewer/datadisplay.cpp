@@ -12,9 +12,13 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +28,9 @@ constexpr const char* CsvFilter = "CSV Text Files (*.CSV *.csv)";
 constexpr const char* OpenTitle = "Open Torquill Data Log File:";
 constexpr const char* SaveTitle = "Save Torquill Data Log File:";
 constexpr int ButtonBandHeight = 120;
+constexpr int CursorPanelWidth = 230;
+constexpr int LiveCursorRefreshMs = 250;
+constexpr const char* NoCursorText = "Click the graph to place the cursor";
 
 } // namespace
 
@@ -72,10 +79,37 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     scrollBar_->setSingleStep(1);
     connect(scrollBar_, &QScrollBar::actionTriggered, this, &CDataDisplay::onScrollAction);
 
+    cursorTime_ = new QLabel(tr(NoCursorText), this);
+    cursorTime_->setWordWrap(true);
+    cursorPanel_ = new QTreeWidget(this);
+    cursorPanel_->setColumnCount(2);
+    cursorPanel_->setHeaderLabels({tr("Item"), tr("Value")});
+    cursorPanel_->setRootIsDecorated(false);
+    cursorPanel_->setFocusPolicy(Qt::NoFocus);
+    cursorPanel_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    cursorPanel_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    auto* cursorColumn = new QVBoxLayout;
+    cursorColumn->addWidget(cursorTime_);
+    cursorColumn->addWidget(cursorPanel_, 1);
+    auto* cursorHolder = new QWidget(this);
+    cursorHolder->setLayout(cursorColumn);
+    cursorHolder->setFixedWidth(CursorPanelWidth);
+    cursorColumn->setContentsMargins(0, 0, 0, 0);
+    connect(graph_, &ViewerGraph::cursorPlaced, this, &CDataDisplay::updateCursorPanel);
+    liveCursorTimer_ = new QTimer(this);
+    liveCursorTimer_->setInterval(LiveCursorRefreshMs);
+    connect(liveCursorTimer_, &QTimer::timeout, this, &CDataDisplay::updateCursorPanel);
+
+    auto* plot = new QVBoxLayout;
+    plot->addWidget(graph_, 1);
+    plot->addWidget(scrollBar_);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(plot, 1);
+    middle->addWidget(cursorHolder);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(band);
-    layout->addWidget(graph_, 1);
-    layout->addWidget(scrollBar_);
+    layout->addLayout(middle, 1);
 
     // Samples arrive on the stream reader's thread: the repaint is posted to this one.
     ViewerGraph* graph = graph_;
@@ -116,7 +150,30 @@ void CDataDisplay::BuildLegend() {
     graph_->update();
 }
 
+void CDataDisplay::updateCursorPanel() {
+    const CursorReadout readout = model_->ReadCursor();
+    const bool live = model_->mode() == ViewerMode::Live;
+    if (model_->cursorPlaced() && live)
+        liveCursorTimer_->start();
+    else
+        liveCursorTimer_->stop();
+    cursorPanel_->clear();
+    if (!model_->cursorPlaced()) {
+        cursorTime_->setText(tr(NoCursorText));
+        return;
+    }
+    cursorTime_->setText(tr("Cursor at %1").arg(QString::fromStdString(readout.time)));
+    for (const CursorReadout::Item& item : readout.items) {
+        auto* row = new QTreeWidgetItem(
+            cursorPanel_, {QString::fromStdString(item.name), QString::fromStdString(item.value)});
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        row->setForeground(
+            0, QColor(canvasRed(item.colour), canvasGreen(item.colour), canvasBlue(item.colour)));
+    }
+}
+
 void CDataDisplay::updateControls() {
+    updateCursorPanel();
     setWindowTitle(QString::fromStdString(model_->caption()));
     save_->setEnabled(model_->saveEnabled());
     viewLive_->setEnabled(model_->viewLiveEnabled());

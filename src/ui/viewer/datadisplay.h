@@ -13,7 +13,10 @@ class CGDXDoc;
 class LegendEntry;
 class QGridLayout;
 class QPushButton;
+class QLabel;
 class QScrollBar;
+class QTimer;
+class QTreeWidget;
 class ViewerGraph;
 
 // The "Graphical Data Viewer": a window that plots the logged data items over time, from a
@@ -34,6 +37,11 @@ public:
     const std::vector<LegendEntry*>& legend() const { return legend_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* viewLiveButton() const { return viewLive_; }
+    // The values at the vertical cursor: time and every shown item.
+    QTreeWidget* cursorPanel() const { return cursorPanel_; }
+    QLabel* cursorTime() const { return cursorTime_; }
+    // Fills the cursor panel from the model.
+    void updateCursorPanel();
 
     // Reads the plotted items again and rebuilds the legend.
     void BuildLegend();
@@ -66,4 +74,7 @@ private:
     QPushButton* viewLive_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* filter_ = nullptr;
+    QLabel* cursorTime_ = nullptr;
+    QTreeWidget* cursorPanel_ = nullptr;
+    QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor
 };

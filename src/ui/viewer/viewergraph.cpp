@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int Margin = 20;
+constexpr CanvasColour CursorColour = canvasRgb(200, 0, 160);
+constexpr int CursorWidth = 2;
 
 } // namespace
 
@@ -20,15 +22,32 @@ ViewerGraph::ViewerGraph(CDataViewerModel& model, QWidget* parent)
 }
 
 QImage ViewerGraph::render() {
+    const float cursor = model_.CursorColumn(); // before the lock: it reads the mode
     auto lock = model_.engineLock();
     CGraphEngine& engine = model_.engine();
-    return drawnImage(engine, [&engine](Canvas& canvas) {
+    return drawnImage(engine, [&engine, cursor](Canvas& canvas) {
         // The column labels change with every page and every scroll of the live picture.
         engine.MeasureXLabels(canvas);
         engine.Draw(canvas);
         engine.DrawGapMarkers(canvas);
         engine.DrawCallOut(canvas);
+        if (cursor < 0.0f)
+            return;
+        const int x = engine.ColumnToX(cursor);
+        canvas.setXorMode(false);
+        canvas.setPen({kPenSolid, CursorWidth, CursorColour});
+        canvas.moveTo(x, Margin);
+        canvas.lineTo(x, engine.GetScale().plotBottom);
     });
+}
+
+void ViewerGraph::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && model_.PlaceCursor(event->position().toPoint().x())) {
+        emit cursorPlaced();
+        update();
+    }
+    GraphView::mousePressEvent(event);
 }
 
 void ViewerGraph::resizeEvent(QResizeEvent* event) {

@@ -14,12 +14,15 @@ public:
     QImage render() override;
 
 signals:
-    // A key or the wheel scrolled or zoomed the page.
+    // A key or the wheel scrolled or zoomed the page (or moved the cursor).
     void navigated();
+    // A click placed the vertical cursor.
+    void cursorPlaced();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
