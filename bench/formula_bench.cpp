@@ -64,6 +64,27 @@ void BM_TorquillEvaluateAll(benchmark::State& state) {
 }
 BENCHMARK(BM_TorquillEvaluateAll)->Arg(0)->Arg(1);
 
+// Simplification of deeply nested brackets by nesting depth: linear when the time per bracket
+// pair (the fitted complexity) stays flat. Wrapped: the whole text is enclosed, which the outer-
+// pair rule peels; prefixed: "1+" in front leaves the brackets to the doubled-pair rule.
+void simplifyNested(benchmark::State& state, const char* prefix) {
+    const auto depth = static_cast<std::size_t>(state.range(0));
+    const std::string formula = prefix + std::string(depth, '(') + "x+1" + std::string(depth, ')');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CFormulaParser::Simplify(formula));
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_SimplifyWrapped(benchmark::State& state) {
+    simplifyNested(state, "");
+}
+BENCHMARK(BM_SimplifyWrapped)->RangeMultiplier(2)->Range(1 << 10, 1 << 17)->Complexity();
+
+void BM_SimplifyPrefixed(benchmark::State& state) {
+    simplifyNested(state, "1+");
+}
+BENCHMARK(BM_SimplifyPrefixed)->RangeMultiplier(2)->Range(1 << 10, 1 << 17)->Complexity();
+
 #ifdef TORQUILL_HAVE_MUPARSER
 void BM_MuParserParseAndEvaluate(benchmark::State& state) {
     mu::Parser parser;

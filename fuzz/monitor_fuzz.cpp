@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> buffer(300);
     std::uint16_t value = 0;
     int v = 0;
-    switch ((selector >> 2) % 10) {
+    switch ((selector >> 2) % 11) {
     case 0:
         monitor.read_identity(&value, &value, &value, &value);
         break;
@@ -109,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 8:
         monitor.start_stream(argument, 3);
+        break;
+    case 9: // the stream reader's frames, on this thread
+        for (int i = 0; i < 64 && monitor.read_frame(); ++i) {
+        }
         break;
     default: {
         const std::string name(reinterpret_cast<const char*>(data),

@@ -113,7 +113,8 @@ const std::array<CliCommand, 17>& commandTable() {
         {"controller",
          "report",
          "controller report --port PATH [--out-dir DIR]",
-         "The diagnostic report of the controller on a port: not built yet, exits 1.",
+         "Writes the diagnostic report of the controller on a port (.txt and .html) into DIR\n"
+         "and prints their paths; exits 1, after writing them, when a region could not be read.",
          {{"--port", "--out-dir"}, {}},
          cmdControllerReport},
     }};

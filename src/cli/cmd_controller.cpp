@@ -29,7 +29,3 @@ int cmdControllerIdentify(CliContext& ctx) {
             << "Firmware Revision: " << firmwareMajor << "." << firmwareMinor << "\n";
     return 0;
 }
-
-int cmdControllerReport(CliContext& ctx) {
-    return ctx.fail("this command is not built yet");
-}

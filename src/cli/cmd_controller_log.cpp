@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,7 +105,8 @@ int cmdControllerLog(CliContext& ctx) {
     const auto start = std::chrono::steady_clock::now();
     const auto stop = start + std::chrono::duration<double>(seconds);
     long long ticked = 0;
-    while (std::chrono::steady_clock::now() < stop) {
+    // A lost stream ends the recording: the log keeps what came before the loss.
+    while (std::chrono::steady_clock::now() < stop && sampler.log_stream_losses().empty()) {
         std::this_thread::sleep_for(TickStep);
         const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
@@ -113,19 +115,26 @@ int cmdControllerLog(CliContext& ctx) {
         ticked = elapsed;
         followRebuild(hooks, doc, monitor); // a reconnection found another controller
     }
+    const std::vector<double> losses = sampler.log_stream_losses();
     sampler.unload_data_items(1);
 
     LogFile log;
-    if (!log.open(out) || log.recordCount() == 0)
+    if ((!log.open(out) || log.recordCount() == 0) && losses.empty())
         return ctx.fail("no live frames arrived from " + port + " (" + out + " holds none)");
     LogFormat::Record record;
     double duration = 0.0;
-    if (log.readRecord(log.recordCount() - 1, record))
+    if (log.recordCount() > 0 && log.readRecord(log.recordCount() - 1, record))
         duration = LogFormat::elapsedSeconds(log.timeBase(), LogFormat::timestampOf(record.data()));
+    const std::string kept = printfText(
+        "%llu records, %.2f s", static_cast<unsigned long long>(log.recordCount()), duration);
+    if (!losses.empty())
+        return ctx.fail(printfText("the live stream from %s was lost at %.2f s; %s keeps %s",
+                                   port.c_str(), losses.front(), out.c_str(), kept.c_str()));
     messages.passOn(ctx.notifier);
-    ctx.out << out << ": "
-            << printfText("%llu records, %.2f s",
-                          static_cast<unsigned long long>(log.recordCount()), duration)
-            << "\n";
+    if (const int breaks = monitor.stream_breaks(); breaks > 0)
+        ctx.err << "torquill-cli: bytes of the live stream from " << port
+                << " were lost; broken frames were dropped " << breaks
+                << (breaks == 1 ? " time" : " times") << "\n";
+    ctx.out << out << ": " << kept << "\n";
     return 0;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 std::vector<std::string> withAppDir(std::vector<std::string> args) {
@@ -53,6 +57,48 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
     run = cli.run(withAppDir({"controller", "identify"}));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
+}
+
+TEST(CliController, ReportWritesTheTextAndHtmlFiles) {
+    const CliSandbox cli;
+    const ScratchDir out;
+    SimProcess sim({"--product", "pid6"});
+    ASSERT_TRUE(sim.running());
+    CliRun run = cli.run(
+        withAppDir({"controller", "report", "--port", sim.path(), "--out-dir", out.path()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The two files, one line each: <dir>/DiagnosticReport_<Mon><dd>,<yyyy>_<hh>.<mm>.<ss>.
+    const std::size_t cut = run.out.find('\n');
+    ASSERT_NE(cut, std::string::npos);
+    const std::string text = run.out.substr(0, cut);
+    const std::string html = run.out.substr(cut + 1, run.out.size() - cut - 2);
+    const std::string prefix = out.path() + "/DiagnosticReport_";
+    EXPECT_TRUE(text.starts_with(prefix) && text.ends_with(".txt")) << text;
+    EXPECT_EQ(html, text.substr(0, text.size() - 4) + ".html");
+    EXPECT_EQ(text.size(), prefix.size() + 19 + 4) << text;
+    std::ifstream in(text);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "              Torquill Diagnostic Report:");
+    EXPECT_TRUE(std::filesystem::is_regular_file(html));
+
+    // A controller that stops answering: the report says what is missing, the command fails.
+    const ScratchDir out2;
+    SimProcess gone({"--product", "pid6", "--fault", "unplug:d:head:0"});
+    ASSERT_TRUE(gone.running());
+    run = cli.run(
+        withAppDir({"controller", "report", "--port", gone.path(), "--out-dir", out2.path()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("torquill-cli: the controller could not be read in full "
+                                    "(Controller Flash Memory Read Error: Communication error"))
+        << run.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out2.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+
+    run = cli.run(withAppDir({"controller", "report", "--out-dir", out.path()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "torquill-cli: usage: controller report --port PATH [--out-dir DIR]\n");
 }
 
 TEST(CliController, PortsListsOneLinePerPort) {

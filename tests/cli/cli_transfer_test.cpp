@@ -166,6 +166,23 @@ TEST(CliTransfer, TransmissionTypeChoice) {
     EXPECT_FALSE(std::filesystem::exists(b.path("c.gdc")));
 }
 
+// A table write whose first attempt fails and whose second one writes it: the error is told,
+// and then that it was recovered.
+TEST(CliTransfer, ARecoveredWriteSaysSo) {
+    Bench b;
+    const std::string cal = b.calibration("PID4/5/4L60E.def", 0x60, 41, "four.gdc");
+    // A wrong echo of the write enable sequence: the first attempt stops there.
+    SimProcess sim({"--fault", "echo:n"});
+    ASSERT_TRUE(sim.running());
+    const CliRun run = b.run({"controller", "write", "--port", sim.path(), "--table", "1", cal});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Wrote table 1\n");
+    EXPECT_EQ(run.err, "EEPROM Write Enable Error:: Error in function CXCU_Monitor::read_wrt_cmd: "
+                       "Comm. Readback Error: RX = 'o', expected 'n'. \n"
+                       "Calibration Write Recovered:: Table 1 was written completely on a second "
+                       "attempt after the first one failed: the error was recovered.\n");
+}
+
 TEST(CliTransfer, FailuresAreOneLine) {
     Bench b(DataDir, "PID6/3");
     const std::string cal = b.calibration("PID6/3/6SpeedRWD.def", 0x180, 40, "six.gdc");
@@ -178,8 +195,10 @@ TEST(CliTransfer, FailuresAreOneLine) {
     const Case cases[] = {
         {{"--fault", "unplug:e:value:0"},
          {"controller", "write", "--port", "PORT", "--table", "1", four},
+         // The controller is gone: no second attempt; the echo of the value's first digit is
+         // what never came.
          "torquill-cli: table 1 not written: EEPROM Byte Write Error: Error in function "
-         "CXCU_Monitor::test_and_write_NVM: Comm. Readback Error: RX = NULL, expected 'e'.\n"},
+         "CXCU_Monitor::test_and_write_NVM: Comm. Readback Error: RX = NULL, expected '6'.\n"},
         {{"--product", "pid6", "--fault", "unplug:d:data:0"},
          {"controller", "read", "--port", "PORT", "--out", b.path("x.gdc")},
          "torquill-cli: table 1 not read: Controller Flash Memory Read Error: Communication "

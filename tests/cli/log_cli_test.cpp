@@ -11,8 +11,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -231,6 +234,62 @@ TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     // were made while the command ran, on a clock 20 times faster than the wall clock.
     EXPECT_GE(span, 0.01 * static_cast<double>(records - 1));
     EXPECT_LE(span, Speed * wall.count());
+}
+
+// The controller goes away during the recording: the command says when, keeps the log and
+// fails, without waiting for the rest of the time asked for.
+TEST(LiveCli, ControllerLogOfAControllerThatIsKilled) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--product", "pid205"});
+    ASSERT_TRUE(sim->running());
+    const std::string port = sim->path();
+    const std::string out = d.path("killed.LOG");
+    CliRun r;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread command([&] {
+        r = d.run(
+            {"controller", "log", "--port", port, "--cal", cal, "--seconds", "30", "--out", out});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    sim.reset(); // the controller's process ends: its terminal hangs up
+    command.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 20.0) << "the command ends at the loss";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string head = "torquill-cli: the live stream from " + port + " was lost at ";
+    ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    const double lostAt = std::atof(r.err.substr(head.size()).c_str());
+    EXPECT_GT(lostAt, 0.5);
+    EXPECT_LT(lostAt, 5.0);
+    LogFile log;
+    ASSERT_TRUE(log.open(out)) << "the log is kept";
+    EXPECT_GT(log.recordCount(), 10u);
+    EXPECT_NE(r.err.find("; " + out + " keeps " + std::to_string(log.recordCount()) + " records, "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(d.run({"log", "info", out}).status, 0);
+}
+
+// A byte lost on the line costs the frame it belonged to; the recording goes on and says so.
+TEST(LiveCli, ControllerLogWithALostByte) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    SimProcess sim({"--product", "pid205", "--fault", "drop:s:data:6420"});
+    ASSERT_TRUE(sim.running());
+    const std::string out = d.path("byte.LOG");
+    const CliRun r = d.run(
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "2", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("torquill-cli: bytes of the live stream from " + sim.path() +
+                         " were lost; broken frames were dropped 1 time\n"),
+              std::string::npos)
+        << r.err;
+    LogFile log;
+    ASSERT_TRUE(log.open(out));
+    EXPECT_GT(log.recordCount(), 150u) << "not a second lost to a reconnection";
 }
 
 TEST(LiveCli, ControllerLogRefusals) {

@@ -182,6 +182,22 @@ TEST(DataViewer, GapMarkersAndLabels) {
     EXPECT_EQ(x.label(5), "0.09");
 }
 
+// Steps are taken modulo 2^32: a controller that started again (its clock steps back) leaves a
+// gap, a clock that wraps does not.
+TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
+    ViewerFixture x;
+    const std::string path = x.log("restart", 20, [](std::uint64_t i, LogFormat::Record& r) {
+        std::uint32_t ts = 0xFFFFFF00u + 20 * static_cast<std::uint32_t>(i); // wraps at 13
+        if (i >= 16)
+            ts = 40 + 20 * static_cast<std::uint32_t>(i - 16); // started again
+        for (int b = 0; b < 4; ++b)
+            r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    for (int c = 0; c < 20; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 16 ? 1 : 0) << c;
+}
+
 TEST(DataViewer, ZoomAndScrollArithmetic) {
     ViewerFixture x;
     ASSERT_TRUE(x.viewer.OpenLogFile(x.log("big", 100000)));
@@ -375,6 +391,29 @@ TEST(DataViewer, LiveSamplesFillTheRingAndRelabel) {
     EXPECT_EQ(x.label(10), "22");
     for (int c = 0; c < 200; ++c)
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, 0);
+
+    // A lost stream: the sample after it follows a gap, and its marker scrolls with it.
+    auto markers = [&x] {
+        std::vector<int> at;
+        for (int c = 0; c < 200; ++c)
+            if (x.viewer.engine().GetXLabel(c)->gapMarker != 0)
+                at.push_back(c);
+        return at;
+    };
+    x.viewer.LiveStreamGap();
+    EXPECT_EQ(markers(), std::vector<int>{}); // nothing until the stream comes back
+    x.viewer.LiveSampleDone();                // sample 205, in the last column
+    EXPECT_EQ(markers(), std::vector<int>{199});
+    for (int s = 0; s < 199; ++s)
+        x.viewer.LiveSampleDone();
+    EXPECT_EQ(markers(), std::vector<int>{0});
+    x.viewer.LiveSampleDone();
+    EXPECT_EQ(markers(), std::vector<int>{});
+    // A new live view starts without gaps.
+    x.viewer.LiveStreamGap();
+    x.viewer.ViewLiveData();
+    x.viewer.LiveSampleDone();
+    EXPECT_EQ(markers(), std::vector<int>{});
 }
 
 TEST(DataViewer, ATenGigabyteLogOpensAtOnce) {

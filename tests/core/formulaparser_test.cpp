@@ -114,6 +114,25 @@ TEST(FormulaParser, Simplification) {
     EXPECT_EQ(eval("1 + 2 )", 1, true).position, 4);
 }
 
+// Enclosing pairs are peeled outermost first, and only while the first '(' matches the last ')'.
+TEST(FormulaParser, SimplificationPeelsEnclosingPairs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[{(x)}]", "x"},       {"((x)+(1))", "(x)+(1)"}, // the first '(' closes before the end
+        {"((x+1)", "((x+1)"}, // unbalanced: nothing encloses the whole text
+        {"(x+1))", "(x+1))"},   {"(()", "(()"},           {"()", ""},
+        {"(( +x) )", "x"},      // blanks go first, the leading '+' after peeling
+        {"(((1)))*2", "(1)*2"}, // not enclosing: the doubled pairs go
+    };
+    for (const auto& [formula, simplified] : cases)
+        EXPECT_EQ(CFormulaParser::Simplify(formula), simplified) << formula;
+    // Deep nesting, as a hostile definition file may hold it.
+    const std::size_t depth = 100000;
+    const std::string open(depth, '('), close(depth, ')');
+    EXPECT_EQ(CFormulaParser::Simplify(open + "x+1" + close), "x+1");
+    EXPECT_EQ(CFormulaParser::Simplify("1+" + open + "x+1" + close), "1+(x+1)");
+    EXPECT_EQ(CFormulaParser::Simplify(open + "x)+(1" + close), "(x)+(1)");
+}
+
 TEST(FormulaParser, ConstantsAndTheirGuard) {
     RecordingNotifier notifier;
     CFormulaParser parser(&notifier);

@@ -168,6 +168,8 @@ struct HelpPage {
     std::size_t tableRows;
 };
 
+void PrintTo(const HelpPage& page, std::ostream* out) { *out << page.file; }
+
 class DeliveredHelpPage : public testing::TestWithParam<HelpPage> {};
 
 TEST_P(DeliveredHelpPage, ReadsHeadingPictureListsAndTables) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -359,6 +360,96 @@ TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
     ASSERT_TRUE(log.readPreamble(header));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(header) + 14), "TransSim.def");
     EXPECT_EQ(header[128], 0xFF);
+}
+
+// The frame counter (byte 60) of every record of a log, in order.
+std::vector<int> frameCounters(const std::string& path) {
+    LogFile log;
+    EXPECT_TRUE(log.open(path));
+    std::vector<int> counters;
+    LogFormat::Record r;
+    for (std::uint64_t i = 0; log.readRecord(i, r); ++i)
+        counters.push_back(r[60]);
+    return counters;
+}
+
+// Records whose frame counter did not step by one from the record before.
+int countSkips(const std::vector<int>& counters) {
+    int skips = 0;
+    for (std::size_t i = 1; i < counters.size(); ++i)
+        skips += counters[i] != ((counters[i - 1] + 1) & 0xFF);
+    return skips;
+}
+
+TEST(LiveLogging, ALostByteCostsOneFrameAndIsCounted) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    const std::string path = rig.scratch.path() + "/lost-byte.LOG";
+    rig.sampler->set_log_file_name(path);
+    rig.sampler->set_logging_switch(1);
+    // A byte in the middle of the 51st frame never arrives.
+    rig.controller->arm(SimFault::dropByte('s', SimPhase::Data, 50 * 64 + 20));
+    ASSERT_EQ(rig.load(), 1);
+    rig.run(1500);
+    EXPECT_EQ(rig.controller->armedFaults(), 0u);
+    EXPECT_EQ(rig.monitor->connected(), 1) << "the stream went on";
+    EXPECT_TRUE(rig.sampler->log_stream_losses().empty());
+    EXPECT_EQ(rig.monitor->stream_breaks(), 1);
+    rig.sampler->unload_data_items(1);
+    EXPECT_EQ(rig.monitor->stream_breaks(), 1) << "the stop is no break";
+    const std::vector<int> counters = frameCounters(path);
+    EXPECT_GT(counters.size(), 100u);
+    EXPECT_LE(countSkips(counters), 1) << "at most the sample of the broken frame is missing";
+}
+
+TEST(LiveLogging, ALostStreamIsToldKeptAndShownAsAGap) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    CDataViewerModel live(rig.doc.get(), rig.sampler);
+    ASSERT_TRUE(live.BuildLegend());
+    live.ViewLiveData();
+    const std::string path = rig.scratch.path() + "/lost.LOG";
+    rig.sampler->set_log_file_name(path);
+    rig.sampler->set_logging_switch(1);
+    ASSERT_EQ(rig.load(), 1);
+    ASSERT_TRUE(rig.runUntil([&] { return live.liveSampleCount() >= 5; }, 3000));
+
+    rig.controller->arm(SimFault::unplug('s', SimPhase::Data, -1));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.monitor->connected() == 0; }, 5000));
+    ASSERT_EQ(rig.sampler->log_stream_losses().size(), 1u);
+    const double lostAt = rig.sampler->log_stream_losses().front();
+    EXPECT_GT(lostAt, 0.0);
+    ASSERT_FALSE(rig.notifier.statusTexts.empty());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, LiveSampler::LogStreamLostFormat, lostAt);
+    EXPECT_EQ(rig.notifier.statusTexts.back(), expected);
+    EXPECT_EQ(rig.identifier.status.back(), "Controller Disconnected");
+
+    // The controller comes back: the same log goes on after the gap.
+    const std::uint64_t before = live.liveSampleCount();
+    rig.controller->replug();
+    ASSERT_TRUE(rig.runUntil([&] { return live.liveSampleCount() >= before + 3; }, 5000));
+    rig.sampler->unload_data_items(1);
+    EXPECT_EQ(rig.sampler->log_stream_losses().size(), 1u);
+    bool liveGap = false;
+    {
+        auto lock = live.engineLock();
+        for (int c = 0; c < CDataViewerModel::Columns; ++c)
+            liveGap = liveGap || live.engine().GetXLabel(c)->gapMarker != 0;
+    }
+    EXPECT_TRUE(liveGap) << "the live view marks where the stream came back";
+
+    CDataViewerModel viewer(rig.doc.get(), nullptr);
+    ASSERT_TRUE(viewer.BuildLegend());
+    ASSERT_TRUE(viewer.OpenLogFile(path));
+    int gaps = 0;
+    for (int c = 0; c < CDataViewerModel::Columns; ++c)
+        gaps += viewer.engine().GetXLabel(c)->gapMarker != 0;
+    EXPECT_EQ(gaps, 1) << "the log shows the gap";
 }
 
 TEST(LiveLink, ReplacingTheLinkStopsTheStreamAndTheTicksIdentifyWhatAnswersThere) {

@@ -205,9 +205,9 @@ TEST(MonitorPty, UnpluggedLineFailsTheCommandAndTheNextOpenWorks) {
                      "NULL, expected '2'.\n");
     EXPECT_EQ(rig.monitor->connected(), 0);
 
-    ASSERT_TRUE(
-        waitUntil([&] { return !rig.controller->unplugged(VirtualController::Clock::now()); }));
-    ASSERT_EQ(rig.monitor->reopen(error, 9600), 1) << error;
+    // The terminal hung up; its path names nothing until the controller is back.
+    EXPECT_FALSE(rig.monitor->link().IsOpen());
+    ASSERT_TRUE(waitUntil([&] { return rig.monitor->reopen(error, 9600) == 1; })) << error;
     EXPECT_EQ(rig.monitor->read_identity(nullptr, nullptr, nullptr, nullptr), 1)
         << rig.monitor->last_identity_error() << " pc=" << rig.controller->pcTranscript()
         << " ctl=" << rig.controller->controllerTranscript();

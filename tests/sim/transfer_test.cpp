@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -419,6 +420,8 @@ std::vector<FaultCase> faultCases() {
     const int W = TransferWrite, R = TransferRead;
     const std::string cfmw = "Controller Flash Memory Write Error:";
     const std::string cfmr = "Controller Flash Memory Read Error:";
+    // After the second attempt of a table wrote it: the earlier messages were recovered.
+    const std::string recovered = CalibrationTransfer::RecoveredWriteCaption;
     return {
         // Identity.
         {"identity-write",
@@ -440,7 +443,7 @@ std::vector<FaultCase> faultCases() {
          false,
          W,
          {SimFault::wrongEcho('n')},
-         {"EEPROM Write Enable Error:"},
+         {"EEPROM Write Enable Error:", recovered},
          true,
          nullptr,
          "f4409"},
@@ -454,7 +457,7 @@ std::vector<FaultCase> faultCases() {
          false,
          W,
          {SimFault::corrupt('f', SimPhase::Head, 0, 1)},
-         {"EEPROM Page Select Error:"},
+         {"EEPROM Page Select Error:", recovered},
          true,
          "Error in function CXCU_Monitor::read_wrt_cmd: *",
          "f4409"},
@@ -499,7 +502,7 @@ std::vector<FaultCase> faultCases() {
          true,
          W,
          {SimFault::corrupt('u', SimPhase::Head, 1, 0, 2)},
-         {cfmw},
+         {cfmw, recovered},
          true,
          MalformedText},
         {"block-write-always",
@@ -513,7 +516,7 @@ std::vector<FaultCase> faultCases() {
          true,
          W,
          {times(SimFault::missingConfirm('u'), 2)},
-         {cfmw},
+         {cfmw, recovered},
          true,
          TimeoutText},
         {"block-trailer",
@@ -529,7 +532,7 @@ std::vector<FaultCase> faultCases() {
          true,
          W,
          {SimFault::corrupt('b', SimPhase::Head, 0, 0, 2)},
-         {cfmw},
+         {cfmw, recovered},
          true,
          "Could not invoke flash memory write due to communication error."},
         // Flash buffer load, block read, trailer.
@@ -599,10 +602,21 @@ TEST(TransferFaults, EveryPhase) {
         ASSERT_TRUE(rig.opened);
         const std::string sent = runCase(rig, c, true);
         EXPECT_EQ(rig.captions(), c.captions);
-        for (const auto& m : rig.notifier.messages)
-            EXPECT_EQ(m.icon, MessageIcon::Error);
-        if (c.lastText != nullptr && !rig.notifier.messages.empty()) {
-            const std::string text = rig.notifier.messages.back().text;
+        // Errors, and the note of a recovered write after them.
+        std::string lastError;
+        for (const auto& m : rig.notifier.messages) {
+            if (m.caption != CalibrationTransfer::RecoveredWriteCaption) {
+                EXPECT_EQ(m.icon, MessageIcon::Error);
+                lastError = m.text;
+                continue;
+            }
+            EXPECT_EQ(m.icon, MessageIcon::Information);
+            EXPECT_EQ(m.text, "Table 2 was written completely on a second attempt after the first "
+                              "one failed: the error was recovered.");
+            EXPECT_EQ(&m, &rig.notifier.messages.back());
+        }
+        if (c.lastText != nullptr && !lastError.empty()) {
+            const std::string text = lastError;
             const std::string want = c.lastText;
             if (!want.empty() && want.back() == '*') {
                 EXPECT_EQ(text.substr(0, want.size() - 1), want.substr(0, want.size() - 1));
@@ -620,6 +634,35 @@ TEST(TransferFaults, EveryPhase) {
         EXPECT_TRUE(rig.monitor().sampling_gate_open());
         EXPECT_EQ(rig.controller->armedFaults(), 0u) << "every fault fired";
     }
+}
+
+// The controller is unplugged for good in the middle of a flash write: the link hangs up, and
+// the write fails without the retries and time-outs meant for a line that only went quiet.
+TEST(TransferFaults, AnUnpluggedControllerFailsTheWriteAtOnce) {
+    ControllerDoc rig(SimProfile::pid6());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.identifyAndUse("6SpeedRWD.def"));
+    rig.controller->arm(SimFault::unplug('u', SimPhase::Data, 100));
+    rig.choices.tableAnswers = {0};
+    const auto start = std::chrono::steady_clock::now();
+    const TransferSummary s = rig.transfer->OnWriteCalibration();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(s.failed, std::vector<int>{0});
+    EXPECT_EQ(rig.captions(), (std::vector<std::string>{"Controller Flash Memory Write Error:",
+                                                        "Flash Write Error:"}));
+    for (const auto& m : rig.notifier.messages)
+        EXPECT_EQ(m.text, CalibrationTransfer::WriteTimeoutText);
+    EXPECT_FALSE(rig.monitor().link().IsOpen());
+    EXPECT_EQ(rig.monitor().connected(), 0) << "the reconnection takes over";
+    EXPECT_TRUE(rig.monitor().sampling_gate_open());
+    // A generous cap: a quiet line takes the design's time-outs, about 30 s.
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    // A region read tells the loss once, not once per step.
+    rig.notifier.messages.clear();
+    std::vector<std::uint8_t> region(1024);
+    EXPECT_EQ(rig.transfer->ReadRamRegion(region, 0x100, 1024), 0);
+    EXPECT_EQ(rig.captions(), std::vector<std::string>{"Controller Flash Memory Read Error:"});
 }
 
 // A read that fails leaves the calibration as it was: values, tables, definition, name.

@@ -176,7 +176,8 @@ private slots:
     }
 
     void findControllerFindsTheTerminalThatAnswers() {
-        SimProcess silent({"--product", "pid205", "--fault", "unplug"});
+        // Its first byte waits an hour: the line stays quiet, the terminal stays.
+        SimProcess silent({"--product", "pid205", "--fault", "stall:*:any:-1:3600000"});
         SimProcess answering({"--product", "pid205", "--speed", "5"});
         QVERIFY(silent.running() && answering.running());
         const QString answeringPath = QString::fromStdString(answering.path());

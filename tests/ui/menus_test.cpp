@@ -131,8 +131,8 @@ private slots:
         row("Open", c.fileOpen, {"Ctrl+O"}, 1, -1);
         row("Save", c.fileSave, {"Ctrl+S"}, 1, -1);
         row("Save As", c.fileSaveAs, {}, 1, -1);
-        row("E-mail", c.sendMail, {}, 0, -1);
-        row("Diagnostic Report", c.diagnosticReport, {}, 0, -1);
+        row("E-mail", c.sendMail, {}, 1, -1);
+        row("Diagnostic Report", c.diagnosticReport, {}, 1, -1);
         row("Write Calibration", c.writeCalibration, {}, 1, -1);
         row("Read Calibration", c.readCalibration, {}, 1, -1);
         row("Start Data Log", c.startDataLog, {"F5"}, 1, -1);

@@ -1,7 +1,10 @@
 #include "base/apppaths.h"
 
+#include "base/inputfile.h"
+
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -60,6 +63,53 @@ std::string resolveSettingsFile(const std::string& overrideFile, const std::stri
     std::error_code ec;
     fs::create_directories(dir, ec);
     return (dir / "Torquill.INI").string();
+}
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// XDG_DOCUMENTS_DIR="$HOME/Documents" of user-dirs.dirs, with $HOME expanded; empty without.
+std::string xdgDocumentsDir(const std::string& home) {
+    std::string base = envOrEmpty("XDG_CONFIG_HOME");
+    if (base.empty())
+        base = home + "/.config";
+    const InputFile::FilePtr file = InputFile::fopenRegular(base + "/user-dirs.dirs");
+    if (!file)
+        return {};
+    std::string content(64 * 1024, '\0');
+    content.resize(std::fread(content.data(), 1, content.size(), file.get()));
+    std::istringstream lines(content);
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
+            continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        return value.empty() || value[0] != '/' ? std::string() : value;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string documentsDirectory() {
+    const std::string home = envOrEmpty("HOME");
+    if (std::string xdg = xdgDocumentsDir(home); isDirectory(xdg))
+        return xdg;
+    if (isDirectory(home + "/Documents"))
+        return home + "/Documents";
+    return home;
+}
+
+std::string reportDirectory(const std::string& appDir) {
+    if (!appDir.empty() && ::access(appDir.c_str(), W_OK) == 0)
+        return appDir;
+    return documentsDirectory();
 }
 
 std::string productDirectory(const std::string& appDir, int deviceType, int firmwareVersion) {

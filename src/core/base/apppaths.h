@@ -19,6 +19,14 @@ std::string resolveAppDir(const std::string& overrideDir, const std::string& exe
 // directory when that is writable, else $XDG_CONFIG_HOME/Torquill/Torquill.INI (created).
 std::string resolveSettingsFile(const std::string& overrideFile, const std::string& appDir);
 
+// The user's documents directory: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs when
+// that directory exists, else $HOME/Documents when it exists, else $HOME.
+std::string documentsDirectory();
+
+// Where diagnostic reports are written: the application directory when it is writable, else
+// the user's documents directory.
+std::string reportDirectory(const std::string& appDir);
+
 // "<appDir>/PID<deviceType>/<firmwareVersion>".
 std::string productDirectory(const std::string& appDir, int deviceType, int firmwareVersion);
 

@@ -175,7 +175,8 @@ int SerialLink::Read(char* buffer, int count, bool binary) {
         if (ready <= 0)
             break; // a time-out: total, or the gap between two bytes
         if ((p.revents & POLLIN) == 0) {
-            hungUp_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+            if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                hungUp_ = true;
             break;
         }
         const int want = std::min<int>(count - got, static_cast<int>(sizeof chunk));
@@ -202,7 +203,7 @@ int SerialLink::ReadChar(char* buffer) {
 
 int SerialLink::Write(const char* data, int count) {
     count = effectiveWriteCount(data, count);
-    if (fd_ < 0 || count <= 0)
+    if (fd_ < 0 || count <= 0 || hungUp_)
         return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.writeTotal(count));
     int sent = 0;
@@ -214,12 +215,19 @@ int SerialLink::Write(const char* data, int count) {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN)
+        if (n < 0 && errno != EAGAIN) {
+            hungUp_ = true; // the device is gone (EIO, ENXIO, ENODEV) or failed
             break;
+        }
         pollfd p{fd_, POLLOUT, 0};
         const int wait = msUntil(deadline);
-        if (wait == 0 || ::poll(&p, 1, wait) <= 0 || (p.revents & POLLOUT) == 0)
+        if (wait == 0 || ::poll(&p, 1, wait) <= 0)
             break;
+        if ((p.revents & POLLOUT) == 0) {
+            if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                hungUp_ = true;
+            break;
+        }
     }
     if (sent > 0)
         (void)::tcdrain(fd_);

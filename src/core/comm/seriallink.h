@@ -2,6 +2,7 @@
 
 #include "comm/bytelink.h"
 
+#include <atomic>
 #include <string>
 
 // Read and write time-outs of the serial link, in milliseconds.
@@ -40,14 +41,17 @@ public:
     int Write(const char* data, int count) override;
     int WriteChar(char c) override;
     int IsUsbDirect() const override { return 0; }
-    bool IsOpen() const override { return fd_ >= 0; }
+    // False after Close, and once the device hung up or failed (an unplugged adapter): reads
+    // and writes then transfer nothing at once, until the next Open.
+    bool IsOpen() const override { return fd_ >= 0 && !hungUp_; }
 
 private:
     bool configure(int baud, std::string& errorText);
 
     std::string path_;
     int fd_ = -1;
-    bool hungUp_ = false; // the device reported a hang-up: reads return at once
+    // The device reported a hang-up or an error; set by the reader or the writer thread.
+    std::atomic<bool> hungUp_{false};
     SerialTimeouts timeouts_;
 };
 

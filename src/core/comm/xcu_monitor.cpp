@@ -504,6 +504,8 @@ int CXCU_Monitor::start_stream(int rate, int mode) {
         end_reader(); // an earlier reader that outlived wait_stream_end
         readerStop_ = false;
         streamStopping_ = false;
+        frameReader_.reset();
+        streamFramed_ = false;
         {
             std::lock_guard lock(readerMutex_);
             readerDone_ = false;
@@ -552,14 +554,20 @@ void CXCU_Monitor::end_reader() {
 
 // --- the stream reader's frame read -----------------------------------------------------------
 
+bool CXCU_Monitor::take_frame(LiveFrameReader::Frame& frame) {
+    std::size_t skipped = 0;
+    const bool got = frameReader_.next(frame, skipped);
+    // Bytes lost inside a running stream cost a frame; the stop command's echo does not count.
+    if (skipped > 0 && streamFramed_ && !streamStopping_)
+        ++streamBreaks_;
+    streamFramed_ = streamFramed_ || got;
+    return got;
+}
+
 bool CXCU_Monitor::read_frame() {
-    std::array<std::uint8_t, LiveFrameBytes> frame{};
-    auto readOne = [this](std::array<std::uint8_t, LiveFrameBytes>& into) {
-        return link_->Read(reinterpret_cast<char*>(into.data()), LiveFrameBytes, true) ==
-               LiveFrameBytes;
-    };
+    LiveFrameReader::Frame frame{};
     bool accepted = false;
-    if (readOne(frame)) {
+    if (take_frame(frame)) {
         const std::uint8_t type = frame[LiveFrameBytes - 1];
         if (type == 30) {
             bool repeated = false;
@@ -570,8 +578,8 @@ bool CXCU_Monitor::read_frame() {
             if (repeated) {
                 // The controller sent this sample twice: take the frame after it instead, if
                 // that is a new type-30 frame.
-                std::array<std::uint8_t, LiveFrameBytes> next{};
-                if (readOne(next) && next[LiveFrameBytes - 1] == 30) {
+                LiveFrameReader::Frame next{};
+                if (take_frame(next) && next[LiveFrameBytes - 1] == 30) {
                     frame = next;
                     accepted = true;
                 }
@@ -594,7 +602,8 @@ bool CXCU_Monitor::read_frame() {
     }
     if (accepted) {
         missedFrames_ = 0;
-        return true;
+        // After the stop command the line going quiet after this frame ends the reader.
+        return !(streamStopping_ && frameReader_.paused());
     }
     // After the stop command the first quiet read ends the reader; otherwise three do.
     return ++missedFrames_ <= MaxMissedFrames && !streamStopping_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/bytelink.h"
+#include "comm/liveframereader.h"
 
 #include <array>
 #include <atomic>
@@ -146,6 +147,9 @@ public:
     int stream_mode() const { return streamMode_; }
     // More than MaxMissedFrames reads in a row brought no frame.
     bool stream_lost() const { return missedFrames_ > MaxMissedFrames; }
+    // Times the reader dropped the bytes of broken frames (bytes lost or garbled on the line)
+    // inside a running stream, since the monitor was made.
+    int stream_breaks() const { return streamBreaks_; }
     // Counts the stream as lost (the link was closed under it) or, with false, as fine.
     void set_stream_lost(bool lost) { missedFrames_ = lost ? MaxMissedFrames + 1 : 0; }
     void set_notify_on_stream_loss(bool notify) { notifyOnStreamLoss_ = notify; }
@@ -199,6 +203,9 @@ protected:
     // switches the write access; a failure is shown under `caption` and ends the connection.
     int eeprom_write_switch(int pageValue, int readAddress, const char* caption);
     void showProgress(std::string& progressText, int index);
+    // The stream reader's next frame from the link (reader thread); counts a break of a running
+    // stream.
+    bool take_frame(LiveFrameReader::Frame& frame);
 
     std::unique_ptr<ByteLink> link_;
     Notifier* notifier_ = nullptr;
@@ -228,8 +235,16 @@ protected:
     std::atomic<bool> readerStop_{false};
     std::atomic<bool> streamStopping_{false}; // the stop command was sent
     std::atomic<FrameSink*> frameSink_{nullptr};
+    // The reader thread's frames; reset while no reader runs.
+    LiveFrameReader frameReader_{[this](std::uint8_t* into, int count) {
+        return link_->Read(reinterpret_cast<char*>(into), count, true);
+    }};
+    bool streamFramed_ = false; // the running stream delivered a frame (reader thread)
+    std::atomic<int> streamBreaks_{0};
 
     // The live frame buffer; the lock is held only while bytes are copied in or out.
     mutable std::mutex liveMutex_;
     LiveFrameBuffer liveFrames_{};
 };
+
+static_assert(LiveFrameReader::FrameBytes == CXCU_Monitor::LiveFrameBytes);

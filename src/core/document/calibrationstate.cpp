@@ -31,13 +31,13 @@ void mergeSlot(std::optional<std::pair<T, T>>& earlier,
 template <class Key, class T>
 void mergeEntries(std::vector<std::pair<Key, std::pair<T, T>>>& earlier,
                   const std::vector<std::pair<Key, std::pair<T, T>>>& later) {
-    for (const auto& [key, change] : later) {
+    for (const auto& entry : later) {
         auto it = std::find_if(earlier.begin(), earlier.end(),
-                               [&](const auto& e) { return e.first == key; });
+                               [&](const auto& e) { return e.first == entry.first; });
         if (it == earlier.end())
-            earlier.emplace_back(key, change);
+            earlier.push_back(entry);
         else
-            it->second.second = change.second;
+            it->second.second = entry.second.second;
     }
 }
 

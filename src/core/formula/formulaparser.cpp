@@ -120,16 +120,33 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     s = std::move(out);
 }
 
-// Index of the parenthesis matching the one at `open`, or npos.
-std::size_t matchingParen(const std::string& s, std::size_t open) {
-    int level = 0;
-    for (std::size_t i = open; i < s.size(); ++i) {
-        if (s[i] == '(')
-            ++level;
-        else if (s[i] == ')' && --level == 0)
-            return i;
+// For every '(' the index of its matching ')', npos for the others and for an unclosed one.
+std::vector<std::size_t> matchingParens(const std::string& s) {
+    std::vector<std::size_t> match(s.size(), std::string::npos);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '(') {
+            open.push_back(i);
+        } else if (s[i] == ')' && !open.empty()) {
+            match[open.back()] = i;
+            open.pop_back();
+        }
     }
-    return std::string::npos;
+    return match;
+}
+
+// Removes the pairs of parentheses that enclose the whole text, outermost first: the text is
+// cut once after counting them, since a removed enclosing pair changes no other match.
+void peelEnclosingParens(std::string& s) {
+    if (s.size() < 2 || s.front() != '(')
+        return;
+    const std::vector<std::size_t> match = matchingParens(s);
+    const std::size_t n = s.size();
+    std::size_t k = 0;
+    while (2 * k + 2 <= n && s[k] == '(' && match[k] == n - 1 - k)
+        ++k;
+    if (k > 0)
+        s = s.substr(k, n - 2 * k);
 }
 
 // Removes inner pairs of doubled parentheses "((...))" where both pairs close together.
@@ -137,16 +154,7 @@ void reduceDoubledParens(std::string& s) {
     bool changed = s.find("((") != std::string::npos;
     while (changed) {
         changed = false;
-        std::vector<std::size_t> match(s.size(), std::string::npos);
-        std::vector<std::size_t> open;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '(') {
-                open.push_back(i);
-            } else if (s[i] == ')' && !open.empty()) {
-                match[open.back()] = i;
-                open.pop_back();
-            }
-        }
+        const std::vector<std::size_t> match = matchingParens(s);
         std::vector<bool> removed(s.size(), false);
         for (std::size_t i = 0; i + 1 < s.size(); ++i) {
             if (s[i] != '(' || s[i + 1] != '(')
@@ -218,8 +226,7 @@ std::string CFormulaParser::Simplify(std::string_view formula) {
         {"(ln(x))", "ln(x)"}};
     for (const auto& call : WrappedCalls)
         replaceAll(s, call[0], call[1]);
-    while (s.size() >= 2 && s.front() == '(' && matchingParen(s, 0) == s.size() - 1)
-        s = s.substr(1, s.size() - 2);
+    peelEnclosingParens(s);
     const std::size_t lead = s.find_first_not_of("+ ");
     s.erase(0, lead == std::string::npos ? s.size() : lead);
     const std::size_t trail = s.find_last_not_of(' ');

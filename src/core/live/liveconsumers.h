@@ -16,6 +16,8 @@ public:
     // False for a trace the viewer does not have.
     virtual bool SetLiveValue(int trace, float value, bool missing) = 0;
     virtual void LiveSampleDone() = 0;
+    // The stream was lost (main thread): the next sample delivered follows a gap.
+    virtual void LiveStreamGap() {}
 };
 
 // The fault display as the streaming update refreshes it, on the main thread.

@@ -1,5 +1,6 @@
 #include "live/livesampler.h"
 
+#include "base/notifier.h"
 #include "base/timerservice.h"
 #include "comm/monitorwire.h"
 #include "definition/definitiontext.h"
@@ -9,6 +10,7 @@
 #include "log/logformat.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -59,7 +61,7 @@ std::tm localNow() {
 // --- timer and connection --------------------------------------------------------------------
 
 LiveSampler::LiveSampler(CXCU_Monitor& monitor, TimerService* timer, Notifier* notifier)
-    : monitor_(monitor), timer_(timer), mainParser_(notifier) {
+    : monitor_(monitor), timer_(timer), notifier_(notifier), mainParser_(notifier) {
     monitor_.set_frame_sink(this);
     monitor_.set_connection_listener(this);
     if (!monitor_.connected())
@@ -108,8 +110,28 @@ void LiveSampler::create_data_log(LiveDocument& document) {
                                  ? LogFormat::liveLogName(document.GetTitle(), localNow())
                                  : logFileName_;
     std::lock_guard lock(logMutex_);
+    logStreamLosses_.clear();
+    logCreated_ = std::chrono::steady_clock::now();
+    lastRecordAt_ = std::chrono::steady_clock::duration(-1);
     if (!log_.create(name, document.DefinitionFileName()))
         loggingSwitch_ = 0; // no message: logging stays off until the next load
+}
+
+void LiveSampler::note_log_stream_loss() {
+    double seconds = 0.0;
+    {
+        std::lock_guard lock(logMutex_);
+        if (!log_.isOpen())
+            return;
+        if (lastRecordAt_.count() >= 0)
+            seconds = std::chrono::duration<double>(lastRecordAt_).count();
+    }
+    logStreamLosses_.push_back(seconds);
+    if (notifier_ == nullptr)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, LogStreamLostFormat, seconds);
+    notifier_->status(text);
 }
 
 int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) {
@@ -240,6 +262,12 @@ void LiveSampler::sampling_tick() {
     if (monitor_.nvm_type() > 2 && monitor_.stream_lost()) {
         reset_polling_state();
         monitor_.set_connected(0, monitor_.take_notify_on_stream_loss());
+        note_log_stream_loss(); // after the disconnection, so that its text stays in view
+        {
+            std::lock_guard lock(viewerMutex_);
+            if (liveViewer_ != nullptr)
+                liveViewer_->LiveStreamGap();
+        }
         return;
     }
     if (!receivers_[DashboardReceiver] || items_.empty()) {
@@ -391,6 +419,7 @@ void LiveSampler::process_frame(const LiveFrameBuffer& frames) {
             LogFormat::Record record;
             std::copy_n(frames.begin(), record.size(), record.begin());
             log_.append(record);
+            lastRecordAt_ = std::chrono::steady_clock::now() - logCreated_;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,11 @@ public:
     void set_log_file_name(std::string name) { logFileName_ = std::move(name); }
     // Path of the open data log, empty when none.
     std::string log_file_path() const;
+    // Where the live stream was lost while the current data log was written, in seconds since
+    // the log was created (the arrival of its last record before each loss). Each loss is also
+    // shown as status text (LogStreamLostFormat).
+    const std::vector<double>& log_stream_losses() const { return logStreamLosses_; }
+    static constexpr const char* LogStreamLostFormat = "Data log: live stream lost at %.2f s";
 
     // --- consumers ---------------------------------------------------------------------------
     // The live viewer (may be null). After the call the reader no longer uses the previous one.
@@ -110,11 +116,14 @@ private:
     // Delivers one receiver call to receiver 1, when there is one.
     void deliver(int slot, const char* text, const float* value);
     void create_data_log(LiveDocument& document);
+    // The stream was found lost: while a data log is written, the loss is noted and shown.
+    void note_log_stream_loss();
     bool has_active_items() const { return shownItems_ > 0 || loggedItems_ > 0; }
     void restart_timer(int periodMs);
 
     CXCU_Monitor& monitor_;
     TimerService* timer_ = nullptr;
+    Notifier* notifier_ = nullptr;
     ControllerIdentifier* identifier_ = nullptr;
 
     int dashboardUpdatePeriod_ = LiveLimits::DefaultDashboardUpdatePeriodMs;
@@ -138,6 +147,10 @@ private:
     std::string logFileName_;
     mutable std::mutex logMutex_;
     LogWriter log_;
+    // Guarded by logMutex_: when the log was created, and when its last record came (none: -1).
+    std::chrono::steady_clock::time_point logCreated_{};
+    std::chrono::steady_clock::duration lastRecordAt_{-1};
+    std::vector<double> logStreamLosses_; // main thread
 
     std::mutex viewerMutex_;
     LiveViewer* liveViewer_ = nullptr;

@@ -31,10 +31,17 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Runs a controller step (0: success) and, when it failed, once more after a purge.
+// The link's device is gone (unplugged, hung up): nothing sent or retried can reach it.
+bool linkGone(CXCU_Monitor& monitor) {
+    return !monitor.link().IsOpen();
+}
+
+// Runs a controller step (0: success) and, when it failed, once more after a purge, unless the
+// link is gone.
 template <typename Step> int withRetryAfterPurge(CXCU_Monitor& monitor, Step step) {
-    if (step() == 0)
-        return 0;
+    const int result = step();
+    if (result == 0 || linkGone(monitor))
+        return result;
     monitor.purge();
     return step();
 }
@@ -71,7 +78,7 @@ void CalibrationTransfer::progress(double fraction) {
 }
 
 std::string CalibrationTransfer::tableText(const char* format, int table) const {
-    char text[96];
+    char text[160];
     std::snprintf(text, sizeof text, format, table + 1);
     return text;
 }
@@ -270,6 +277,11 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
             return 0;
         }
         if (!transferImage()) {
+            // A second attempt, unless the link is gone.
+            if (linkGone(*monitor_)) {
+                message(errorText, pathCaption);
+                return 0;
+            }
             if (eeprom)
                 resumeAfterFailure();
             else
@@ -278,6 +290,9 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
                 message(errorText, pathCaption);
                 return 0;
             }
+            // What the first attempt reported stands corrected.
+            doc_.notifier().message(tableText(RecoveredWriteFormat, table), RecoveredWriteCaption,
+                                    MessageIcon::Information, MessageButtons::Ok);
         }
         progress(1.0);
         return 1;
@@ -326,6 +341,8 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
         std::uint8_t& byte = image[static_cast<std::size_t>(i)];
         if (writing) {
             if (!monitor_->nvm_cmd('e', i, byte, errorText)) {
+                if (linkGone(*monitor_))
+                    return 0;
                 sleepMs(EepromRetryDelayMs);
                 resumeAfterFailure();
                 if (!monitor_->nvm_cmd('e', i, byte, errorText))
@@ -449,12 +466,14 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
 // --- diagnostic regions -------------------------------------------------------------------------
 
 bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int length,
-                                     int flashBlock, int ramAddress, const FlashGeometry* flash) {
+                                     int flashBlock, int ramAddress, const FlashGeometry* flash,
+                                     RegionFailure onFailure) {
     bool ok = true;
     std::string progressText;
     std::string errorText;
     int block = flashBlock;
-    for (int off = 0; off < length; off += StepBytes) {
+    const bool stop = onFailure == RegionFailure::Stop;
+    for (int off = 0; off < length && (ok || !stop); off += StepBytes) {
         const int rest = length - off;
         if (progressText.size() > RegionProgressLimit)
             progressText.clear();
@@ -469,6 +488,8 @@ bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int le
                     ok = false;
                     monitor_->set_connected(0, true);
                     message(errorText, FlashMemoryReadCaption);
+                    if (linkGone(*monitor_))
+                        break; // every further step would fail and say so again
                     continue;
                 }
             }
@@ -478,26 +499,57 @@ bool CalibrationTransfer::readRegion(std::span<std::uint8_t> destination, int le
             ok = false;
             monitor_->set_connected(0, true);
             message(ReadCommText, FlashMemoryReadCaption);
+            if (linkGone(*monitor_))
+                break;
         }
     }
     return ok;
 }
 
 int CalibrationTransfer::ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress,
-                                         int length) {
+                                         int length, RegionFailure onFailure) {
     monitor_ = doc_.monitor();
     FlashGeometry g;
     if (monitor_ == nullptr || !flashGeometry(doc_.variables().layout(), g))
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g) ? 1 : 0;
+    return readRegion(destination, length, std::max(flashAddress, 0) / g.blockSize, 0, &g,
+                      onFailure)
+               ? 1
+               : 0;
 }
 
 int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress,
-                                       int length) {
+                                       int length, RegionFailure onFailure) {
     monitor_ = doc_.monitor();
     if (monitor_ == nullptr)
         return 0;
     length = std::clamp<int>(length, 0, static_cast<int>(destination.size()));
-    return readRegion(destination, length, 0, ramAddress, nullptr) ? 1 : 0;
+    return readRegion(destination, length, 0, ramAddress, nullptr, onFailure) ? 1 : 0;
+}
+
+// --- live data around a command sequence ---------------------------------------------------------
+
+bool CalibrationTransfer::PauseLiveData() {
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return false;
+    const bool streaming = monitor_->nvm_type() > 2;
+    const bool readerRan = monitor_->stream_reader_running();
+    if (streaming)
+        monitor_->stop_stream();
+    monitor_->close_sampling_gate();
+    status(PurgingText);
+    monitor_->wait_stream_end();
+    if (streaming)
+        purgeStreamData(readerRan);
+    return streaming;
+}
+
+void CalibrationTransfer::ResumeLiveData(bool streaming) {
+    monitor_ = doc_.monitor();
+    if (monitor_ == nullptr)
+        return;
+    restartStream(streaming);
+    monitor_->open_sampling_gate();
 }

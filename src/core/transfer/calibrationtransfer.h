@@ -13,6 +13,10 @@ struct BlockLayout;
 // Directions of TransferTable and the table transfers.
 enum TransferDirection : int { TransferRead = 0, TransferWrite = 1 };
 
+// What a region read does after a step that failed twice (and showed its message): go on with
+// the next step, or stop there (the caller then treats the whole region as unread).
+enum class RegionFailure { GoOn, Stop };
+
 // What a write or read command did, for callers that report it (the command-line front end).
 struct TransferSummary {
     int choice = -1;         // the table selection: 0..3, 4 all tables, -1 cancelled
@@ -30,6 +34,8 @@ struct TransferSummary {
 //
 // Messages go through the document's notifier with the design's texts and captions; the
 // status text and the progress fraction through Notifier::status and Notifier::progress.
+// A step that fails is retried as designed, except when the link's device is gone
+// (ByteLink::IsOpen false: unplugged, hung up): then the table fails at once.
 // The table choice, the transmission type choice of a readback and the save-modified question
 // go through UserChoices.
 class CalibrationTransfer {
@@ -69,6 +75,12 @@ public:
     static constexpr const char* StorePassText =
         "The calibration image could not be built from this calibration.";
     static constexpr const char* ReadbackBaseName = "ControllerReadback_Table#";
+    // Shown (information icon) when a table's write failed once and its second attempt wrote it:
+    // the messages of the failed attempt, already shown, stay true but no longer tell the end.
+    static constexpr const char* RecoveredWriteCaption = "Calibration Write Recovered:";
+    static constexpr const char* RecoveredWriteFormat =
+        "Table %d was written completely on a second attempt after the first one failed: the "
+        "error was recovered.";
 
     static constexpr int StepBytes = 256; // one block command
     static constexpr int EepromTableBytes = 256;
@@ -104,9 +116,21 @@ public:
 
     // Diagnostic reads: `length` bytes (at most the destination's size) from flash, through
     // the RAM buffer, or from RAM, in 256-byte steps. A step that fails twice shows its
-    // message and the walk goes on; 1 when every step succeeded, 0 otherwise.
-    int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length);
-    int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length);
+    // message and the walk goes on (or stops, as `onFailure` says), unless the link is gone;
+    // 1 when every step succeeded, 0 otherwise.
+    int ReadFlashRegion(std::span<std::uint8_t> destination, int flashAddress, int length,
+                        RegionFailure onFailure = RegionFailure::GoOn);
+    int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length,
+                      RegionFailure onFailure = RegionFailure::GoOn);
+
+    // For a command sequence of another kind (the diagnostic report): stops a running stream
+    // (NVM types above 2), closes the sampling gate, shows "Purging Stream Data...", waits for
+    // the stream reader and drops what is left on the line. Returns whether the controller
+    // streams, for ResumeLiveData. False without a monitor.
+    bool PauseLiveData();
+    // Starts the stream again when `streaming` (with the monitor's rate and mode, unless the
+    // rate is 0) and opens the sampling gate.
+    void ResumeLiveData(bool streaming);
 
     // The readback path for table index `table`: the directory part of `path` (through its
     // last '/'), then "ControllerReadback_Table#<table + 1>".
@@ -149,7 +173,7 @@ private:
                            int count, std::string& progressText);
     // The region walk of both diagnostic reads; false when a step failed.
     bool readRegion(std::span<std::uint8_t> destination, int length, int flashBlock, int ramAddress,
-                    const FlashGeometry* flash);
+                    const FlashGeometry* flash, RegionFailure onFailure);
 
     CGDXDoc& doc_;
     UserChoices& choices_;

@@ -266,8 +266,10 @@ void CDataViewerModel::ShowPage() {
             std::snprintf(label, sizeof label, "%.2f",
                           LogFormat::elapsedSeconds(log_.timeBase(), timestamp));
             engine_.SetXLabel(c, label);
-            engine_.SetXMarker(c, c > 0 && timestamp >
-                                               static_cast<std::uint32_t>(previous + gapAllowance));
+            // Modulo 2^32: a step back (the controller started again) is a gap too, a wrap of
+            // the controller's clock is none.
+            engine_.SetXMarker(c, c > 0 && static_cast<std::uint32_t>(timestamp - previous) >
+                                               gapAllowance);
             previous = timestamp;
             position += static_cast<std::uint64_t>(zoom_) + 1;
             for (std::size_t t = 0; t < traces_.size(); ++t) {
@@ -397,6 +399,8 @@ void CDataViewerModel::ViewLiveData() {
             engine_.SetXMarker(c, false);
         engine_.SetNumericXLabels(0.0, LiveLabelStep);
         liveSampleCount_ = 0;
+        liveGaps_.clear();
+        liveGapPending_ = false;
         mode_ = ViewerMode::Live;
     }
     if (sampler_ != nullptr)
@@ -513,14 +517,37 @@ void CDataViewerModel::LiveSampleDone() {
                 plotValue(t, pendingValue_[i], pendingMissing_[i]);
                 engine_.UpdateTraceRange(t);
             }
+            if (liveGapPending_)
+                liveGaps_.push_back(liveSampleCount_);
+            liveGapPending_ = false;
             ++liveSampleCount_;
             if (engine_.Advance())
                 engine_.SetNumericXLabels(static_cast<double>((liveSampleCount_ + 5) / 10),
                                           LiveLabelStep);
+            markLiveGaps();
             applied = true;
         }
     }
     pendingSet_.reset();
     if (applied && repaint_)
         repaint_();
+}
+
+void CDataViewerModel::LiveStreamGap() {
+    std::lock_guard lock(engineMutex_);
+    if (mode_ == ViewerMode::Live && liveSampleCount_ > 0)
+        liveGapPending_ = true;
+}
+
+void CDataViewerModel::markLiveGaps() {
+    if (liveGaps_.empty())
+        return;
+    // Sample n stands in column n - first once the columns scroll.
+    const std::uint64_t columns = static_cast<std::uint64_t>(Columns);
+    const std::uint64_t first = liveSampleCount_ > columns ? liveSampleCount_ - columns : 0;
+    std::erase_if(liveGaps_, [first](std::uint64_t sample) { return sample < first; });
+    for (int c = 0; c < Columns; ++c)
+        engine_.SetXMarker(c, false);
+    for (const std::uint64_t sample : liveGaps_)
+        engine_.SetXMarker(static_cast<int>(sample - first), true);
 }

@@ -148,6 +148,8 @@ public:
     // --- LiveViewer (reader thread) -----------------------------------------------------------
     bool SetLiveValue(int trace, float value, bool missing) override;
     void LiveSampleDone() override;
+    // Marks the column of the next live sample as following a gap (user interface thread).
+    void LiveStreamGap() override;
 
 private:
     void resetScroll();
@@ -157,6 +159,8 @@ private:
     void plotValue(int trace, float value, bool missing);
     void deleteFilteredFile();
     void setMode(ViewerMode mode);
+    // Sets the gap markers of the live columns from liveGaps_; the engine lock is held.
+    void markLiveGaps();
     std::string logCaption(bool filtered) const;
 
     ItemSource* document_;
@@ -182,6 +186,8 @@ private:
     // Guarded by engineMutex_.
     ViewerMode mode_ = ViewerMode::Empty;
     std::uint64_t liveSampleCount_ = 0;
+    std::vector<std::uint64_t> liveGaps_; // live samples that follow a gap, oldest first
+    bool liveGapPending_ = false;
     std::array<float, MaxTraces> multipliers_{};
 
     // The sample being fed (reader thread only).

@@ -96,6 +96,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     createStatusBar();
     createGraphControlsBar();
     createDashboardBar();
+    support_ = new SupportCommands(doc_, this);
     connectCommands();
     helpViewer_ = new CHelpDialog(notifier_, this);
     setAcceptDrops(true);
@@ -214,6 +215,11 @@ void CMainFrame::connectCommands() {
     connect(c.fileOpen, &QAction::triggered, this, &CMainFrame::OnFileOpen);
     connect(c.fileSave, &QAction::triggered, this, &CMainFrame::OnFileSave);
     connect(c.fileSaveAs, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+    connect(c.sendMail, &QAction::triggered, support_, &SupportCommands::OnSendMail);
+    connect(c.diagnosticReport, &QAction::triggered, this, [this] {
+        support_->OnGenerateDiagnosticReport();
+        UpdateCommandUI(); // a failed read leaves the controller disconnected
+    });
     connect(c.writeCalibration, &QAction::triggered, this, &CMainFrame::OnWriteCalibration);
     connect(c.readCalibration, &QAction::triggered, this, &CMainFrame::OnReadCalibration);
     connect(c.startDataLog, &QAction::triggered, this, &CMainFrame::OnStartDataLog);

@@ -7,6 +7,7 @@
 #include "shell/mainframecommands.h"
 #include "shell/qtuserchoices.h"
 #include "shell/recentfilelist.h"
+#include "shell/supportcommands.h"
 #include "transfer/calibrationtransfer.h"
 
 #include <QMainWindow>
@@ -145,6 +146,8 @@ public:
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
     const MainFrameCommands& commands() const { return *commands_; }
+    // File > E-mail Data to Tech Support and File > Generate Diagnostic Report.
+    SupportCommands& support() { return *support_; }
     QString statusText() const;
     QProgressBar* progressBar() const { return progress_; }
     // The texts of the Caps Lock, Num Lock and Scroll Lock indicators ("" while off).
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<MainFrameCommands> commands_;
     QtUserChoices choices_;
     CalibrationTransfer transfer_;
+    SupportCommands* support_ = nullptr;
     RecentFileList recent_;
     DocumentUndo undo_;
     CGDXView* view_ = nullptr;

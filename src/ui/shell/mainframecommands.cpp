@@ -66,12 +66,11 @@ void MainFrameCommands::createFileCommands(QMainWindow& window) {
     fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     fileSaveAs = command(window, QObject::tr("Save &As..."),
                          "Save the active document with a new name\nSave As");
-    sendMail =
-        awaitingHandler(command(window, QObject::tr("E-&mail Data to Tech Support for Assistance"),
-                                "Send the active document through electronic mail\nSend Mail"));
-    diagnosticReport =
-        awaitingHandler(command(window, QObject::tr("&Generate Diagnostic Report"),
-                                "Save controller RAM contents to a file for diagnostic purposes"));
+    sendMail = command(window, QObject::tr("E-&mail Data to Tech Support for Assistance"),
+                       "Send this file as an email attachment to Technical Support for "
+                       "assistance\nEmail file to Tech Support");
+    diagnosticReport = command(window, QObject::tr("&Generate Diagnostic Report"),
+                               "Save controller RAM contents to a file for diagnostic purposes");
     writeCalibration =
         command(window, QObject::tr("&Write Calibration to Controller"),
                 "Write the active file to the controller\nWrite calibration to controller",
