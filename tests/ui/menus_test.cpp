@@ -77,9 +77,10 @@ private slots:
         program_.reset();
     }
     void cleanup() {
-        QVERIFY2(watch_.unexpected.isEmpty(), qPrintable(watch_.unexpected.join('\n')));
+        const QStringList unexpected = watch_.unexpected;
         watch_.unexpected.clear();
         watch_.seen.clear();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
     }
 
     void menusHoldEveryCommandInOrder() {
