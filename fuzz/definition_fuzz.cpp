@@ -1,17 +1,17 @@
 // Loads arbitrary bytes as a definition file, reads its identity, parses its declarations
-// (rebuild and merge), walks sections and blocks with the reader and writes the listing.
+// (rebuild and merge), walks sections and blocks with the reader and writes the listing. The
+// variable table is made once and emptied for each input, as a new one would be.
 #include "base/notifier.h"
 #include "base/scannumber.h"
 #include "definition/definitiontext.h"
 #include "definition/variabletable.h"
+#include "fuzzsupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,19 +44,23 @@ void walkSections(DefinitionText& def, std::string_view header, std::string_view
     def.FindSectionByLogicalName(header, logical);
 }
 
-// PeekApplicationID reads from a path: an in-memory file gives it one.
-void peek(std::string_view bytes) {
-    const int fd = ::memfd_create("definition", 0);
-    if (fd < 0)
-        return;
-    if (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-        std::string a;
-        std::string b;
-        std::string c;
-        PeekApplicationID("/proc/self/fd/" + std::to_string(fd), a, b, c);
+// Variable and table store of every input, emptied before each.
+struct Tables {
+    SilentNotifier notifier;
+    TableStore tables;
+    std::uint16_t numNvmTables = 0;
+    VariableTable vars{tables, &notifier};
+
+    VariableTable& empty() {
+        tables = TableStore();
+        vars.ClearVariables(1);
+        vars.layout() = BlockLayout();
+        vars.setVariableCount(0);
+        numNvmTables = 0;
+        vars.bindNumNvmTables(&numNvmTables);
+        return vars;
     }
-    ::close(fd);
-}
+};
 
 } // namespace
 
@@ -68,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplicationIdentity identity;
     def.ReadApplicationID(identity);
 
-    SilentNotifier notifier;
-    TableStore tables;
-    VariableTable vars(tables, &notifier);
+    static Tables store;
+    VariableTable& vars = store.empty();
+    TableStore& tables = store.tables;
     vars.ParseDeclarations(def, 1);
     vars.ParseDeclarations(def, 0);
     if (vars.variableCount() > 0) {
@@ -92,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scan::scanInt(bytes.substr(0, 64), i);
     scan::scanFloat(bytes.substr(0, 64), f);
     scan::scanDouble(bytes.substr(0, 64), d);
-    if (size <= 65536)
-        peek(bytes);
+    // PeekApplicationID reads from a path.
+    std::string a;
+    std::string b;
+    std::string c;
+    PeekApplicationID(fuzz::MemoryFile(bytes).path(), a, b, c);
     return 0;
 }

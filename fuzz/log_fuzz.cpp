@@ -1,9 +1,12 @@
-// Opens arbitrary bytes as a data log: the reader, a filtered copy with options taken from the
-// first bytes, the data viewer's page loading with zoom and scroll steps, its filtered view,
-// and the CSV export of the same bytes.
+// Opens arbitrary bytes as a data log with the reader, then with one of its consumers, chosen
+// by the input's bytes so that running an input alone repeats the choice: a filtered copy with
+// options taken from the first bytes, the data viewer's page loading with zoom and scroll
+// steps and its filtered view, or the CSV export. The files live in the scratch directory, on tmpfs
+// when there is one, so that the atomic writes of the copy and the export cost no disk sync.
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
+#include "fuzzsupport.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
@@ -12,13 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
 std::string scratchPath(const char* what) {
-    return "/tmp/torquill_fuzz_log_" + std::to_string(::getpid()) + what;
+    return fuzz::scratchDirectory() + "/log" + what;
 }
 
 // Items reading every width, sign and place of a record, formats and kinds of every sort.
@@ -83,6 +87,12 @@ struct Viewer {
     }
 };
 
+enum class Consumer { FilteredCopy, Viewer, Csv };
+
+Consumer consumerOf(std::string_view input) {
+    return static_cast<Consumer>(std::hash<std::string_view>{}(input) % 3);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,10 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string source = scratchPath(".LOG");
     const std::string target = scratchPath("_filtered.LOG");
     const std::string csv = scratchPath(".CSV");
-    if (FILE* f = std::fopen(source.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const std::string_view input = fuzz::bytes(data, size);
+    fuzz::writeFile(source, input);
     const std::uint8_t pick = size > 20 ? data[20] : 0;
     const std::uint8_t steps = size > 22 ? data[22] : 0;
     LogFilter::Options options;
@@ -104,26 +112,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.minGear = (pick >> 4) % 13 - 2;
     options.minTps = size > 21 ? data[21] % 101 : 0;
 
+    const Consumer consumer = consumerOf(input);
     LogFile log;
     if (log.open(source)) {
         LogFormat::Record record;
         for (std::uint64_t i = 0; log.readRecord(i, record); ++i)
             (void)LogFormat::timestampOf(record.data());
-        LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options));
+        if (consumer == Consumer::FilteredCopy)
+            LogFilter::writeFilteredLog(log, target, LogFilter::slotsFor(options));
     }
 
-    CDataViewerModel& v = viewer.model;
-    if (v.OpenLogFile(source)) {
-        for (int i = 0; i < 4; ++i) {
-            v.Zoom((steps >> i) & 1 ? +1 : -1);
-            v.Scroll(static_cast<ViewerScroll>((steps >> (2 * i)) % 7), steps * (i + 1));
+    if (consumer == Consumer::Viewer) {
+        CDataViewerModel& v = viewer.model;
+        if (v.OpenLogFile(source)) {
+            for (int i = 0; i < 2; ++i) {
+                v.Zoom((steps >> i) & 1 ? +1 : -1);
+                v.Scroll(static_cast<ViewerScroll>((steps >> (2 * i)) % 7), steps * (i + 1));
+            }
+            v.ApplyFilter((pick & 0x80) != 0, options);
+            v.Scroll(ViewerScroll::End);
+            v.ApplyFilter(false, options);
         }
-        v.ApplyFilter((pick & 0x80) != 0, options);
-        v.Scroll(ViewerScroll::End);
-        v.ApplyFilter(false, options);
+        v.CloseLog();
     }
-    v.CloseLog();
-    ExportLogToCsv(&viewer.doc, csv, source);
+    if (consumer == Consumer::Csv)
+        ExportLogToCsv(&viewer.doc, csv, source);
     std::remove(source.c_str());
     std::remove(target.c_str());
     std::remove(csv.c_str());

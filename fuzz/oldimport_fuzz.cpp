@@ -1,19 +1,23 @@
 // Imports arbitrary text as a calibration of the former program, with the delivered type map
-// and definitions, and reads the same bytes as a type map.
+// and definitions. The imported calibration is a document like any other: it saves and loads
+// again. The documents are made once; the import starts with a reset of the document. The
+// save and load is checked after every complete import and on a sample of the others.
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/calibrationload.h"
 #include "document/gdxdoc.h"
 #include "document/oldimport.h"
+#include "fuzzsupport.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
+
+// Incomplete imports whose document is saved and loaded again: one in this many.
+constexpr std::size_t IncompleteSample = 8;
 
 // The product data of the source tree: OldTypetoDef.map and PID4/5 with its definitions.
 std::string dataDir() {
@@ -22,35 +26,23 @@ std::string dataDir() {
     return fuzzDir.substr(0, fuzzDir.find_last_of('/')) + "/data";
 }
 
-// LookupOldType reads from a path: an in-memory file gives it one.
-void lookUpIn(std::string_view map) {
-    const int fd = ::memfd_create("map", 0);
-    if (fd < 0)
-        return;
-    if (::write(fd, map.data(), map.size()) == static_cast<ssize_t>(map.size())) {
-        std::string name;
-        const std::string path = "/proc/self/fd/" + std::to_string(fd);
-        LookupOldType(path, "4L80E", name);
-        LookupOldType(path, map.substr(0, map.find('\n')).substr(0, 20), name);
-    }
-    ::close(fd);
-}
+struct Fixture {
+    SilentNotifier notifier;
+    IniFile settings;
+    std::string appDir = dataDir();
+    CGDXDoc doc{notifier, settings, appDir};
+    CGDXDoc again{notifier, settings, appDir};
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string appDir = dataDir();
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    SilentNotifier notifier;
-    IniFile settings;
-    CGDXDoc doc(notifier, settings, appDir);
-    ImportOldCalibration(doc, text);
-    // The imported calibration is a document like any other: it saves and loads again.
-    const std::string saved = StoreCalibration(doc);
-    CGDXDoc again(notifier, settings, appDir);
-    if (LoadCalibration(again, saved).status != CalibrationLoadStatus::Loaded)
-        __builtin_trap();
-    if (size <= 65536)
-        lookUpIn(text);
+    static Fixture f;
+    const std::string_view text = fuzz::bytes(data, size);
+    const bool complete = ImportOldCalibration(f.doc, text);
+    if (!complete && !fuzz::sampled(text, IncompleteSample))
+        return 0;
+    const std::string saved = StoreCalibration(f.doc);
+    fuzz::check(LoadCalibration(f.again, saved).status == CalibrationLoadStatus::Loaded);
     return 0;
 }

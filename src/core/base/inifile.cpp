@@ -22,6 +22,30 @@ bool sameName(const std::string& a, const std::string& b) {
 
 } // namespace
 
+IniFile::Line IniFile::parseLine(const std::string& raw, std::string& section) {
+    const std::string_view line = scan::trimBlanks(raw);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        section = scan::trimBlanks(line.substr(1, line.size() - 2));
+        return {section, {}, raw};
+    }
+    // A line without a key ("=x") is kept as it stands, like a comment.
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0 || line[0] == ';' || line[0] == '#')
+        return {section, {}, raw};
+    return {section, std::string(scan::trimBlanks(line.substr(0, eq))),
+            std::string(scan::trimBlanks(line.substr(eq + 1)))};
+}
+
+bool IniFile::representable(const std::string& section, const std::string& key,
+                            const std::string& value) {
+    if (key.empty() || (section + key + value).find('\n') != std::string::npos)
+        return false;
+    std::string read;
+    parseLine("[" + section + "]", read);
+    const Line line = parseLine(key + "=" + value, read);
+    return read == section && line.key == key && line.text == scan::trimBlanks(value);
+}
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     load();
 }
@@ -47,21 +71,10 @@ void IniFile::load() {
     std::string raw;
     std::string section;
     while (std::getline(stream, raw)) {
-        if (!raw.empty() && raw.back() == '\r')
+        // Every carriage return at the end: one kept would be lost by the next save instead.
+        while (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
-        const std::string_view line = scan::trimBlanks(raw);
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = scan::trimBlanks(line.substr(1, line.size() - 2));
-            lines_.push_back({section, {}, raw});
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos || line[0] == ';' || line[0] == '#') {
-            lines_.push_back({section, {}, raw});
-            continue;
-        }
-        lines_.push_back({section, std::string(scan::trimBlanks(line.substr(0, eq))),
-                          std::string(scan::trimBlanks(line.substr(eq + 1)))});
+        lines_.push_back(parseLine(raw, section));
     }
 }
 
@@ -103,6 +116,8 @@ bool IniFile::writeInt(const std::string& section, const std::string& key, int v
 
 bool IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    if (!representable(section, key, value))
+        return false;
     if (const std::size_t i = indexOf(section, key); i < lines_.size()) {
         lines_[i].text = value;
         return save();

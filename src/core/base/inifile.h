@@ -7,7 +7,10 @@
 
 // A private-profile style INI file: "[Section]" headers and "Key=Value" lines. Section and
 // key names compare case-insensitively; order and unknown lines are kept. Every write is
-// saved to disk at once (write to a temporary file, then rename).
+// saved to disk at once (write to a temporary file, then rename). A write the file could not
+// read back as written (a line break anywhere, an empty key, a key with "=" or blanks around
+// it, a section or key that reads as another kind of line) is refused: false, nothing
+// changed; blanks around a value are trimmed when the file is read.
 class IniFile : public SettingsStore {
 public:
     // An empty path keeps the settings in memory only.
@@ -29,6 +32,11 @@ private:
         std::string text;    // the raw line, or the value for key lines
     };
 
+    // One line of the file (line end removed) in `section`; a header changes `section`.
+    static Line parseLine(const std::string& raw, std::string& section);
+    // Whether `key` = `value` written in `section` reads back as the same.
+    static bool representable(const std::string& section, const std::string& key,
+                              const std::string& value);
     void load();
     bool save() const;
     // Index of the key's line, or lines_.size() when absent.

@@ -32,13 +32,14 @@ char singleByteOf(std::uint16_t wide) {
 // --- writer ------------------------------------------------------------------------------------
 
 void ArchiveWriter::u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v & 0xFF));
-    u8(static_cast<std::uint8_t>(v >> 8));
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out_.append(b, sizeof b);
 }
 
 void ArchiveWriter::u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v & 0xFFFF));
-    u16(static_cast<std::uint16_t>(v >> 16));
+    const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                       static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    out_.append(b, sizeof b);
 }
 
 void ArchiveWriter::f32(float v) {
