@@ -10,9 +10,9 @@ mode=${1:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages="build-essential cmake ninja-build pkg-config git qt6-base-dev \
+packages="build-essential cmake ninja-build pkg-config git qt6-base-dev libx11-dev \
 libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev \
-clang libclang-rt-14-dev tidy"
+clang libclang-rt-14-dev desktop-file-utils shared-mime-info dbus-daemon tidy"
 
 missing=""
 for p in $packages; do

@@ -3,7 +3,9 @@
 #include "base/inifile.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
+#include "shell/appicon.h"
 #include "shell/controllerconnection.h"
+#include "shell/controllerlinks.h"
 #include "shell/instanceguard.h"
 #include "shell/mainframe.h"
 #include "shell/qtnotifier.h"
@@ -16,12 +18,42 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// For the start-up benchmark: with TORQUILL_BENCH_EXIT_AFTER_PAINT set, the program prints
+// "painted" once the main window has been painted for the first time, and ends.
+class ExitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            // After the rest of this paint pass (the window's children).
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool painted_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Torquill"));
+    // The desktop entry (torquill.desktop) and its icon belong to this program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("torquill"));
+    QApplication::setWindowIcon(applicationIcon());
 
     StartupOptions options;
     QString error;
@@ -55,10 +87,16 @@ int main(int argc, char** argv) {
     CGDXDoc doc(notifier, settings, appDir, std::move(monitor), &timer);
 
     CMainFrame frame(doc, notifier);
-    if (!options.calibration.isEmpty())
-        frame.OpenDocumentFile(options.calibration);
+    frame.SetControllerLinks(
+        std::make_unique<ControllerLinks>(*doc.monitor(), settings, connection));
+    // A calibration named on the command line that cannot be opened ends the program, after
+    // the message that says why.
+    if (!options.calibration.isEmpty() && !frame.OpenDocumentFile(options.calibration))
+        return 1;
     if (connection.simulator)
         frame.StartWithSimulator();
+    if (std::getenv("TORQUILL_BENCH_EXIT_AFTER_PAINT") != nullptr)
+        frame.installEventFilter(new ExitAfterFirstPaint(&frame));
     frame.show();
     QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupBoxes(); });
     return app.exec();

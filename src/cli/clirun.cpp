@@ -15,59 +15,106 @@ const std::array<CliCommand, 17>& commandTable() {
         {"eval",
          "",
          "eval FORMULA [--x VALUE] [--simplify] [--json]",
+         "Evaluates a formula of the definition-file formula language for X = VALUE (default 0)\n"
+         "and prints the value. --simplify prints the simplified formula as well; --json\n"
+         "prints the value, the error position and the error text as JSON and exits 0.\n"
+         "A formula that begins with '-' follows \"--\".",
          {{"--x"}, {"--simplify", "--json"}},
          cmdEval},
-        {"def", "listing", "def listing [--def FILE.def]", {{"--def"}, {}}, cmdDefListing},
-        {"def", "check", "def check DIR", {}, cmdDefCheck},
-        {"cal", "info", "cal info FILE.gdc [--json]", {{}, {"--json"}}, cmdCalInfo},
+        {"def",
+         "listing",
+         "def listing [--def FILE.def]",
+         "Loads a definition file (default: generic.init of the product directory that the\n"
+         "settings' [HardwareProfile] names) and prints its variable listing.",
+         {{"--def"}, {}},
+         cmdDefListing},
+        {"def",
+         "check",
+         "def check DIR",
+         "Checks the product data of a product directory PID<n>/<fw> or of a whole application\n"
+         "directory: one line per problem; exit 0 when all is well, 1 with problems.",
+         {},
+         cmdDefCheck},
+        {"cal",
+         "info",
+         "cal info FILE.gdc [--json]",
+         "Prints the header, identity, identification record, layout, variables and tables of\n"
+         "a calibration.",
+         {{}, {"--json"}},
+         cmdCalInfo},
         {"cal",
          "new",
          "cal new --def FILE.def --out FILE.gdc",
+         "Writes a new calibration from a definition file.",
          {{"--def", "--out"}, {}},
          cmdCalNew},
-        {"cal", "image", "cal image FILE.gdc --out IMAGE.bin", {{"--out"}, {}}, cmdCalImage},
+        {"cal",
+         "image",
+         "cal image FILE.gdc --out IMAGE.bin",
+         "Writes the controller memory image of a calibration.",
+         {{"--out"}, {}},
+         cmdCalImage},
         {"cal",
          "load-image",
          "cal load-image FILE.gdc IMAGE.bin --out NEW.gdc",
+         "Reads a memory image into a calibration and saves the result.",
          {{"--out"}, {}},
          cmdCalLoadImage},
-        {"cal", "diff", "cal diff A.gdc B.gdc", {}, cmdCalDiff},
-        {"log", "info", "log info FILE.LOG [--json]", {{}, {"--json"}}, cmdLogInfo},
+        {"cal",
+         "diff",
+         "cal diff A.gdc B.gdc",
+         "Lists the variables and table cells that differ; exit 0 when equal, 1 when different.",
+         {},
+         cmdCalDiff},
+        {"log",
+         "info",
+         "log info FILE.LOG [--json]",
+         "Prints the records, duration and gaps of a data log.",
+         {{}, {"--json"}},
+         cmdLogInfo},
         {"log",
          "csv",
          "log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]",
+         "Exports a data log as CSV, its columns computed with the calibration's definition.",
          {{"--cal", "--out"}, {}},
          cmdLogCsv},
         {"log",
          "filter",
          "log filter FILE.LOG --out NEW.LOG [--upshifts] [--downshifts] [--tcc] [--faults] "
          "[--gear MIN:MAX] [--tps MIN:MAX]",
+         "Writes the records of a data log that pass the filters to a new log.",
          {{"--out", "--gear", "--tps"}, {"--upshifts", "--downshifts", "--tcc", "--faults"}},
          cmdLogFilter},
-        {"ports", "", "ports", {}, cmdPorts},
+        {"ports", "", "ports", "Lists the serial ports present.", {}, cmdPorts},
         {"controller",
          "identify",
          "controller identify --port PATH",
+         "Prints the product and firmware numbers of the controller on a port.",
          {{"--port"}, {}},
          cmdControllerIdentify},
         {"controller",
          "read",
          "controller read  --port PATH [--table N] [--cal BASE.gdc] [--choose N] --out FILE.gdc",
+         "Reads a calibration from the controller on a port and saves it.",
          {{"--port", "--table", "--cal", "--out", "--choose"}, {}},
          cmdControllerRead},
         {"controller",
          "write",
          "controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc",
+         "Writes a calibration to the controller on a port.",
          {{"--port", "--table"}, {"--all", "--no-verify"}},
          cmdControllerWrite},
         {"controller",
          "log",
          "controller log   --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]",
+         "Records a data log from a streaming controller for S seconds.",
          {{"--port", "--cal", "--seconds", "--out"}, {}},
          cmdControllerLog},
         {"controller",
          "report",
          "controller report --port PATH [--out-dir DIR]",
+         "Writes the diagnostic report of the controller on a port (.txt and .html) into DIR\n"
+         "and prints their paths; exits 1, after writing them, when a region could not be read.",
          {{"--port", "--out-dir"}, {}},
          cmdControllerReport},
     }};
@@ -79,6 +126,63 @@ void printUsage(std::ostream& os) {
     for (const CliCommand& c : commandTable())
         os << "  torquill-cli " << c.usage << "\n";
     os << "\nOptions may stand before or after the arguments; \"--\" ends the options.\n";
+}
+
+// The synopsis without the blanks that line the commands up in the overall usage.
+std::string singleSpaced(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (*c != ' ' || out.empty() || out.back() != ' ')
+            out += *c;
+    return out;
+}
+
+void printCommandHelp(std::ostream& os, const CliCommand& c) {
+    os << "Usage: torquill-cli " << singleSpaced(c.usage)
+       << " [--app-dir DIR] [--settings FILE]\n\n"
+       << c.summary << "\n\n"
+       << "--app-dir DIR    application directory (default: beside the program, or the\n"
+          "                 installed data)\n"
+          "--settings FILE  settings file (default: Torquill.INI in the application directory\n"
+          "                 when writable, else in $XDG_CONFIG_HOME/Torquill)\n"
+          "Options may stand before or after the arguments; \"--\" ends the options.\n";
+}
+
+// The usages of the commands of `group` ("cal", ...); false when there are none.
+bool printGroupHelp(std::ostream& os, const std::string& group) {
+    bool any = false;
+    for (const CliCommand& c : commandTable()) {
+        if (group != c.group)
+            continue;
+        if (!any)
+            os << "Usage:\n";
+        any = true;
+        os << "  torquill-cli " << singleSpaced(c.usage) << "\n";
+    }
+    if (any)
+        os << "\nSee torquill-cli " << group << " COMMAND --help for one command.\n";
+    return any;
+}
+
+bool isHelpOption(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// Whether --help or -h stands among the options of `args` (not as the value of an option,
+// not after "--").
+bool asksForHelp(const std::vector<std::string>& args, const CliArgs::Spec& spec) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--")
+            return false;
+        if (isHelpOption(arg))
+            return true;
+        const bool takesValue =
+            spec.valueOptions.count(arg) != 0 || arg == "--app-dir" || arg == "--settings";
+        if (takesValue)
+            ++i;
+    }
+    return false;
 }
 
 const CliCommand* findCommand(const std::vector<std::string>& args, std::size_t& consumed) {
@@ -100,12 +204,21 @@ const CliCommand* findCommand(const std::vector<std::string>& args, std::size_t&
 } // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    // "help COMMAND" is "COMMAND --help".
+    if (args.size() > 1 && args[0] == "help") {
+        std::vector<std::string> asked(args.begin() + 1, args.end());
+        asked.push_back("--help");
+        return runCli(asked, out, err);
+    }
+    if (args.empty() || isHelpOption(args[0]) || args[0] == "help") {
         printUsage(args.empty() ? err : out);
         return args.empty() ? 2 : 0;
     }
     std::size_t consumed = 0;
     const CliCommand* command = findCommand(args, consumed);
+    if (command == nullptr && args.size() > 1 && isHelpOption(args[1]) &&
+        printGroupHelp(out, args[0]))
+        return 0;
     if (command == nullptr) {
         err << "torquill-cli: unknown command \"" << args[0]
             << (args.size() > 1 && args[1].rfind("--", 0) != 0 ? " " + args[1] : "")
@@ -115,6 +228,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string error;
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(consumed),
                                         args.end());
+    if (asksForHelp(rest, command->spec)) {
+        printCommandHelp(out, *command);
+        return 0;
+    }
     auto parsed = CliArgs::parse(rest, command->spec, error);
     if (!parsed) {
         err << "torquill-cli: " << error << "\n";

@@ -6,10 +6,11 @@ struct CliContext;
 
 // One subcommand of torquill-cli: the words that select it, its options and its body.
 struct CliCommand {
-    const char* group;  // "eval", "def", "cal", ...
-    const char* name;   // second word, or "" for one-word commands
-    const char* usage;  // the synopsis line shown by --help
-    CliArgs::Spec spec; // options it takes besides --app-dir and --settings
+    const char* group;   // "eval", "def", "cal", ...
+    const char* name;    // second word, or "" for one-word commands
+    const char* usage;   // the synopsis line shown by --help
+    const char* summary; // what it does, shown by its own --help
+    CliArgs::Spec spec;  // options it takes besides --app-dir and --settings
     int (*run)(CliContext&);
 };
 

@@ -81,3 +81,69 @@ TEST(CliRun, UnknownCommandsAndBadOptionsExitTwoWithOneLine) {
         EXPECT_EQ(err.str(), c.err);
     }
 }
+
+TEST(CliRun, EverySubcommandAnswersHelpWithItsOwnUsage) {
+    // The words of every command and the start of its usage line.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+        {{"eval"}, "eval FORMULA [--x VALUE]"},
+        {{"def", "listing"}, "def listing [--def FILE.def]"},
+        {{"def", "check"}, "def check DIR"},
+        {{"cal", "info"}, "cal info FILE.gdc [--json]"},
+        {{"cal", "new"}, "cal new --def FILE.def --out FILE.gdc"},
+        {{"cal", "image"}, "cal image FILE.gdc --out IMAGE.bin"},
+        {{"cal", "load-image"}, "cal load-image FILE.gdc IMAGE.bin --out NEW.gdc"},
+        {{"cal", "diff"}, "cal diff A.gdc B.gdc"},
+        {{"log", "info"}, "log info FILE.LOG [--json]"},
+        {{"log", "csv"}, "log csv FILE.LOG --cal FILE.gdc"},
+        {{"log", "filter"}, "log filter FILE.LOG --out NEW.LOG"},
+        {{"ports"}, "ports [--app-dir DIR]"},
+        {{"controller", "identify"}, "controller identify --port PATH"},
+        {{"controller", "read"}, "controller read --port PATH [--table N]"},
+        {{"controller", "write"}, "controller write --port PATH (--table N | --all) FILE.gdc"},
+        {{"controller", "log"}, "controller log --port PATH --cal FILE.gdc"},
+        {{"controller", "report"}, "controller report --port PATH"},
+    };
+    for (const auto& [words, usage] : commands) {
+        for (const char* option : {"--help", "-h"}) {
+            // The option anywhere among the arguments, even after ones the command would refuse.
+            for (const std::vector<std::string>& extra :
+                 {std::vector<std::string>{}, {"x.gdc", "--bogus"}}) {
+                std::vector<std::string> args = words;
+                args.insert(args.end(), extra.begin(), extra.end());
+                args.push_back(option);
+                SCOPED_TRACE(testing::PrintToString(args));
+                std::ostringstream out;
+                std::ostringstream err;
+                EXPECT_EQ(runCli(args, out, err), 0);
+                EXPECT_TRUE(out.str().starts_with("Usage: torquill-cli " + usage)) << out.str();
+                EXPECT_NE(out.str().find("--settings FILE"), std::string::npos);
+                EXPECT_EQ(err.str(), "");
+            }
+        }
+    }
+    // "help COMMAND" says the same.
+    std::ostringstream viaHelp, viaOption, err;
+    EXPECT_EQ(runCli({"help", "cal", "diff"}, viaHelp, err), 0);
+    EXPECT_EQ(runCli({"cal", "diff", "--help"}, viaOption, err), 0);
+    EXPECT_EQ(viaHelp.str(), viaOption.str());
+}
+
+TEST(CliRun, HelpOnlyWhereAnOptionStands) {
+    // A group word lists its commands.
+    std::ostringstream group, groupErr;
+    EXPECT_EQ(runCli({"cal", "--help"}, group, groupErr), 0);
+    EXPECT_TRUE(group.str().starts_with("Usage:\n  torquill-cli cal info FILE.gdc [--json]\n"))
+        << group.str();
+    EXPECT_EQ(group.str().find("log info"), std::string::npos);
+
+    // After "--" and as the value of an option, -h is an argument like any other.
+    std::ostringstream out, err;
+    runCli({"eval", "--", "-h"}, out, err); // evaluated as a formula
+    EXPECT_FALSE(out.str().empty() && err.str().empty());
+    EXPECT_EQ(out.str().find("Usage"), std::string::npos);
+    std::ostringstream valueOut, valueErr;
+    EXPECT_NE(runCli({"cal", "new", "--def", "--help", "--out", "/nonexistent/x.gdc"}, valueOut,
+                     valueErr),
+              0);
+    EXPECT_EQ(valueOut.str().find("Usage"), std::string::npos);
+}

@@ -456,6 +456,54 @@ TEST(LiveLogging, ALostStreamIsToldKeptAndShownAsAGap) {
     EXPECT_EQ(gaps, 1) << "the log shows the gap";
 }
 
+TEST(LiveLink, ReplacingTheLinkStopsTheStreamAndTheTicksIdentifyWhatAnswersThere) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    ASSERT_EQ(rig.load(), 1);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
+    ASSERT_TRUE(rig.controller->streaming());
+
+    // A second controller of the same product in-process.
+    auto other = std::make_shared<VirtualController>(SimProfile::pid205());
+    std::string error;
+    ASSERT_TRUE(rig.monitor->sampling_gate_open());
+    EXPECT_EQ(rig.monitor->replace_link(std::make_unique<SimLink>(other), error), 1) << error;
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    EXPECT_TRUE(rig.monitor->sampling_gate_open()); // as it was
+    EXPECT_EQ(rig.monitor->connected(), 0);
+    EXPECT_EQ(rig.identifier.status.back(), "Controller Disconnected");
+    EXPECT_TRUE(rig.monitor->link().IsOpen());
+    // The old controller was told to stop before its link closed.
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller->streaming(); }));
+
+    // The next ticks identify the new controller and live data continues from it.
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
+    EXPECT_EQ(rig.monitor->connected(), 1);
+    EXPECT_TRUE(other->streaming());
+    EXPECT_FALSE(rig.controller->streaming());
+
+    // A link that cannot be opened says why; the ticks keep trying it without harm.
+    const std::string missing = rig.scratch.path() + "/no-such-tty";
+    EXPECT_EQ(rig.monitor->replace_link(std::make_unique<SerialLink>(missing), error), 0);
+    EXPECT_NE(error.find("no-such-tty"), std::string::npos) << error;
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    ASSERT_TRUE(waitUntil([&] { return !other->streaming(); }));
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(-1000) >= 1; }));
+    EXPECT_EQ(rig.monitor->connected(), 0);
+
+    // Back to the first controller's terminal: data flows again.
+    EXPECT_EQ(
+        rig.monitor->replace_link(std::make_unique<SerialLink>(rig.server->slavePath()), error), 1)
+        << error;
+    rig.calls.clear();
+    ASSERT_TRUE(rig.runUntil([&] { return rig.count(0) >= 2; }));
+    EXPECT_TRUE(rig.controller->streaming());
+}
+
 TEST(LiveLink, BinaryReadsKeepNulBytesOverPtyAndSimLink) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);

@@ -134,11 +134,11 @@ void SettingsProgramTest::newUserChoosesTheSimulatorAndRecordsALog() {
     CGDXDoc& doc = *p.doc;
     // The View menu's entries; Advanced Settings has nothing behind it.
     const MainFrameCommands& c = frame.commands();
-    QVERIFY(c.viewMenu->actions().contains(c.viewSetupWizard));
-    QCOMPARE(c.viewSystemSettings->text(), QStringLiteral("&Configure System Settings"));
-    QCOMPARE(c.viewAdvancedSettings->text(), QStringLiteral("Configure &Advanced Settings"));
-    QVERIFY(!c.viewAdvancedSettings->isEnabled());
-    QCOMPARE(c.viewSetupWizard->statusTip(), QStringLiteral("Show the initial setup wizard"));
+    QVERIFY(c.viewMenu->actions().contains(c.setupWizard));
+    QCOMPARE(c.systemSettings->text(), QStringLiteral("&Configure System Settings"));
+    QCOMPARE(c.advancedSettings->text(), QStringLiteral("Configure &Advanced Settings"));
+    QVERIFY(!c.advancedSettings->isEnabled());
+    QCOMPARE(c.setupWizard->statusTip(), QStringLiteral("Show the initial setup wizard"));
 
     // File New: the generic calibration, then the wizard; the user picks the simulator and
     // steps through to Finish.
@@ -207,7 +207,7 @@ void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
     QCOMPARE(doc.identity().transmissionType, std::string("None"));
     QCOMPARE(frame.dashboard()->displayCount(), 0);
 
-    frame.commands().viewSystemSettings->trigger();
+    frame.commands().systemSettings->trigger();
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
     QVERIFY(sheet != nullptr && sheet->isVisible());
     QCOMPARE(sheet->pageCount(), 3);

@@ -7,6 +7,7 @@
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
 #include "shell/controllerconnection.h"
+#include "shell/controllerlinks.h"
 #include "shell/mainframe.h"
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
@@ -37,6 +38,8 @@ struct SimulatedProgram {
         doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
                                         &timer);
         frame = std::make_unique<CMainFrame>(*doc, notifier);
+        frame->SetControllerLinks(
+            std::make_unique<ControllerLinks>(*doc->monitor(), settings, connection));
         frame->StartWithSimulator();
         frame->resize(1100, 680);
         frame->show();

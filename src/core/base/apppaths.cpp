@@ -41,6 +41,13 @@ std::string resolveAppDir(const std::string& overrideDir, const std::string& exe
     const std::string exeDir = directoryOf(executable);
     if (holdsDataFiles(exeDir))
         return exeDir;
+    // An installed program finds its data beside its bin/ directory, wherever the tree was
+    // installed (a prefix given at install time differs from the one it was built for).
+    if (!exeDir.empty()) {
+        const std::string installed = directoryOf(exeDir) + "/share/torquill";
+        if (holdsDataFiles(installed))
+            return installed;
+    }
     return TORQUILL_INSTALL_DATADIR;
 }
 

@@ -10,7 +10,9 @@ namespace AppPaths {
 std::string executablePath();
 
 // The application directory: `overrideDir` when given, else $TORQUILL_APP_DIR, else the
-// executable's directory when it holds the data files, else the installed data directory.
+// executable's directory when it holds the data files, else <executable's directory>/../
+// share/torquill when that holds them (an installed tree), else the data directory of the
+// configured install prefix.
 std::string resolveAppDir(const std::string& overrideDir, const std::string& executable);
 
 // The settings file: `overrideFile` when given, else Torquill.INI in the application

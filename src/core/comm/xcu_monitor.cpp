@@ -678,6 +678,25 @@ int CXCU_Monitor::reopen(std::string& errorText, int baud) {
     return link_->Open(errorText, baud);
 }
 
+int CXCU_Monitor::replace_link(std::unique_ptr<ByteLink> link, std::string& errorText) {
+    errorText.clear();
+    if (!link)
+        return 0;
+    const bool gateWasOpen = sampling_gate_open();
+    close_sampling_gate();
+    if (stream_reader_running())
+        stop_stream(); // the old controller stops sending before its link goes
+    end_reader();
+    link_->Close();
+    link_ = std::move(link);
+    set_stream_lost(false);
+    set_connected(0, true);
+    const int opened = link_->IsOpen() ? 1 : link_->Open(errorText, 9600);
+    if (gateWasOpen)
+        open_sampling_gate();
+    return opened;
+}
+
 void CXCU_Monitor::set_connected(int state, bool notify) {
     const int previous = connected_;
     connected_ = state;

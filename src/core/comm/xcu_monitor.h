@@ -171,6 +171,13 @@ public:
     // --- link and connection -------------------------------------------------------------------
     int purge();
     int reopen(std::string& errorText, int baud);
+    // Puts `link` (another port, the USB device, a virtual controller) in place of the current
+    // one while the program runs. Meanwhile the sampling gate is closed; a running stream is
+    // stopped on the old link and its reader ended before the old link is closed. The
+    // connection then counts as lost, so that the next sampling tick identifies whatever
+    // answers on the new link. The new link is opened at 9600 baud unless it is open already:
+    // 1 when it is open, else 0 with the reason in errorText. Main thread only.
+    int replace_link(std::unique_ptr<ByteLink> link, std::string& errorText);
     // Changes the connection state; a change tells the listener, then shows the status text
     // (connected, or "Controller Disconnected" when `notify`).
     void set_connected(int state, bool notify);

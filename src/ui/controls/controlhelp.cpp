@@ -92,6 +92,8 @@ bool ControlHelpFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
         statusTip(widget, false);
         return false;
+    case QEvent::ShortcutOverride:
+        return helpKeyOverride(widget, event);
     case QEvent::KeyPress:
         return helpKey(widget, event);
     case QEvent::QueryWhatsThis:
@@ -121,6 +123,16 @@ bool ControlHelpFilter::statusTip(QWidget* widget, bool entering) {
         return false;
     QStatusTipEvent tip(entering ? QString::fromStdString(*text) : QString());
     QCoreApplication::sendEvent(widget, &tip);
+    return true;
+}
+
+bool ControlHelpFilter::helpKeyOverride(QWidget* widget, QEvent* event) {
+    // F1 over a control with a help text is the control's, not the window's help command.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        helpTextFor(widget) == nullptr)
+        return false;
+    event->accept();
     return true;
 }
 

@@ -56,6 +56,7 @@ public:
 private:
     bool toolTip(QWidget* widget, QEvent* event);
     bool statusTip(QWidget* widget, bool entering);
+    bool helpKeyOverride(QWidget* widget, QEvent* event);
     bool helpKey(QWidget* widget, QEvent* event);
     bool whatsThis(QWidget* widget, QEvent* event);
     void showHelp(const std::string& text);

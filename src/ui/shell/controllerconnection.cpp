@@ -10,7 +10,7 @@
 
 namespace {
 
-// The stored settings with the port path replaced for this session; writes go through.
+// The stored settings with the port path replaced for this session; nothing is written.
 class PortOverrideSettings : public SettingsStore {
 public:
     PortOverrideSettings(const SettingsStore& base, std::string port)
@@ -36,12 +36,25 @@ private:
     std::string port_;
 };
 
-bool usbControllerPresent() {
+// The settings a session port reads, owned by the link so that they live exactly as long.
+struct OwnedPortSettings {
+    std::unique_ptr<SettingsStore> settings;
+};
+
+// The port given for this session: a CSerialPort over its own settings override.
+class SessionPortLink : private OwnedPortSettings, public CSerialPort {
+public:
+    SessionPortLink(const SettingsStore& base, const std::string& port)
+        : OwnedPortSettings{std::make_unique<PortOverrideSettings>(base, port)},
+          CSerialPort(OwnedPortSettings::settings.get()) {}
+};
+
+} // namespace
+
+bool ControllerConnection::usbControllerPresent() {
     const HidDeviceFinder find = hidapiDeviceFinder();
     return find && find() != nullptr;
 }
-
-} // namespace
 
 ControllerConnection ControllerConnection::simulated(const std::string& product) {
     ControllerConnection c;
@@ -58,12 +71,15 @@ ControllerConnection ControllerConnection::simulated(const std::string& product)
 
 ControllerConnection ControllerConnection::open(const SettingsStore& settings,
                                                 const std::string& port, const std::string& sim) {
-    if (!sim.empty())
-        return simulated(sim);
+    if (!sim.empty()) {
+        ControllerConnection c = simulated(sim);
+        c.pinned = true;
+        return c;
+    }
     if (!port.empty()) {
         ControllerConnection c;
-        c.portSettings = std::make_unique<PortOverrideSettings>(settings, port);
-        c.link = std::make_unique<CSerialPort>(c.portSettings.get());
+        c.link = std::make_unique<SessionPortLink>(settings, port);
+        c.pinned = true;
         return c;
     }
     // A controller on USB needs no port setting: it is used whenever it is present.

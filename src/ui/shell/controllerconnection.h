@@ -8,13 +8,14 @@
 class SettingsStore;
 class VirtualController;
 
-// The controller link the program starts with, and what must live as long as it.
+// The controller link the program starts with.
 struct ControllerConnection {
     std::unique_ptr<ByteLink> link;
     // The in-process virtual controller behind the link, or null for a real port.
     std::shared_ptr<VirtualController> simulator;
-    // The settings the serial port reads its path from when --port overrides the stored one.
-    std::unique_ptr<SettingsStore> portSettings;
+    // Chosen for this session on the command line (--port, --sim): kept, whatever USB devices
+    // come and go, until the user chooses a port.
+    bool pinned = false;
 
     // The product the virtual controller plays when nothing else is chosen.
     static constexpr const char* DefaultSimulator = "pid205";
@@ -29,4 +30,6 @@ struct ControllerConnection {
     // The virtual controller `product` (pid4, pid6, pid205) in-process behind a serial-like
     // link. Null link for an unknown product.
     static ControllerConnection simulated(const std::string& product);
+    // Whether the controller's USB device is present.
+    static bool usbControllerPresent();
 };

@@ -14,6 +14,9 @@
 #include "settings/settingstexts.h"
 #include "shell/aboutdlg.h"
 #include "shell/comparecalibration.h"
+#include "shell/controllerconnection.h"
+#include "shell/controllerlinks.h"
+#include "shell/powerevents.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
@@ -26,12 +29,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -42,6 +49,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
+#include <QWhatsThis>
 
 namespace {
 
@@ -49,6 +58,7 @@ constexpr const char* NoTransmissionType = "None";
 constexpr const char* StateKey = "State";
 constexpr const char* GeometryKey = "Geometry";
 constexpr const char* DataViewerKey = "DataViewer";
+constexpr const char* StatusBarKey = "StatusBar";
 constexpr int RecentTextWidth = 60;
 
 QString fromStd(const std::string& s) {
@@ -63,6 +73,16 @@ QWidget* focusedTextControl() {
                    focus->metaObject()->indexOfSlot("paste()") >= 0
                ? focus
                : nullptr;
+}
+
+// The first local file among dropped data, or empty.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
 }
 
 } // namespace
@@ -83,15 +103,23 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     connectCommands();
     helpViewer_ = new CHelpDialog(notifier_, this);
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
+    setAcceptDrops(true);
     resize(1100, 680);
     restoreLayout();
     doc_.setHooks(this);
     if (!dashboardBar_->isHidden())
         dashboard_->StartDashboard();
+    if (doc_.monitor() != nullptr)
+        links_ = std::make_unique<ControllerLinks>(*doc_.monitor(), doc_.settings(),
+                                                   ControllerConnection{});
+    SetPowerEvents(new LogindPowerEvents(this));
 
     commandTimer_ = new QTimer(this);
     connect(commandTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     commandTimer_->start(CommandUpdateMs);
+    usbTimer_ = new QTimer(this);
+    connect(usbTimer_, &QTimer::timeout, this, &CMainFrame::followUsb);
+    usbTimer_->start(UsbCheckMs);
     updateRecentFiles();
     UpdateCommandUI();
 }
@@ -99,6 +127,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
 CMainFrame::~CMainFrame() {
     delete sheets_; // the settings sheet and its pages go while the document is whole
     sheets_ = nullptr;
+    usbTimer_->stop();
     delete viewer_.data();
     doc_.setHooks(nullptr);
     notifier_.attach(nullptr, nullptr, nullptr);
@@ -114,6 +143,14 @@ void CMainFrame::createStatusBar() {
     progress_->setMaximumWidth(220);
     progress_->setTextVisible(false);
     statusBar()->addPermanentWidget(progress_);
+    // The lock key indicators keep their width whether lit or not.
+    const QString widest = QStringLiteral("SCRL");
+    for (QLabel*& indicator : lockIndicators_) {
+        indicator = new QLabel(this);
+        indicator->setAlignment(Qt::AlignCenter);
+        indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(widest) + 12);
+        statusBar()->addPermanentWidget(indicator);
+    }
     notifier_.attach(this, statusPane_, progress_);
 }
 
@@ -232,14 +269,22 @@ void CMainFrame::connectCommands() {
                                             : QStringLiteral("Redo %1").arg(text));
     });
     connect(view_, &CGDXView::edited, this, &CMainFrame::UpdateCommandUI);
+    connect(c.viewToolBar, &QAction::triggered, this, &CMainFrame::OnViewToolBar);
+    connect(c.viewStatusBar, &QAction::triggered, this, &CMainFrame::OnViewStatusBar);
     connect(c.viewDashboard, &QAction::triggered, this, &CMainFrame::OnViewDashboard);
     connect(c.viewDashboardConfig, &QAction::triggered, this, &CMainFrame::OnViewDashboardConfig);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
+    connect(c.communicationSetup, &QAction::triggered, this, &CMainFrame::OnCommunicationSetup);
+    connect(c.helpTopics, &QAction::triggered, this, &CMainFrame::OnHelpTopics);
+    connect(c.help, &QAction::triggered, this, &CMainFrame::OnHelp);
+    connect(c.contextHelp, &QAction::triggered, this, &CMainFrame::OnContextHelp);
+    connect(c.nextPane, &QAction::triggered, this, &CMainFrame::OnNextPane);
+    connect(c.previousPane, &QAction::triggered, this, &CMainFrame::OnPreviousPane);
     connect(c.gettingStarted, &QAction::triggered, this, &CMainFrame::OnGettingStarted);
     connect(c.about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
-    connect(c.viewSetupWizard, &QAction::triggered, this, &CMainFrame::RunSetupWizard);
-    connect(c.viewSystemSettings, &QAction::triggered, this, &CMainFrame::OpenSystemSettings);
+    connect(c.setupWizard, &QAction::triggered, this, &CMainFrame::RunSetupWizard);
+    connect(c.systemSettings, &QAction::triggered, this, &CMainFrame::OpenSystemSettings);
     for (QMenu* menu : {c.fileMenu, c.editMenu, c.viewMenu, c.helpMenu})
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
@@ -374,10 +419,31 @@ void CMainFrame::UpdateCommandUI() {
     c.copy->setEnabled(textFocus || view_->currentCurve() >= 0);
     c.paste->setEnabled(
         textFocus || (view_->currentCurve() >= 0 && !QApplication::clipboard()->text().isEmpty()));
+    c.viewToolBar->setChecked(!c.toolBar->isHidden());
+    c.viewStatusBar->setChecked(!statusBar()->isHidden());
     c.viewDashboard->setChecked(!dashboardBar_->isHidden());
     c.viewDataViewPanel->setChecked(!viewer_.isNull());
     c.viewFaultDisplay->setChecked(faultDisplay_ != nullptr && faultDisplay_->isVisible());
+    updateLockIndicators();
     updateTitle();
+}
+
+void CMainFrame::updateLockIndicators() {
+    const LockKeyStates states = lockKeys_ ? lockKeys_() : LockKeyStates{};
+    const bool lit[] = {states.capsLock, states.numLock, states.scrollLock};
+    const char* names[] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = lit[i] ? QString::fromLatin1(names[i]) : QString();
+        if (lockIndicators_[i]->text() != text)
+            lockIndicators_[i]->setText(text);
+    }
+}
+
+QStringList CMainFrame::lockIndicatorTexts() const {
+    QStringList texts;
+    for (const QLabel* indicator : lockIndicators_)
+        texts << indicator->text();
+    return texts;
 }
 
 void CMainFrame::updateRecentFiles() {
@@ -575,6 +641,16 @@ void CMainFrame::OnEditPaste() {
 
 // --- View commands ------------------------------------------------------------------------------
 
+void CMainFrame::OnViewToolBar() {
+    commands_->toolBar->setVisible(commands_->toolBar->isHidden());
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnViewStatusBar() {
+    statusBar()->setVisible(statusBar()->isHidden());
+    UpdateCommandUI();
+}
+
 void CMainFrame::OnViewDashboard() {
     if (!dashboardBar_->isHidden()) {
         dashboardBar_->hide();
@@ -602,10 +678,17 @@ void CMainFrame::openDataViewer(bool live) {
 }
 
 void CMainFrame::OnViewDataViewPanel() {
-    if (viewer_)
+    if (viewer_) {
         delete viewer_.data(); // the viewer leaves the live engine as it goes
-    else
-        openDataViewer(false);
+    } else if (!viewerPending_) {
+        viewerPending_ = true;
+        QTimer::singleShot(ViewerOpenDelayMs, this, [this] {
+            viewerPending_ = false;
+            if (!viewer_)
+                openDataViewer(false);
+            UpdateCommandUI();
+        });
+    }
     UpdateCommandUI();
 }
 
@@ -623,6 +706,103 @@ void CMainFrame::OnViewFaultDisplay() {
 }
 
 // --- Help commands ------------------------------------------------------------------------------
+
+void CMainFrame::OnCommunicationSetup() {
+    if (links_ != nullptr && links_->monitor().link().IsUsbDirect())
+        notifier_.message(CCOMSelectDlg::UsbDirectText, CCOMSelectDlg::UsbDirectCaption,
+                          MessageIcon::Information);
+    CCOMSelectDlg dialog(doc_.settings(), links_.get(), notifier_, this, portLister_);
+    dialog.exec();
+    UpdateCommandUI();
+}
+
+void CMainFrame::SetControllerLinks(std::unique_ptr<ControllerLinks> links) {
+    links_ = std::move(links);
+}
+
+void CMainFrame::followUsb() {
+    if (links_ != nullptr && links_->followUsb())
+        UpdateCommandUI();
+}
+
+void CMainFrame::SetPowerEvents(PowerEvents* events) {
+    delete powerEvents_;
+    powerEvents_ = events;
+    if (powerEvents_ == nullptr)
+        return;
+    powerEvents_->setParent(this);
+    connect(powerEvents_, &PowerEvents::powerBroadcast, this, &CMainFrame::OnPowerBroadcast);
+}
+
+void CMainFrame::OnPowerBroadcast(int event) {
+    if ((event == 0 || event == PowerEvents::Suspend) && doc_.sampler() != nullptr)
+        doc_.sampler()->power_suspend(event);
+}
+
+void CMainFrame::OnHelpTopics() {
+    const QString guide = QDir(fromStd(doc_.appDir())).filePath(QString::fromLatin1(UserGuideFile));
+    if (QFileInfo(guide).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+        return;
+    notifier_.message(
+        QStringLiteral("The user guide %1 could not be opened.").arg(guide).toStdString(), "",
+        MessageIcon::Warning);
+}
+
+void CMainFrame::OnHelp() {
+    OnHelpTopics();
+}
+
+void CMainFrame::OnContextHelp() {
+    if (!QWhatsThis::inWhatsThisMode())
+        QWhatsThis::enterWhatsThisMode();
+}
+
+namespace {
+
+// Gives the keyboard focus to the first widget of `pane` that takes it from the keyboard.
+bool focusInto(QWidget* pane) {
+    QWidget* w = pane;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if ((w == pane || pane->isAncestorOf(w)) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        w = w->nextInFocusChain();
+        if (w == nullptr || w == pane)
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+void CMainFrame::cyclePane(int step) {
+    QList<QWidget*> panes{view_, graphControlsBar_, dashboardBar_};
+    panes.removeIf([](QWidget* pane) { return pane == nullptr || !pane->isVisible(); });
+    if (panes.isEmpty())
+        return;
+    const QWidget* focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < panes.size(); ++i)
+        if (focus != nullptr && (panes[i] == focus || panes[i]->isAncestorOf(focus)))
+            current = i;
+    const int count = static_cast<int>(panes.size());
+    int index = current < 0 ? (step > 0 ? -1 : count) : current;
+    for (int tried = 0; tried < count; ++tried) {
+        index = ((index + step) % count + count) % count;
+        if (index != current && focusInto(panes[index]))
+            return;
+    }
+}
+
+void CMainFrame::OnNextPane() {
+    cyclePane(1);
+}
+
+void CMainFrame::OnPreviousPane() {
+    cyclePane(-1);
+}
 
 void CMainFrame::OnGettingStarted() {
     // Modeless, so that the window behind stays usable.
@@ -675,6 +855,7 @@ void CMainFrame::restoreLayout() {
     if (!state.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
     viewerWasOpen_ = s.getInt(LayoutSection, DataViewerKey, 1) != 0;
+    statusBar()->setVisible(s.getInt(LayoutSection, StatusBarKey, 1) != 0);
 }
 
 void CMainFrame::saveLayout() {
@@ -682,6 +863,7 @@ void CMainFrame::saveLayout() {
     s.writeString(LayoutSection, GeometryKey, saveGeometry().toBase64().toStdString());
     s.writeString(LayoutSection, StateKey, saveState().toBase64().toStdString());
     s.writeInt(LayoutSection, DataViewerKey, viewer_ ? 1 : 0);
+    s.writeInt(LayoutSection, StatusBarKey, statusBar()->isHidden() ? 0 : 1);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -696,4 +878,20 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         faultDisplay_->hide();
     helpViewer_->hide();
     event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QString file = droppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended, so that the program the file came from is not kept waiting
+    // while the save question is open.
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenDocumentFile(file); }, Qt::QueuedConnection);
 }

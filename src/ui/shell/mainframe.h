@@ -2,7 +2,9 @@
 
 #include "controls/controlservices.h"
 #include "document/documenthooks.h"
+#include "shell/comselectdlg.h"
 #include "shell/documentundo.h"
+#include "shell/lockkeys.h"
 #include "shell/mainframecommands.h"
 #include "shell/qtuserchoices.h"
 #include "shell/recentfilelist.h"
@@ -12,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,8 @@ class CDataDisplay;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
+class ControllerLinks;
+class PowerEvents;
 class QDockWidget;
 class QLabel;
 class QPrinter;
@@ -44,6 +49,12 @@ public:
     static constexpr const char* CalibrationExtension = "gdc";
     static constexpr int MinimumTrackingSize = 450;
     static constexpr int CommandUpdateMs = 250;
+    // How often, while no port is chosen, the controller's USB device is looked for.
+    static constexpr int UsbCheckMs = 1000;
+    // The pause before the data viewer opens.
+    static constexpr int ViewerOpenDelayMs = 100;
+    // The user guide in the application directory (Help Topics, F1).
+    static constexpr const char* UserGuideFile = "UserGuide.html";
     // Where the window layout is kept in the settings.
     static constexpr const char* LayoutSection = "BarPositions";
 
@@ -66,6 +77,16 @@ public:
     void StartWithSimulator();
     // The About and Getting Started boxes, as the settings ask.
     void ShowStartupBoxes();
+    // The switch of the controller link (Communication Setup, USB devices coming and going).
+    // Without one the frame makes its own over the document's monitor.
+    void SetControllerLinks(std::unique_ptr<ControllerLinks> links);
+    ControllerLinks* controllerLinks() const { return links_.get(); }
+    // Where the suspend of the machine is heard (the frame takes it; default: logind).
+    void SetPowerEvents(PowerEvents* events);
+    // How Communication Setup lists the ports (default: the serial ports of sysfs).
+    void SetPortLister(CCOMSelectDlg::PortLister lister) { portLister_ = std::move(lister); }
+    // How the lock keys' states are read for the status bar (default: readLockKeyStates).
+    void SetLockKeyReader(std::function<LockKeyStates()> reader) { lockKeys_ = std::move(reader); }
 
     // --- commands -----------------------------------------------------------------------------
     void OnFileNew();
@@ -93,15 +114,29 @@ public:
     void OnEditCut();
     void OnEditCopy();
     void OnEditPaste();
+    void OnViewToolBar();
+    void OnViewStatusBar();
     void OnViewDashboard();
     void OnViewDashboardConfig();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
+    void OnCommunicationSetup();
+    void OnHelpTopics();
+    // F1 where no control has a help text of its own.
+    void OnHelp();
+    void OnContextHelp();
+    // F6 and Shift+F6: the keyboard focus goes to the next (previous) pane of the window: the
+    // tuning view, the graph controls bar, the dashboard.
+    void OnNextPane();
+    void OnPreviousPane();
     void OnGettingStarted();
     void OnAppAbout();
     // View > Configure System Settings and Initial Setup Wizard (also run by File New).
     void OpenSystemSettings();
     void RunSetupWizard();
+    // The machine is about to sleep (event 4) or asks whether it may (0): the live engine
+    // closes the link; the reconnection finds the controller after the wake-up.
+    void OnPowerBroadcast(int event);
 
     // --- help ---------------------------------------------------------------------------------
     // Shows the RTF file `name` of the application directory in the Tuning Help Viewer (for
@@ -130,11 +165,15 @@ public:
     SupportCommands& support() { return *support_; }
     QString statusText() const;
     QProgressBar* progressBar() const { return progress_; }
+    // The texts of the Caps Lock, Num Lock and Scroll Lock indicators ("" while off).
+    QStringList lockIndicatorTexts() const;
     // Enables and checks the commands as the state allows (also run periodically).
     void UpdateCommandUI();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void connectCommands();
@@ -153,6 +192,9 @@ private:
     bool saveModifiedIfNeeded();
     void onIdentificationRebuild();
     void openDataViewer(bool live);
+    void updateLockIndicators();
+    void cyclePane(int step);
+    void followUsb();
     void restoreLayout();
     void saveLayout();
 
@@ -171,11 +213,18 @@ private:
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
     QLabel* statusPane_ = nullptr;
+    QLabel* lockIndicators_[3] = {};
+    std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
     QProgressBar* progress_ = nullptr;
     QPointer<CDataDisplay> viewer_;
     CFaultDisplay* faultDisplay_ = nullptr;
     CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
     SettingsSheets* sheets_ = nullptr;
     QTimer* commandTimer_ = nullptr;
-    bool viewerWasOpen_ = true; // as the layout remembers it
+    std::unique_ptr<ControllerLinks> links_;
+    QTimer* usbTimer_ = nullptr;
+    PowerEvents* powerEvents_ = nullptr;
+    CCOMSelectDlg::PortLister portLister_;
+    bool viewerPending_ = false; // the data viewer opens after ViewerOpenDelayMs
+    bool viewerWasOpen_ = true;  // as the layout remembers it
 };

@@ -1,5 +1,7 @@
 #include "shell/mainframecommands.h"
 
+#include "shell/toolbaricons.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
@@ -10,22 +12,49 @@
 
 namespace {
 
-// A command; `prompt` is its status bar text and tool tip, separated by "\n".
-QAction* command(QMainWindow& window, const QString& text, const char* prompt,
-                 QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+// A command; `prompt` is its status bar text and tool tip, separated by "\n". The status text
+// also answers what's-this requests (context help on the command's button or menu item).
+QAction* command(QMainWindow& window, const QString& text, const char* prompt) {
     auto* action = new QAction(text, &window);
     const QStringList parts = QString::fromLatin1(prompt).split(QLatin1Char('\n'));
     action->setStatusTip(parts.value(0));
+    action->setWhatsThis(parts.value(0));
     if (parts.size() > 1)
         action->setToolTip(parts.value(1));
-    if (icon != QStyle::SP_CustomBase)
-        action->setIcon(window.style()->standardIcon(icon));
+    return action;
+}
+
+QAction* command(QMainWindow& window, const QString& text, const char* prompt,
+                 QStyle::StandardPixmap icon) {
+    QAction* action = command(window, text, prompt);
+    action->setIcon(window.style()->standardIcon(icon));
+    return action;
+}
+
+QAction* command(QMainWindow& window, const QString& text, const char* prompt, ToolGlyph icon) {
+    QAction* action = command(window, text, prompt);
+    action->setIcon(toolBarIcon(icon));
+    return action;
+}
+
+// A command that the feature carrying it out connects and enables.
+QAction* awaitingHandler(QAction* action) {
+    action->setEnabled(false);
     return action;
 }
 
 } // namespace
 
 MainFrameCommands::MainFrameCommands(QMainWindow& window) {
+    createFileCommands(window);
+    createEditCommands(window);
+    createViewCommands(window);
+    createHelpCommands(window);
+    createMenus(window);
+    createToolBar(window);
+}
+
+void MainFrameCommands::createFileCommands(QMainWindow& window) {
     fileNew =
         command(window, QObject::tr("&New"), "Create a new document\nNew", QStyle::SP_FileIcon);
     fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -45,17 +74,17 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     writeCalibration =
         command(window, QObject::tr("&Write Calibration to Controller"),
                 "Write the active file to the controller\nWrite calibration to controller",
-                QStyle::SP_ArrowUp);
+                ToolGlyph::WriteToController);
     readCalibration =
         command(window, QObject::tr("R&ead Calibration from Controller"),
                 "Read data from the controller to the current file\nRead calibration from "
                 "controller");
     compareCalibration =
-        command(window, QObject::tr("Co&mpare with Calibration..."),
+        command(window, QObject::tr("&Compare with Calibration..."),
                 "List the values that differ between the active file and another calibration file\n"
                 "Compare with calibration");
     verifyAfterWrite = command(
-        window, QObject::tr("&Verify After Write"),
+        window, QObject::tr("Verify A&fter Write"),
         "Read each written table back from the controller and compare it with what was sent\n"
         "Verify after write");
     verifyAfterWrite->setCheckable(true);
@@ -63,12 +92,13 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
         command(window, QObject::tr("S&tart Data Log"),
                 "Starts a new data logging session\nStart Data Log Session", QStyle::SP_MediaPlay);
     startDataLog->setShortcut(QKeySequence(Qt::Key_F5));
-    stopDataLog = command(window, QObject::tr("Stop Data &Log"),
+    // The menu shows both keys as the text after the tab.
+    stopDataLog = command(window, QObject::tr("Stop Data &Log\tF9 or ESC"),
                           "Ends the current data logging session\nEnd Data Log Session",
                           QStyle::SP_MediaStop);
     stopDataLog->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(Qt::Key_Escape)});
     print = command(window, QObject::tr("&Print..."), "Print the active document\nPrint",
-                    QStyle::SP_FileDialogDetailedView);
+                    ToolGlyph::Print);
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     printPreview =
         command(window, QObject::tr("Print Pre&view"), "Display full pages\nPrint Preview");
@@ -80,28 +110,37 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     }
     exit = command(window, QObject::tr("E&xit"),
                    "Quit the application; prompts to save documents\nExit");
+}
 
+void MainFrameCommands::createEditCommands(QMainWindow& window) {
     undo = command(window, QObject::tr("&Undo"), "Undo the last action\nUndo");
     undo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     redo = command(window, QObject::tr("&Redo"), "Redo the previously undone action\nRedo");
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    cut =
-        command(window, QObject::tr("Cu&t"), "Cut the selection and put it on the Clipboard\nCut");
+    cut = command(window, QObject::tr("Cu&t"), "Cut the selection and put it on the Clipboard\nCut",
+                  ToolGlyph::Cut);
     cut->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     copy = command(window, QObject::tr("&Copy"),
-                   "Copy the selection and put it on the Clipboard\nCopy");
+                   "Copy the selection and put it on the Clipboard\nCopy", ToolGlyph::Copy);
     copy->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    paste = command(window, QObject::tr("&Paste"), "Insert Clipboard contents\nPaste");
+    paste = command(window, QObject::tr("&Paste"), "Insert Clipboard contents\nPaste",
+                    ToolGlyph::Paste);
     paste->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+}
 
+void MainFrameCommands::createViewCommands(QMainWindow& window) {
+    viewToolBar =
+        command(window, QObject::tr("&Toolbar"), "Show or hide the toolbar\nToggle ToolBar");
+    viewStatusBar = command(window, QObject::tr("&Status Bar"),
+                            "Show or hide the status bar\nToggle StatusBar");
     viewDashboard = command(window, QObject::tr("&Dashboard"),
                             "Show or hide the dashboard to monitor live data\nShow/Hide Dashboard",
-                            QStyle::SP_TitleBarShadeButton);
+                            ToolGlyph::Dashboard);
     viewDashboardConfig = command(window, QObject::tr("Dash&board Configuration"),
                                   "Opens the Data Log Configuration window to allow dashboard and "
                                   "data logging variable views to be changed.");
@@ -113,25 +152,48 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
         "Opens the Controller Fault Display window, so that error messages from the controller "
         "may be viewed.\nShow Controller Fault Messages",
         QStyle::SP_MessageBoxWarning);
-    for (QAction* a : {viewDashboard, viewDataViewPanel, viewFaultDisplay})
+    for (QAction* a :
+         {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
         a->setCheckable(true);
-    viewSetupWizard = command(window, QObject::tr("Initial Setup &Wizard"),
-                              "Show the initial setup wizard\nShow Setup Wizard");
-    viewSystemSettings = command(window, QObject::tr("&Configure System Settings"),
-                                 "Show the system configuration settings\nShow System Settings",
-                                 QStyle::SP_FileDialogInfoView);
-    viewAdvancedSettings = command(
-        window, QObject::tr("Configure &Advanced Settings"),
-        "Show the Configure Advanced Settings window to allow advanced settings to be updated. "
-        "Most people won't need to do this!");
-    viewAdvancedSettings->setEnabled(false);
+    setupWizard = command(window, QObject::tr("Initial Setup &Wizard"),
+                          "Show the initial setup wizard\nShow Setup Wizard");
+    systemSettings = command(window, QObject::tr("&Configure System Settings"),
+                             "Show the system configuration settings\nShow System Settings",
+                             ToolGlyph::Settings);
+    advancedSettings = awaitingHandler(
+        command(window, QObject::tr("Configure &Advanced Settings"),
+                "Show the Configure Advanced Settings window to allow advanced settings to be "
+                "updated. Most people won't need to do this!"));
+    communicationSetup = command(window, QObject::tr("Co&mmunication Setup..."),
+                                 "Configure communication port parameters\nShow  Communication "
+                                 "Setup");
+}
 
+void MainFrameCommands::createHelpCommands(QMainWindow& window) {
+    helpTopics = command(window, QObject::tr("&Help Topics"), "List Help topics\nHelp Topics");
     gettingStarted = command(window, QObject::tr("&Getting Started..."),
                              "Displays the \"Getting Started\" information box\nGetting Started");
     about = command(window, QObject::tr("&About Torquill..."),
                     "Display program information, version number and copyright\nAbout",
                     QStyle::SP_MessageBoxInformation);
 
+    help = command(window, QObject::tr("Help"), "Display help for current task or command\nHelp");
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    contextHelp = command(window, QObject::tr("Context Help"),
+                          "Display help for clicked on buttons, menus and windows\nHelp",
+                          QStyle::SP_TitleBarContextHelpButton);
+    contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    nextPane =
+        command(window, QObject::tr("Next Pane"), "Switch to the next window pane\nNext Pane");
+    nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    previousPane = command(window, QObject::tr("Previous Pane"),
+                           "Switch back to the previous window pane\nPrevious Pane");
+    previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    // Keys of the whole window, with no menu item.
+    window.addActions({help, contextHelp, nextPane, previousPane});
+}
+
+void MainFrameCommands::createMenus(QMainWindow& window) {
     fileMenu = window.menuBar()->addMenu(QObject::tr("&File"));
     fileMenu->addActions({fileNew, fileOpen, fileSave, fileSaveAs});
     fileMenu->addAction(compareCalibration);
@@ -155,13 +217,23 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     editMenu->addActions({cut, copy, paste});
 
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
+    viewMenu->addActions({viewToolBar, viewStatusBar});
+    viewMenu->addSeparator();
     viewMenu->addActions({viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay});
     viewMenu->addSeparator();
-    viewMenu->addActions({viewSetupWizard, viewSystemSettings, viewAdvancedSettings});
+    viewMenu->addActions({setupWizard, systemSettings, advancedSettings});
+    viewMenu->addSeparator();
+    viewMenu->addAction(communicationSetup);
 
     helpMenu = window.menuBar()->addMenu(QObject::tr("&Help"));
-    helpMenu->addActions({gettingStarted, about});
+    helpMenu->addAction(helpTopics);
+    helpMenu->addSeparator();
+    helpMenu->addAction(gettingStarted);
+    helpMenu->addSeparator();
+    helpMenu->addAction(about);
+}
 
+void MainFrameCommands::createToolBar(QMainWindow& window) {
     toolBar = window.addToolBar(QObject::tr("Toolbar"));
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->addActions({fileNew, fileOpen, fileSave});
@@ -170,7 +242,9 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
     toolBar->addSeparator();
     toolBar->addActions({startDataLog, stopDataLog, viewDataViewPanel});
     toolBar->addSeparator();
-    toolBar->addActions({viewDashboard, viewFaultDisplay});
+    toolBar->addActions({cut, copy, paste});
     toolBar->addSeparator();
-    toolBar->addAction(about);
+    toolBar->addActions({systemSettings, viewDashboard, viewFaultDisplay});
+    toolBar->addSeparator();
+    toolBar->addActions({print, about, contextHelp});
 }

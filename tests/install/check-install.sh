@@ -1,0 +1,70 @@
+#!/bin/sh
+# Installs the build into a fresh temporary prefix and checks one side of the installed tree:
+#   tree           programs in bin/, data in share/torquill, and bin/torquill-cli finds its data
+#   desktop-entry  desktop-file-validate accepts the menu entry (skipped without the tool)
+#   mime-type      update-mime-database takes the calibration file type (skipped without it)
+# Exit 77 means skipped.
+set -eu
+check=$1
+build=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/torquill-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT INT TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+case "$check" in
+tree)
+    for f in bin/torquill bin/torquill-cli bin/torquill-sim \
+        share/torquill/PID4/5/generic.init share/torquill/UserGuide.html \
+        share/applications/torquill.desktop share/mime/packages/torquill.xml \
+        share/icons/hicolor/scalable/apps/torquill.svg \
+        share/icons/hicolor/48x48/apps/torquill.png \
+        share/icons/hicolor/256x256/apps/torquill.png; do
+        [ -e "$prefix/$f" ] || fail "$f is not installed"
+    done
+    [ ! -e "$prefix/share/torquill/CMakeLists.txt" ] || fail "build files are installed as data"
+    # The installed CLI finds the installed data by itself (no --app-dir, no environment):
+    # the same listing as the build tree's.
+    settings="$prefix/empty.ini"
+    : >"$settings"
+    installed=$(env -u TORQUILL_APP_DIR "$prefix/bin/torquill-cli" def listing --settings "$settings") ||
+        fail "installed torquill-cli def listing failed"
+    built=$(env -u TORQUILL_APP_DIR "$build/bin/torquill-cli" def listing --settings "$settings")
+    [ -n "$installed" ] || fail "empty listing"
+    # The same apart from where the data lies.
+    installed=$(printf '%s\n' "$installed" | sed "s|$prefix/share/torquill/|APPDIR/|")
+    built=$(printf '%s\n' "$built" | sed "s|$build/bin/|APPDIR/|")
+    [ "$installed" = "$built" ] || fail "the installed listing differs from the build tree's"
+    env -u TORQUILL_APP_DIR "$prefix/bin/torquill-cli" def check "$prefix/share/torquill" \
+        --settings "$settings" >/dev/null || fail "the installed data does not pass def check"
+    ;;
+desktop-entry)
+    command -v desktop-file-validate >/dev/null 2>&1 || {
+        echo "desktop-file-validate is not installed: skipped"
+        exit 77
+    }
+    desktop-file-validate "$prefix/share/applications/torquill.desktop" ||
+        fail "desktop-file-validate refuses the entry"
+    grep -qx 'MimeType=application/x-torquill-calibration;' \
+        "$prefix/share/applications/torquill.desktop" || fail "the entry opens no calibrations"
+    ;;
+mime-type)
+    command -v update-mime-database >/dev/null 2>&1 || {
+        echo "update-mime-database is not installed: skipped"
+        exit 77
+    }
+    update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
+    type="$prefix/share/mime/application/x-torquill-calibration.xml"
+    [ -f "$type" ] || fail "the calibration file type was not taken"
+    grep -q 'pattern="\*\.gdc"' "$type" || fail "the type does not cover *.gdc"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
+echo "ok: $check"
