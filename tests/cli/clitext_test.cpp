@@ -99,7 +99,7 @@ TEST(CliRun, EverySubcommandAnswersHelpWithItsOwnUsage) {
         {{"ports"}, "ports [--app-dir DIR]"},
         {{"controller", "identify"}, "controller identify --port PATH"},
         {{"controller", "read"}, "controller read --port PATH [--table N]"},
-        {{"controller", "write"}, "controller write --port PATH (--table N | --all) FILE.gdc"},
+        {{"controller", "write"}, "controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc"},
         {{"controller", "log"}, "controller log --port PATH --cal FILE.gdc"},
         {{"controller", "report"}, "controller report --port PATH"},
     };

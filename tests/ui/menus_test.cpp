@@ -379,6 +379,7 @@ private slots:
         CMainFrame& frame = *program_->frame;
         const QString path = dir_.filePath(QStringLiteral("Dropped.gdc"));
         QVERIFY(frame.DoSave(path));
+        watch_.script([](QWidget* wizard) { wizard->close(); }); // File New's Initial Setup
         frame.OnFileNew();
         QVERIFY(program_->doc->GetPathName().empty());
 
