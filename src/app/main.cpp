@@ -3,6 +3,7 @@
 #include "base/inifile.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
+#include "exitafterfirstpaint.h"
 #include "shell/appicon.h"
 #include "shell/controllerconnection.h"
 #include "shell/controllerlinks.h"
@@ -19,32 +20,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// For the start-up benchmark: with TORQUILL_BENCH_EXIT_AFTER_PAINT set, the program prints
-// "painted" once the main window has been painted for the first time, and ends.
-class ExitAfterFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            // After the rest of this paint pass (the window's children).
-            QTimer::singleShot(0, qApp, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool painted_ = false;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
