@@ -23,6 +23,7 @@ struct Picker : UserChoices {
         return answer;
     }
     bool SaveModified(const std::string&) override { return true; }
+    bool WriteWithoutTransmissionType() override { return false; }
 };
 
 } // namespace
