@@ -116,38 +116,16 @@ public:
     bool WriteWithoutTransmissionType() override { return false; }
 };
 
-struct LayoutField {
-    const char* name;
-    std::int32_t BlockLayout::*member;
-};
-
-constexpr std::array<LayoutField, 14> LayoutFields{{
-    {"$TotalBlockSize", &BlockLayout::totalBlockSize},
-    {"$DynamicBlockSize", &BlockLayout::dynamicBlockSize},
-    {"$NumDynamicTableCells", &BlockLayout::numDynamicTableCells},
-    {"$NumDynamicTableEntries", &BlockLayout::numDynamicTableEntries},
-    {"$DynamicBlockStart", &BlockLayout::dynamicBlockStart},
-    {"$DynamicBlockLayout", &BlockLayout::dynamicBlockLayout},
-    {"$DynamicInterpolation", &BlockLayout::dynamicInterpolation},
-    {"$StaticBlockSize", &BlockLayout::staticBlockSize},
-    {"$StaticBlockStart", &BlockLayout::staticBlockStart},
-    {"$NVMType", &BlockLayout::nvmType},
-    {"$CalBufferStart", &BlockLayout::calBufferStart},
-    {"$CalNVMStart", &BlockLayout::calNvmStart},
-    {"$CalNVMPageSize", &BlockLayout::calNvmPageSize},
-    {"$CalPSVBase", &BlockLayout::calPsvBase},
-}};
-
 // The layout keys whose values differ, as "$Key a (generic.init: b)".
 std::string layoutDifferences(const BlockLayout& a, const BlockLayout& generic) {
     std::string text;
-    const auto add = [&](const char* name, long va, long vb) {
+    const auto add = [&](const std::string& name, long va, long vb) {
         if (va != vb)
-            text += (text.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(va) +
+            text += (text.empty() ? "" : ", ") + name + " " + std::to_string(va) +
                     " (generic.init: " + std::to_string(vb) + ")";
     };
-    for (const LayoutField& f : LayoutFields)
-        add(f.name, a.*f.member, generic.*f.member);
+    for (const BlockLayoutKey& key : BlockLayoutKeys)
+        add(std::string(key.name), a.*key.member, generic.*key.member);
     add("$FlashBlockSize", a.flashBlockSize, generic.flashBlockSize);
     add("$CalBufferSize", a.calBufferSize, generic.calBufferSize);
     return text;

@@ -152,38 +152,21 @@ private:
 };
 
 bool DeclarationParser::readLayout(BlockLayout& layout) const {
-    static constexpr std::array<std::pair<std::string_view, std::int32_t BlockLayout::*>, 9>
-        required{{
-            {"$TotalBlockSize", &BlockLayout::totalBlockSize},
-            {"$DynamicBlockSize", &BlockLayout::dynamicBlockSize},
-            {"$NumDynamicTableCells", &BlockLayout::numDynamicTableCells},
-            {"$NumDynamicTableEntries", &BlockLayout::numDynamicTableEntries},
-            {"$DynamicBlockStart", &BlockLayout::dynamicBlockStart},
-            {"$DynamicBlockLayout", &BlockLayout::dynamicBlockLayout},
-            {"$DynamicInterpolation", &BlockLayout::dynamicInterpolation},
-            {"$StaticBlockSize", &BlockLayout::staticBlockSize},
-            {"$StaticBlockStart", &BlockLayout::staticBlockStart},
-        }};
-    for (const auto& [key, member] : required) {
+    for (std::size_t i = 0; i < BlockLayoutRequiredKeys; ++i) {
         std::int16_t v = 0;
-        if (def_.ReadEntryShort(key, v, SectionScope) != 1)
+        if (def_.ReadEntryShort(BlockLayoutKeys[i].name, v, SectionScope) != 1)
             return false;
-        layout.*member = v;
+        layout.*BlockLayoutKeys[i].member = v;
     }
-    if (def_.ReadEntryInt("$NVMType", layout.nvmType, SectionScope) != 1)
+    if (def_.ReadEntryInt(BlockLayoutKeys[BlockLayoutNvmTypeKey].name, layout.nvmType,
+                          SectionScope) != 1)
         return false;
-    static constexpr std::array<std::pair<std::string_view, std::int32_t BlockLayout::*>, 4>
-        optional32{{
-            {"$CalBufferStart", &BlockLayout::calBufferStart},
-            {"$CalNVMStart", &BlockLayout::calNvmStart},
-            {"$CalNVMPageSize", &BlockLayout::calNvmPageSize},
-            {"$CalPSVBase", &BlockLayout::calPsvBase},
-        }};
+    // $CalBufferStart, $CalNVMStart, $CalNVMPageSize, $CalPSVBase
     static constexpr std::array<std::int32_t, 4> defaults32{256, 0x7000, 1024, -1};
-    for (std::size_t i = 0; i < optional32.size(); ++i) {
-        layout.*optional32[i].second = defaults32[i];
-        def_.ReadEntryInt(optional32[i].first, layout.*optional32[i].second, SectionScope,
-                          defaults32[i]);
+    for (std::size_t i = 0; i < defaults32.size(); ++i) {
+        const BlockLayoutKey& key = BlockLayoutKeys[BlockLayoutNvmTypeKey + 1 + i];
+        layout.*key.member = defaults32[i];
+        def_.ReadEntryInt(key.name, layout.*key.member, SectionScope, defaults32[i]);
     }
     layout.flashBlockSize = 64;
     def_.ReadEntryShort("$FlashBlockSize", layout.flashBlockSize, SectionScope, 64);

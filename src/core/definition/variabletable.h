@@ -5,6 +5,7 @@
 #include "definition/tablestore.h"
 #include "definition/variableentry.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -40,6 +41,31 @@ struct BlockLayout {
     }
     bool operator==(const BlockLayout&) const = default;
 };
+
+// The 32-bit "$" keys of a layout and their fields: first the nine that a definition must give
+// (16-bit values), then $NVMType, then the optional transfer addresses.
+struct BlockLayoutKey {
+    std::string_view name;
+    std::int32_t BlockLayout::*member;
+};
+inline constexpr std::size_t BlockLayoutRequiredKeys = 9;
+inline constexpr std::size_t BlockLayoutNvmTypeKey = 9;
+inline constexpr std::array<BlockLayoutKey, 14> BlockLayoutKeys{{
+    {"$TotalBlockSize", &BlockLayout::totalBlockSize},
+    {"$DynamicBlockSize", &BlockLayout::dynamicBlockSize},
+    {"$NumDynamicTableCells", &BlockLayout::numDynamicTableCells},
+    {"$NumDynamicTableEntries", &BlockLayout::numDynamicTableEntries},
+    {"$DynamicBlockStart", &BlockLayout::dynamicBlockStart},
+    {"$DynamicBlockLayout", &BlockLayout::dynamicBlockLayout},
+    {"$DynamicInterpolation", &BlockLayout::dynamicInterpolation},
+    {"$StaticBlockSize", &BlockLayout::staticBlockSize},
+    {"$StaticBlockStart", &BlockLayout::staticBlockStart},
+    {"$NVMType", &BlockLayout::nvmType},
+    {"$CalBufferStart", &BlockLayout::calBufferStart},
+    {"$CalNVMStart", &BlockLayout::calNvmStart},
+    {"$CalNVMPageSize", &BlockLayout::calNvmPageSize},
+    {"$CalPSVBase", &BlockLayout::calPsvBase},
+}};
 
 // What parsing [Declarations] tells the controller monitor.
 class DeclarationsListener {
