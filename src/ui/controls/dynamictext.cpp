@@ -1,5 +1,6 @@
 #include "controls/dynamictext.h"
 
+#include <QResizeEvent>
 #include <QTextCursor>
 
 CDynamicText::CDynamicText(ControlPage* page, QWidget* parent)
@@ -36,4 +37,12 @@ void CDynamicText::focusInEvent(QFocusEvent* event) {
         cursor.clearSelection();
         setTextCursor(cursor);
     }
+}
+
+void CDynamicText::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    // A box about one line high has no room for scroll bars: its text scrolls with the cursor.
+    const bool oneLine = event->size().height() < 3 * fontMetrics().lineSpacing();
+    setVerticalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(oneLine ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
