@@ -205,13 +205,13 @@ DeclarationsResult DeclarationParser::parse(int rebuild) {
     if (walk(position, first, rest, stopped) == Step::Overflow) {
         // The old rows crowd out the new declarations: start again from an empty table.
         t_.ClearVariables(1);
-        t_.variableCount_ = 0;
+        t_.setVariableCount(0);
         rebuild_ = 1;
         index_.clear();
         position = 0;
         if (walk(position, first, rest, stopped) == Step::Overflow) {
             t_.notify(ArrayOverflowText, ArrayOverflowCaption, MessageIcon::Error);
-            t_.variableCount_ = MaxVariables;
+            t_.setVariableCount(MaxVariables);
             return DeclarationsResult::TooManyVariables;
         }
     }
@@ -258,7 +258,7 @@ DeclarationParser::Step DeclarationParser::declare(std::string_view name, std::s
         if (t_.variableCount_ + needed > MaxVariables)
             return Step::Overflow;
         i = t_.variableCount_;
-        t_.variableCount_ += needed;
+        t_.setVariableCount(i + needed);
         for (std::size_t k = i; k < i + needed; ++k) {
             rows[k].value = 0;
             rows[k].name.clear();
@@ -280,9 +280,10 @@ DeclarationParser::Step DeclarationParser::declare(std::string_view name, std::s
     runningAddress_ = static_cast<std::uint16_t>(address + autoAddressSize(kind));
 
     if (twoRows && i + 1 < MaxVariables) {
-        rows[i + 1].kind = VariableKind::Text;
+        VariableEntry& text = t_.row(i + 1); // a merged row may be the last in use
+        text.kind = VariableKind::Text;
         if (f.count == 2)
-            rows[i + 1].name = f.extra;
+            text.name = f.extra;
     }
     if (isTableKind(kind)) {
         row.setTable({.width = defaultCellWidth(kind)}); // no NVM start yet
@@ -338,7 +339,7 @@ void DeclarationParser::applyValueList(std::size_t rowIndex, std::string_view te
             row.setFloatValue(f);
     } else if (row.kind == VariableKind::Str) {
         if (rowIndex + 1 < MaxVariables)
-            t_.rows_[rowIndex + 1].name = list;
+            t_.row(rowIndex + 1).name = list;
     }
 }
 

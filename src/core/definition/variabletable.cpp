@@ -3,13 +3,31 @@
 #include <algorithm>
 
 VariableTable::VariableTable(TableStore& tables, Notifier* notifier)
-    : tables_(tables), notifier_(notifier), rows_(MaxVariables) {
+    : tables_(tables), notifier_(notifier) {
+    rows_.reserve(MaxVariables);
     storeFormulas_.reserve(MaxFormulas);
     loadFormulas_.reserve(MaxFormulas);
 }
 
+void VariableTable::growTo(std::size_t count) {
+    if (count > rows_.size())
+        rows_.resize(std::min(count, MaxVariables));
+}
+
 void VariableTable::setVariableCount(std::size_t count) {
     variableCount_ = std::min(count, MaxVariables);
+    growTo(variableCount_);
+}
+
+VariableEntry& VariableTable::row(std::size_t i) {
+    if (i < MaxVariables)
+        growTo(i + 1);
+    return rows_.at(i);
+}
+
+const VariableEntry& VariableTable::row(std::size_t i) const {
+    static const VariableEntry unwritten;
+    return i < rows_.size() || i >= MaxVariables ? rows_.at(i) : unwritten;
 }
 
 void VariableTable::ClearVariables(int level) {

@@ -159,8 +159,10 @@ public:
     std::size_t variableCount() const { return variableCount_; }
     // Sets the number of rows in use, at most MaxVariables.
     void setVariableCount(std::size_t count);
-    VariableEntry& row(std::size_t i) { return rows_.at(i); }
-    const VariableEntry& row(std::size_t i) const { return rows_.at(i); }
+    // Row i of MaxVariables; std::out_of_range past them. A row never written reads as a
+    // default VariableEntry. References to rows stay valid for the table's life.
+    VariableEntry& row(std::size_t i);
+    const VariableEntry& row(std::size_t i) const;
     std::span<VariableEntry> rows() { return {rows_.data(), variableCount_}; }
     std::span<const VariableEntry> rows() const { return {rows_.data(), variableCount_}; }
 
@@ -208,13 +210,16 @@ private:
 
     void notify(const std::string& text, const std::string& caption, MessageIcon icon) const;
     void unresolved(const char* text, std::string_view name) const;
+    // Makes rows 0..count-1 exist. Storage for MaxVariables rows is reserved at construction
+    // and filled only as far as rows are used, so a table costs what its definition declares.
+    void growTo(std::size_t count);
 
     TableStore& tables_;
     Notifier* notifier_ = nullptr;
     DeclarationsListener* listener_ = nullptr;
     std::uint16_t ownNumNvmTables_ = 0;
     std::uint16_t* numNvmTables_ = &ownNumNvmTables_;
-    std::vector<VariableEntry> rows_;
+    std::vector<VariableEntry> rows_; // at least variableCount_ rows, capacity MaxVariables
     std::size_t variableCount_ = 0;
     BlockLayout layout_;
     std::vector<std::string> storeFormulas_;
