@@ -89,8 +89,19 @@ struct Viewer {
 
 enum class Consumer { FilteredCopy, Viewer, Csv };
 
+// The viewer computes every item of up to three pages of 200 columns, the export every item of
+// every record: they take one input in eight and two in eight, so that the reader and the
+// filtered copy run at full speed on the rest.
 Consumer consumerOf(std::string_view input) {
-    return static_cast<Consumer>(std::hash<std::string_view>{}(input) % 3);
+    switch (std::hash<std::string_view>{}(input) % 8) {
+    case 0:
+        return Consumer::Viewer;
+    case 1:
+    case 2:
+        return Consumer::Csv;
+    default:
+        return Consumer::FilteredCopy;
+    }
 }
 
 } // namespace
@@ -125,13 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (consumer == Consumer::Viewer) {
         CDataViewerModel& v = viewer.model;
         if (v.OpenLogFile(source)) {
-            for (int i = 0; i < 2; ++i) {
-                v.Zoom((steps >> i) & 1 ? +1 : -1);
-                v.Scroll(static_cast<ViewerScroll>((steps >> (2 * i)) % 7), steps * (i + 1));
+            if (steps & 1)
+                v.Zoom(steps & 2 ? +1 : -1);
+            else
+                v.Scroll(static_cast<ViewerScroll>((steps >> 1) % 7), steps);
+            if (pick & 0x80) {
+                v.ApplyFilter(true, options);
+                v.Scroll(ViewerScroll::End);
+                v.ApplyFilter(false, options);
             }
-            v.ApplyFilter((pick & 0x80) != 0, options);
-            v.Scroll(ViewerScroll::End);
-            v.ApplyFilter(false, options);
         }
         v.CloseLog();
     }
