@@ -151,4 +151,24 @@ TEST(GraphAxes, LabelStepThinsColumnsAndNumericLabels) {
     EXPECT_EQ(columnLabels, 20u);
 }
 
+TEST(GraphAxes, ColumnLabelsThatWouldTouchAreLeftOutEvenly) {
+    GraphFixture g(1, 200); // labelled columns about 22 pixels apart
+    GraphStyle style;
+    style.labelStep = 10;
+    style.flags = 0xFF;
+    g.engine.SetStyle(style);
+    for (int c = 0; c < 200; c += 10)
+        g.engine.SetXLabel(c, "1234.56"); // 42 pixels wide
+
+    RecordingCanvas& canvas = g.draw();
+    std::vector<int> xs;
+    for (const auto& op : canvas.of(RecordingCanvas::Kind::TextOut))
+        if (op.align.vertical == TextVAlign::Top)
+            xs.push_back(op.x1);
+    ASSERT_EQ(xs.size(), 7u); // every third labelled column: 0, 30, ... 180
+    EXPECT_EQ(xs.front(), g.engine.ColumnToX(0));
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_GE(xs[i] - xs[i - 1], 42 + g.canvas.charWidth) << i;
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -421,15 +422,22 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
     canvas.setPen({kPenSolid, layout_.gridLineWidth, style_.gridColour});
     const int top = plotTop();
     const int every = std::max<int>(1, style_.labelStep);
+    // A column label that would touch the one before it is left out: on a narrow graph every
+    // other (or third...) label stays readable instead of all running together.
+    const int space = canvas.textExtent(" ").width;
+    int labelsEnd = std::numeric_limits<int>::min();
     for (int c = 0; c < pointCount_; c += every) {
         const int x = ColumnToX(static_cast<float>(c));
         if (flags & kGraphVerticalGrid) {
             canvas.moveTo(x, s.plotBottom + layout_.bottomMargin);
             canvas.lineTo(x, top);
         }
-        if (flags & kGraphHorizontalLabels)
-            canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY,
-                           labels_[c].view());
+        const std::string_view label = labels_[c].view();
+        const int half = canvas.textExtent(label).width / 2;
+        if ((flags & kGraphHorizontalLabels) && x - half >= labelsEnd) {
+            canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
+            labelsEnd = x + half + space;
+        }
     }
 
     canvas.setTextAlign({TextHAlign::Left, TextVAlign::Bottom});
