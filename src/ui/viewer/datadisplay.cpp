@@ -56,21 +56,21 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     connect(save_, &QPushButton::clicked, this, &CDataDisplay::OnSaveLogFile);
     connect(filter_, &QPushButton::clicked, this, &CDataDisplay::OnFilter);
 
-    auto* legendArea = new QScrollArea(this);
-    legendArea->setFrameShape(QFrame::NoFrame);
-    legendArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    legendArea->setWidgetResizable(true);
-    auto* legendHolder = new QWidget(legendArea);
+    legendArea_ = new QScrollArea(this);
+    legendArea_->setFrameShape(QFrame::NoFrame);
+    legendArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendArea_->setWidgetResizable(true);
+    auto* legendHolder = new QWidget(legendArea_);
     legendLayout_ = new QGridLayout(legendHolder);
     legendLayout_->setContentsMargins(8, 4, 4, 4);
     legendLayout_->setHorizontalSpacing(0);
     legendLayout_->setVerticalSpacing(10);
     legendLayout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    legendArea->setWidget(legendHolder);
+    legendArea_->setWidget(legendHolder);
 
     auto* band = new QHBoxLayout;
     band->addLayout(buttons);
-    band->addWidget(legendArea, 1);
+    band->addWidget(legendArea_, 1);
 
     graph_ = new ViewerGraph(*model_, this);
     connect(graph_, &ViewerGraph::navigated, this, &CDataDisplay::updateControls);
@@ -147,6 +147,9 @@ void CDataDisplay::BuildLegend() {
         legendLayout_->addWidget(entry, index % LegendRows, index / LegendRows);
         legend_.push_back(entry);
     }
+    // Every row stays in sight, also above the scroll bar of a narrow window.
+    legendArea_->setMinimumHeight(legendLayout_->parentWidget()->sizeHint().height() +
+                                  legendArea_->horizontalScrollBar()->sizeHint().height());
     graph_->update();
 }
 

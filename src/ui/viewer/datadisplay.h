@@ -12,6 +12,7 @@ class CDataViewerModel;
 class CGDXDoc;
 class LegendEntry;
 class QGridLayout;
+class QScrollArea;
 class QPushButton;
 class QLabel;
 class QScrollBar;
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<CDataViewerModel> model_;
     ViewerGraph* graph_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
+    QScrollArea* legendArea_ = nullptr;
     QGridLayout* legendLayout_ = nullptr;
     std::vector<LegendEntry*> legend_;
     QPushButton* open_ = nullptr;
