@@ -7,6 +7,7 @@
 // Before any Qt header: it has a member named like Qt's "emit" keyword.
 #include "simulatedprogram.h"
 
+#include "comm/xcu_monitor.h"
 #include "controls/dynamicbutton.h"
 #include "controls/dynamiccombobox.h"
 #include "controls/dynamicedit.h"
@@ -120,6 +121,7 @@ private slots:
     void newUserChoosesTheSimulatorAndRecordsALog();
     void systemSettingsRefusesFileNewAndChoosesTheTypeToo();
     void editOptionAndTypeChangesUndoAndRedo();
+    void identificationOfNewFirmwareShowsEveryPage();
     void everyPageOfEveryProductLaidOutAndPictured_data();
     void everyPageOfEveryProductLaidOutAndPictured();
 
@@ -195,6 +197,49 @@ void SettingsProgramTest::newUserChoosesTheSimulatorAndRecordsALog() {
     QVERIFY(frame.dataViewer()->OpenLogFile(log.toStdString()));
     QVERIFY(frame.dataViewer()->model().recordCount() >= Records);
     doc.SetModifiedFlag(false);
+}
+
+// A controller answering with another firmware, noticed while the dashboard is hidden: the
+// definition is loaded again, the calibration marked modified, System Settings opens by itself
+// and shows every page once (so that every option writes its state), and sampling resumes.
+void SettingsProgramTest::identificationOfNewFirmwareShowsEveryPage() {
+    SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")));
+    CMainFrame& frame = *p.frame;
+    CGDXDoc& doc = *p.doc;
+    SettingsSheets& sheets = frame.settingsSheets();
+    QVERIFY(QTest::qWaitFor([&] { return frame.dashboard()->active(); }, ConnectMs));
+    frame.OnViewDashboard(); // the live engine idles and identifies the controller now and then
+    QVERIFY(!sheets.settingsSheetOpen());
+    doc.SetModifiedFlag(false);
+
+    const auto newFirmware = [&] {
+        watch_.click(QStringLiteral("OK")); // "Controller or Software Revision Change"
+        doc.identification().FirmwareVersionMinor = 0xFFFF;
+        QVERIFY(QTest::qWaitFor([&] { return watch_.seen.size() == 1; }, ConnectMs));
+        QVERIFY(watch_.seen.front().startsWith(QStringLiteral("Controller or Software Revision")));
+        watch_.seen.clear();
+        QVERIFY(QTest::qWaitFor([&] { return doc.monitor()->sampling_gate_open(); }, ConnectMs));
+    };
+    newFirmware();
+    QVERIFY(frame.isWindowModified());
+    QVERIFY(sheets.settingsSheetOpen());
+    CDynamicPropertySheet* sheet = sheets.settingsSheet();
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("System Settings"));
+    QCOMPARE(sheet->activeIndex(), 0);
+
+    // The sheet open on another page: it is rebuilt and every page shown, ending on the first.
+    QVERIFY(sheet->pageCount() >= 3);
+    QVERIFY(sheet->SetActivePage(2));
+    QSignalSpy shown(sheet->tabs(), &QTabWidget::currentChanged);
+    newFirmware();
+    QSet<int> visited;
+    for (const QList<QVariant>& change : shown)
+        visited << change.at(0).toInt();
+    for (int i = 0; i < sheet->pageCount(); ++i)
+        QVERIFY2(visited.contains(i) || sheet->page(i)->isPlaceholder(),
+                 qPrintable(QString::number(i)));
+    QCOMPARE(sheet->activeIndex(), 0);
+    QCOMPARE(sheets.settingsSheet(), sheet);
 }
 
 void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
