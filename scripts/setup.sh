@@ -27,10 +27,17 @@ if [ -n "$missing" ]; then
 fi
 
 build="$root/build"
-# The test command treats every warning as an error; a build to run the program does not.
+# The test command treats every warning as an error, and keeps line tables only (-g1: stack
+# traces still name files and lines) to build a third quicker; a build to run the program keeps
+# full debug information and does not stop at warnings.
 werror=OFF
-[ "$mode" = test ] && werror=ON
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_WERROR=$werror
+flags="-O2 -g -DNDEBUG"
+if [ "$mode" = test ]; then
+    werror=ON
+    flags="-O2 -g1 -DNDEBUG"
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_WERROR=$werror \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags"
 cmake --build "$build" -j "$jobs"
 
 case "$mode" in
