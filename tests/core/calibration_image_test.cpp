@@ -277,6 +277,18 @@ TEST(ImageLimits, RowsOutsideTheImageOrTheStoreAreRefused) {
     }
 }
 
+TEST(ImageLimits, AHugeInterpolationFactorDoesNotWrapTheCellLimit) {
+    // 9 * 477218589 + 1 does not fit an int; wrapped, it would refuse a 10-cell table.
+    VariableEntry row;
+    row.kind = VariableKind::T8;
+    row.address = 0;
+    row.count = 10;
+    row.setTable({.nvmStart = 0, .cells = 10, .width = 1});
+    BlockLayout layout;
+    layout.dynamicInterpolation = 477218589;
+    EXPECT_EQ(PlaceImageRow(row, layout, 64).status, ImageRowStatus::InImage);
+}
+
 TEST(ImageLimits, RowsBeforeARefusedOneStayWritten) {
     DocFixture f;
     ASSERT_TRUE(f.define(testDefinition("A I8 1:0 Def:0x42\nB I8 1:0x10 Def:1\nC I8 1:1 Def:2")));

@@ -75,7 +75,8 @@ ImageRowPlace placeTable(const VariableEntry& row, const BlockLayout& layout,
         place.status = ImageRowStatus::NoNvmStart;
     else if (d.width != 1 && d.width != 2)
         place.status = ImageRowStatus::CellWidth;
-    else if (d.cells > (CellsPerTable - 1) * layout.dynamicInterpolation + 1)
+    else if (d.cells >
+             (CellsPerTable - 1) * static_cast<long long>(layout.dynamicInterpolation) + 1)
         place.status = ImageRowStatus::TooManyCells;
     else if (place.offset < 0 ||
              place.offset + static_cast<long long>(place.bytes) > static_cast<long long>(imageSize))
