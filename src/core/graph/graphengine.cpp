@@ -432,9 +432,11 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
             canvas.moveTo(x, s.plotBottom + layout_.bottomMargin);
             canvas.lineTo(x, top);
         }
+        if (!(flags & kGraphHorizontalLabels))
+            continue;
         const std::string_view label = labels_[c].view();
         const int half = canvas.textExtent(label).width / 2;
-        if ((flags & kGraphHorizontalLabels) && x - half >= labelsEnd) {
+        if (x - half >= labelsEnd) {
             canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
             labelsEnd = x + half + space;
         }
