@@ -102,6 +102,20 @@ private slots:
         QCOMPARE(s.settings.getInt(CDataViewerModel::ViewerItemsSection, "Tach1", 1), 0);
     }
 
+    // On a narrow window the legend scrolls sideways; its scroll bar covers no row.
+    void narrowWindowShowsEveryLegendRow() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.resize(560, 560);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        for (LegendEntry* entry : viewer.legend()) {
+            const QWidget* viewport = entry->parentWidget()->parentWidget();
+            const int bottom = entry->mapTo(viewport, QPoint(0, entry->height())).y();
+            QVERIFY2(bottom <= viewport->height(), qPrintable(entry->name()));
+        }
+    }
+
     void filterCaptionsAndCancel() {
         SimulatorDoc s;
         CDataDisplay viewer(s.doc);
