@@ -13,8 +13,10 @@
 #include "tuning/gdxview.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -283,6 +285,13 @@ void TuningViewTest::everyProductShowsItsCurvesWithTheLiveCursor() {
         },
         10000));
     QTest::qWait(300);
+    // The bar's rows fit beside its scroll bar (the simulator's rows need one at this height).
+    const auto* scroll = qobject_cast<QScrollArea*>(frame.graphControlsBar()->widget());
+    QVERIFY(scroll != nullptr);
+    QVERIFY2(scroll->viewport()->width() >= frame.graphControls()->minimumWidth(),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(scroll->viewport()->width())
+                            .arg(frame.graphControls()->minimumWidth())));
     QVERIFY(frame.grab().save(outputPath(QStringLiteral("tuning-%1.png").arg(product))));
 }
 

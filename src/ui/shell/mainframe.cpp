@@ -182,14 +182,14 @@ void CMainFrame::createGraphControlsBar() {
     };
     connect(graphControlsBar_, &QDockWidget::topLevelChanged, this, closable);
     closable(false);
-    graphControls_->BuildGraphControls(true);
-    const auto fitBar = [this, scroll] {
+    // The bar's width follows its rows (their texts differ between definitions), with room
+    // for the scroll bar a short window shows beside them.
+    connect(graphControls_, &CDynamicDialogBar::rebuilt, scroll, [this, scroll] {
         scroll->setMinimumWidth(graphControls_->sizeHint().width() +
                                 scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    };
-    fitBar();
-    connect(graphControls_, &CDynamicDialogBar::edited, this, [this, fitBar] {
-        fitBar();
+    });
+    graphControls_->BuildGraphControls(true);
+    connect(graphControls_, &CDynamicDialogBar::edited, this, [this] {
         if (sheets_ != nullptr)
             sheets_->Refresh(); // a control button may have switched a setting
         UpdateCommandUI();

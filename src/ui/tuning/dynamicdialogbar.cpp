@@ -120,6 +120,7 @@ bool CDynamicDialogBar::BuildGraphControls(bool fill) {
         createRow(i);
     setMinimumSize(width_, height_ + Left);
     updateGeometry();
+    emit rebuilt();
     if (fill)
         doc_.FillGraph();
     view_.update();

@@ -58,6 +58,8 @@ public:
 signals:
     // A click changed the calibration or the curves shown.
     void edited();
+    // The rows were built anew; the bar's size hint may have changed.
+    void rebuilt();
 
 private:
     void clearRows();
