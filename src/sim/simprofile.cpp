@@ -97,6 +97,20 @@ std::array<int, SimFaultClassCount> streamingFaultBits() {
     return bits;
 }
 
+// The learn memory where the diagnostic report looks for it: RAM up to 0x2800, flash up to
+// 0x29800.
+SimLearnMemory reportLearnMemory() {
+    SimLearnMemory m;
+    m.dynamicFlash = 0x18000;
+    m.tableBytes = 2048;
+    m.tables = 16;
+    m.initialFlash = 0x29000;
+    m.currentRam = 0x1D40;
+    m.solenoidTempRam = 0x14FE;
+    m.solenoidRam = {0x1508, 0x150C, 0x1514, 0x1510, 0x150E, 0x1516, 0x1512};
+    return m;
+}
+
 std::vector<SimField> polledRamFields() {
     using S = SimSignal;
     return {
@@ -275,13 +289,7 @@ SimProfile SimProfile::pid6() {
         {SimSettingKind::LineTrim, 0x04A, 2},      {SimSettingKind::AdaptEnable, 0x04C, 1},
         {SimSettingKind::LearnMinTemp, 0x06A, 1},  {SimSettingKind::LearnMaxTemp, 0x06B, 1},
     };
-    p.learn.dynamicFlash = 0x18000;
-    p.learn.tableBytes = 2048;
-    p.learn.tables = 16;
-    p.learn.initialFlash = 0x29000;
-    p.learn.currentRam = 0x1D40;
-    p.learn.solenoidTempRam = 0x14FE;
-    p.learn.solenoidRam = {0x1508, 0x150C, 0x1514, 0x1510, 0x150E, 0x1516, 0x1512};
+    p.learn = reportLearnMemory();
     return p;
 }
 
@@ -296,14 +304,14 @@ SimProfile SimProfile::pid205() {
     p.tableCount = 2;
     p.countWord = 2;
     p.tableSize = 512;
-    p.ramSize = 4096;
+    p.ramSize = 10240; // the diagnostic report reads up to 0x2800
     p.gears = 5;
     p.bufferStart = 0x0100;
     p.bufferSize = 512;
     p.flashStart = 0x8000;
     p.tableStride = 0x400;
     p.flashBlockSize = 64;
-    p.flashSize = 0x8800;
+    p.flashSize = 0x2A000;
     p.fields = streamingFields();
     p.faultBits = streamingFaultBits();
     SimVehicle& v = p.vehicle;
@@ -326,6 +334,7 @@ SimProfile SimProfile::pid205() {
         {SimSettingKind::TccMinGear, 0x12, 1},  {SimSettingKind::TccEnable, 0x08, 4, 0x02},
         {SimSettingKind::LineTrim, 0x16, 2},
     };
+    p.learn = reportLearnMemory();
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,8 @@ std::string listing(CGDXDoc& doc) {
 }
 
 struct ReportRig : ControllerDoc {
-    ReportRig() : ControllerDoc(SimProfile::pid6()) {}
+    explicit ReportRig(SimProfile profile = SimProfile::pid6())
+        : ControllerDoc(std::move(profile)) {}
     CDiagnosticReport report() { return CDiagnosticReport(*doc, dir.path(), fixedTime); }
     ScratchDir dir;
 };
@@ -155,6 +157,23 @@ TEST(DiagnosticReportSim, HistoryRowsHaveFifteenCellsOfSix) {
     }
     EXPECT_GT(rows, 17);
     EXPECT_GT(validated, 0);
+}
+
+// The built-in demo controller keeps learn memory where the report reads it, so the report can
+// be tried without the six-speed controller.
+TEST(DiagnosticReportSim, TheDemoControllerHasEverythingTheReportReads) {
+    ReportRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.identifyAndUse("TransSim.def"));
+    rig.monitor().open_sampling_gate();
+    CDiagnosticReport report = rig.report();
+    std::string name = CDiagnosticReport::BaseName;
+    ASSERT_TRUE(report.WriteDiagnosticReport(name));
+    EXPECT_TRUE(report.ReadsComplete());
+    EXPECT_TRUE(rig.notifier.messages.empty());
+    const std::string text = readFile(report.TextPath(name));
+    EXPECT_EQ(text.find("Read failed"), std::string::npos);
+    EXPECT_EQ(text.find("6553.5"), std::string::npos) << "solenoid checks read from memory it has";
 }
 
 TEST(DiagnosticReportSim, AControllerThatStopsAnsweringIsReportedAsNotRead) {
