@@ -3,6 +3,7 @@
 // files it writes, and a controller that stops answering.
 #include "report/diagnosticreport.h"
 #include "support/controllerdoc.h"
+#include "support/reporttime.h"
 #include "support/scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,6 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::tm fixedTime() {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 14;
-    t.tm_hour = 15;
-    t.tm_min = 40;
-    t.tm_sec = 12;
-    return t;
 }
 
 // The controller's memory as the virtual controller holds it.

@@ -10,6 +10,7 @@
 #include "report/supportmail.h"
 #include "shell/supportcommands.h"
 #include "simulatedprogram.h"
+#include "support/reporttime.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,17 +23,6 @@
 #include <memory>
 
 namespace {
-
-std::tm fixedTime() {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 14;
-    t.tm_hour = 15;
-    t.tm_min = 40;
-    t.tm_sec = 12;
-    return t;
-}
 
 constexpr const char* ReportName = "DiagnosticReport_Dec14,2026_15.40.12";
 
