@@ -372,6 +372,13 @@ void SettingsProgramTest::everyPageOfEveryProductLaidOutAndPictured() {
     QFETCH(QString, product);
     SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")), product.toStdString());
     CMainFrame& frame = *p.frame;
+    // Identified, and whatever the identification rebuilt is done.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return p.doc->monitor()->connected() == 1 && p.doc->monitor()->sampling_gate_open();
+        },
+        ConnectMs));
+    QVERIFY(!p.doc->IsModified());
     frame.OpenSystemSettings();
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
     QVERIFY(sheet != nullptr);
@@ -390,7 +397,8 @@ void SettingsProgramTest::everyPageOfEveryProductLaidOutAndPictured() {
         QVERIFY(sheet->grab().save(outputPath(name)));
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-    p.doc->SetModifiedFlag(false);
+    // Looking at the pages of the controller's calibration changes none of its settings.
+    QVERIFY(!p.doc->IsModified());
 }
 
 QTEST_MAIN(SettingsProgramTest)

@@ -101,6 +101,11 @@ bool CalibrationChange::empty() const {
            !optionValues_ && !definitionText_ && !declared_ && !traces_;
 }
 
+bool CalibrationChange::onlyOptionValues() const {
+    return optionValues_ && !identity_ && !rowCount_ && rows_.empty() && tables_.empty() &&
+           !display_ && !definitionText_ && !declared_ && !traces_;
+}
+
 void CalibrationChange::Apply(CGDXDoc& doc, bool after) const {
     if (definitionText_)
         doc.definition().setText(side(*definitionText_, after));

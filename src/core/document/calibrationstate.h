@@ -49,6 +49,9 @@ public:
     static CalibrationChange Between(const CalibrationState& before, const CalibrationState& after);
 
     bool empty() const;
+    // Whether the option values text is all that changed (a page recording the choices it
+    // made from the calibration's bits).
+    bool onlyOptionValues() const;
     // Puts the state before (undo) or after (redo) the change into the document; a changed
     // block layout also tells the monitor its NVM type. Marks nothing modified and refreshes
     // nothing: the caller does.

@@ -70,7 +70,11 @@ void DocumentUndo::outside(const std::function<void()>& work) {
     }
     const CalibrationState before = CalibrationState::Capture(doc_);
     work();
-    if (CalibrationChange::Between(before, CalibrationState::Capture(doc_)).empty())
+    const CalibrationChange change =
+        CalibrationChange::Between(before, CalibrationState::Capture(doc_));
+    // Pages record the choices they read from the calibration as option values; that alone
+    // changes no setting and leaves the document as saved.
+    if (change.empty() || change.onlyOptionValues())
         return;
     stack_.resetClean();
     doc_.SetModifiedFlag(true);

@@ -31,9 +31,9 @@ public:
     // around it is rebuilt) is part of that one.
     void record(const QString& text, const std::function<void()>& edit, int mergeKey = 0);
     // Runs `work` that may change the calibration without being a step of the history
-    // (building a settings page writes its options' states): when it changed anything, the
-    // document is modified and no state of the history is the saved one any more. Inside a
-    // recorded edit it is part of that edit.
+    // (building a settings page writes its options' states): when it changed anything but the
+    // option values text, the document is modified and no state of the history is the saved
+    // one any more. Inside a recorded edit it is part of that edit.
     void outside(const std::function<void()>& work);
     // The same for an edit that spans several events (a drag): begin before the first, commit
     // after the last. A begin while one is open restarts it.
