@@ -3,6 +3,7 @@
 // HTML checked by tidy as HTML 4.01 Strict.
 #include "report/diagnosticreport.h"
 #include "report/reportlayout.h"
+#include "support/reporttime.h"
 #include "support/scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -217,12 +218,9 @@ TEST(DiagnosticReport, RegionsNotReadShowDashesAndSaySo) {
 }
 
 TEST(DiagnosticReport, NamesAndRunTimeInEnglish) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
+    std::tm t = fixedTime(); // one-digit day, hour and second are padded
     t.tm_mday = 4;
     t.tm_hour = 5;
-    t.tm_min = 40;
     t.tm_sec = 2;
     EXPECT_EQ(CDiagnosticReport::NameSuffix(t), "_Dec04,2026_05.40.02");
     EXPECT_EQ(CDiagnosticReport::RunTimeText(t), "Dec 04, 2026 05:40:02");
