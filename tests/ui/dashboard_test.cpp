@@ -66,17 +66,7 @@ struct Document {
     CGDXDoc doc;
 };
 
-// The program with the built-in virtual controller, and what the tests look up in it.
-struct Program : SimulatedProgram {
-    using SimulatedProgram::SimulatedProgram;
-    std::vector<DashboardDisplay*> displays() const {
-        std::vector<DashboardDisplay*> shown;
-        for (int slot = 0; slot < 100; ++slot)
-            if (DashboardDisplay* d = frame->dashboard()->display(slot))
-                shown.push_back(d);
-        return shown;
-    }
-};
+using Program = SimulatedProgram;
 
 } // namespace
 

@@ -266,6 +266,8 @@ private slots:
         for (QAction* a : expected)
             if (a != nullptr)
                 QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        // The picture with live values, not the moment between connecting and the first frame.
+        QVERIFY(QTest::qWaitFor([&] { return program_->dashboardFilled(); }, 5000));
         QVERIFY(program_->frame->grab().save(outputPath(QStringLiteral("mainwindow-bars.png"))));
     }
 

@@ -57,6 +57,7 @@ private slots:
         QVERIFY2(watch.seen.isEmpty(), qPrintable(watch.seen.join('\n')));
         QCOMPARE(QString::fromStdString(p.doc->identity().definitionFileName), definition);
         QCOMPARE(p.frame->statusText(), status);
+        QVERIFY(QTest::qWaitFor([&] { return p.dashboardFilled(); }, ConnectMs));
         QVERIFY(p.frame->grab().save(outputPath("sample-" + product + ".png")));
     }
 

@@ -6,6 +6,8 @@
 #include "base/inifile.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
+#include "live/dashboard.h"
+#include "live/dashboarddisplay.h"
 #include "shell/controllerconnection.h"
 #include "shell/controllerlinks.h"
 #include "shell/mainframe.h"
@@ -15,8 +17,10 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Where the UI tests leave their screenshots: <build>/test-output/ui/.
 inline QString outputPath(const QString& name) {
@@ -44,6 +48,22 @@ struct SimulatedProgram {
         frame->resize(1100, 680);
         frame->show();
     }
+    // The dashboard's displays, in slot order.
+    std::vector<DashboardDisplay*> displays() const {
+        std::vector<DashboardDisplay*> shown;
+        for (int slot = 0; slot < 100; ++slot)
+            if (DashboardDisplay* d = frame->dashboard()->display(slot))
+                shown.push_back(d);
+        return shown;
+    }
+    // Whether every display has shown a live value (a polled controller fills them in turn).
+    bool dashboardFilled() const {
+        const std::vector<DashboardDisplay*> shown = displays();
+        return !shown.empty() &&
+               std::all_of(shown.begin(), shown.end(),
+                           [](const DashboardDisplay* d) { return d->isEnabled(); });
+    }
+
     ~SimulatedProgram() {
         frame.reset();
         doc.reset();

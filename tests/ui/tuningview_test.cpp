@@ -284,7 +284,7 @@ void TuningViewTest::everyProductShowsItsCurvesWithTheLiveCursor() {
             return x >= 0 && y >= 0;
         },
         10000));
-    QTest::qWait(300);
+    QVERIFY(QTest::qWaitFor([&] { return p.dashboardFilled(); }, 10000));
     // The bar's rows fit beside its scroll bar (the simulator's rows need one at this height).
     const auto* scroll = qobject_cast<QScrollArea*>(frame.graphControlsBar()->widget());
     QVERIFY(scroll != nullptr);
