@@ -27,23 +27,6 @@ namespace {
 constexpr double MaxSeconds = 24.0 * 3600.0;
 constexpr auto TickStep = std::chrono::milliseconds(10);
 
-// The window side of the recording: an identification that switched the definition asks for a
-// rebuild, which the recording loop carries out after the current tick (there are no views).
-class RecordingHooks : public DocumentHooks {
-public:
-    void RequestIdentificationRebuild() override { rebuildRequested = true; }
-    bool rebuildRequested = false;
-};
-
-// Marks the document modified and opens the sampling gate the identification closed.
-void followRebuild(RecordingHooks& hooks, CGDXDoc& doc, CXCU_Monitor& monitor) {
-    if (!hooks.rebuildRequested)
-        return;
-    hooks.rebuildRequested = false;
-    doc.OnIdentificationRebuild();
-    monitor.open_sampling_gate();
-}
-
 } // namespace
 
 // controller log --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]
@@ -71,8 +54,6 @@ int cmdControllerLog(CliContext& ctx) {
     CXCU_Monitor& monitor = *owned;
     CGDXDoc doc(messages, settings, ctx.appDir, std::move(owned), &timer);
     LiveSampler& sampler = *doc.sampler();
-    RecordingHooks hooks;
-    doc.setHooks(&hooks);
     // Loading identifies the controller as the program does when it connects (when one
     // answers): another product's controller reloads the definition from its directory.
     if (!OpenCalibrationFile(doc, cal).ok())
@@ -84,7 +65,7 @@ int cmdControllerLog(CliContext& ctx) {
     const std::string refused = messages.lastError("");
     if (!refused.empty())
         return ctx.fail(cal + ": " + refused);
-    followRebuild(hooks, doc, monitor);
+    timer.advance(0); // the rebuild of an identification that switched the definition
     if (monitor.nvm_type() <= 2)
         return ctx.fail(cal + ": its controller is polled (NVM type " +
                         std::to_string(monitor.nvm_type()) +
@@ -112,9 +93,9 @@ int cmdControllerLog(CliContext& ctx) {
         const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
                                       .count();
+        // Also runs the rebuild after a reconnection that found another controller.
         timer.advance(static_cast<int>(elapsed - ticked));
         ticked = elapsed;
-        followRebuild(hooks, doc, monitor); // a reconnection found another controller
     }
     const std::vector<double> losses = sampler.log_stream_losses();
     sampler.unload_data_items(1);

@@ -188,27 +188,31 @@ TEST(Identify, RevisionChangeReloadsAndWarnsOnce) {
               "The revision level of the connected controller is different than the last known "
               "controller, or the tuning software version has changed.  Please recheck all of "
               "your settings to insure that they are valid for your application.");
-    // The views are rebuilt after the command; the gate stays closed until then.
-    EXPECT_EQ(rig.hooks.calls, std::vector<std::string>{"RebuildRequest"});
+    // The views are rebuilt once the command has ended; the identification holds the link
+    // (no sampling) until 400 ms after the rebuild, then gives it back by itself.
+    EXPECT_TRUE(rig.hooks.calls.empty());
     EXPECT_FALSE(rig.monitor().sampling_gate_open());
-    // What the UI's deferred call runs; it opens the gate 400 ms later.
-    rig.doc->OnIdentificationRebuild();
-    EXPECT_EQ(rig.hooks.calls,
-              (std::vector<std::string>{"RebuildRequest", "Modified", "RefreshViews(full)",
-                                        "RefreshSettingsSheet(open)"}));
+    rig.timer.advance(0);
+    const std::vector<std::string> rebuild{"Modified", "RefreshViews(full)",
+                                           "RefreshSettingsSheet(open)", "Rebuilt"};
+    EXPECT_EQ(rig.hooks.calls, rebuild);
     EXPECT_TRUE(rig.doc->IsModified());
-    rig.hooks.calls.resize(1);
+    rig.timer.advance(CGDXDoc::IdentificationRebuildDelayMs - 1);
+    EXPECT_FALSE(rig.monitor().sampling_gate_open());
+    rig.timer.advance(1);
+    EXPECT_TRUE(rig.monitor().sampling_gate_open());
+    EXPECT_EQ(rig.monitor().hold_count(), 0);
 
-    rig.monitor().open_sampling_gate();
     ASSERT_TRUE(rig.doc->IdentifyController(0, true));
     EXPECT_EQ(rig.notifier.messages.size(), 1u) << "shown once";
-    EXPECT_EQ(rig.hooks.calls.size(), 1u);
+    EXPECT_EQ(rig.timer.pendingShots(), 0u) << "no change, no rebuild";
 
     // Without warn the reload happens silently.
     rig.doc->identification().FirmwareVersionMinor = 0xFFFF;
     ASSERT_TRUE(rig.doc->IdentifyController(0, false));
+    rig.timer.advance(0);
     EXPECT_EQ(rig.notifier.messages.size(), 1u);
-    EXPECT_EQ(rig.hooks.calls.size(), 2u);
+    EXPECT_EQ(rig.hooks.calls.back(), "Rebuilt");
 }
 
 TEST(Identify, NoControllerAnswers) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -160,9 +161,60 @@ TEST(MonitorConnection, TimerTicksOnlyThroughAnOpenGate) {
     rig.sampler->attach_identifier(&doc);
     timer.advance(3000);
     EXPECT_EQ(doc.identifications, 0); // the gate starts closed
-    rig.monitor->open_sampling_gate();
+    rig.monitor->arm_sampling(true);
     timer.advance(2000);
     EXPECT_EQ(doc.identifications, 2); // one reconnection attempt per second
+}
+
+// Holds nest: the first stops the stream, the last starts it again (once, with the rate asked
+// for meanwhile) and only then opens the gate; no tick talks to the controller in between.
+TEST(MonitorHold, NestedHoldsOwnTheLinkUntilTheLastGoes) {
+    ManualTimerService timer;
+    FakeDocument doc;
+    SimRig rig(SimProfile::pid6(), &timer);
+    rig.monitor->attach_document(&doc);
+    rig.sampler->attach_identifier(&doc);
+    rig.monitor->arm_sampling(true);
+    int missed = 0;
+    rig.monitor->set_stream_reader([&] {
+        char frame[64];
+        missed = rig.link->Read(frame, 64, true) == 64 ? 0 : missed + 1;
+        return missed <= 2;
+    });
+    rig.monitor->set_stream_parameters(10, 3);
+    ASSERT_EQ(rig.monitor->start_stream(10, 3), 1);
+    rig.pc();
+
+    std::optional<CXCU_Monitor::LinkHold> outer(rig.monitor->hold_link());
+    EXPECT_EQ(rig.pc(), "s0000");
+    EXPECT_FALSE(rig.monitor->stream_reader_running());
+    CXCU_Monitor::LinkHold inner = rig.monitor->hold_link();
+    EXPECT_EQ(rig.monitor->hold_count(), 2);
+    EXPECT_EQ(rig.monitor->start_stream(20, 3), 1) << "recorded, not sent";
+    timer.advance(3000); // not connected: each tick would identify
+    EXPECT_EQ(doc.identifications, 0);
+    EXPECT_FALSE(rig.monitor->sampling_gate_open());
+
+    CXCU_Monitor::LinkHold moved = std::move(inner);
+    inner.release(); // gave its hold away: nothing
+    EXPECT_EQ(rig.monitor->hold_count(), 2);
+    moved.release();
+    EXPECT_EQ(rig.pc(), "");
+    EXPECT_FALSE(rig.monitor->sampling_gate_open());
+    outer.reset();
+    EXPECT_EQ(rig.pc(), "s1403") << "started once, at the rate asked for under the hold";
+    EXPECT_TRUE(rig.monitor->sampling_gate_open());
+    EXPECT_TRUE(rig.controller->streaming());
+
+    // stop_stream under a hold: the stream stays stopped afterwards.
+    {
+        const CXCU_Monitor::LinkHold hold = rig.monitor->hold_link();
+        rig.monitor->stop_stream();
+    }
+    EXPECT_EQ(rig.pc(), "s0000");
+    EXPECT_FALSE(rig.controller->streaming());
+    timer.advance(1000);
+    EXPECT_EQ(doc.identifications, 1) << "the gate is open again";
 }
 
 TEST(MonitorAddressing, ModesClampAndUndefinedModesSendNothing) {
@@ -431,7 +483,7 @@ TEST(MonitorLive, ReadRamByName) {
         rig.controller->setRam(126, 0x5C); // MLPSCHK is not driven by the cycle
         EXPECT_EQ(rig.monitor->read_ram_by_name("mlpschk"), 0x5C);
         EXPECT_EQ(rig.pc(), "f7E");
-        EXPECT_TRUE(rig.monitor->sampling_gate_open());
+        EXPECT_FALSE(rig.monitor->held());
         rig.controller->arm(SimFault::dropByte('f', SimPhase::Reply, -1, 2));
         EXPECT_EQ(rig.monitor->read_ram_by_name("MLPSCHK"), 0xFC18);
     }

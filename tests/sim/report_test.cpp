@@ -62,7 +62,6 @@ TEST(DiagnosticReportSim, ReadsTheLearnMemoryOfTheSixSpeedController) {
     // The controller streams and the sampling timer runs, as in the program.
     rig.monitor().set_stream_parameters(10, 3);
     ASSERT_EQ(rig.monitor().start_stream(10, 3), 1);
-    rig.monitor().open_sampling_gate();
     const ReportMemory expected = controllerMemory(*rig.controller);
     rig.pcSent();
     rig.notifier.statusTexts.clear();
@@ -155,7 +154,6 @@ TEST(DiagnosticReportSim, TheDemoControllerHasEverythingTheReportReads) {
     ReportRig rig(SimProfile::pid205());
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.identifyAndUse("TransSim.def"));
-    rig.monitor().open_sampling_gate();
     CDiagnosticReport report = rig.report();
     std::string name = CDiagnosticReport::BaseName;
     ASSERT_TRUE(report.WriteDiagnosticReport(name));
@@ -170,7 +168,6 @@ TEST(DiagnosticReportSim, AControllerThatStopsAnsweringIsReportedAsNotRead) {
     ReportRig rig;
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.identifyAndUse("6SpeedRWD.def"));
-    rig.monitor().open_sampling_gate();
     // The first RAM step fails twice: that region and every one after it count as not read.
     rig.controller->arm(SimFault::corrupt('d', SimPhase::Trailer, 1, 0, 2));
     rig.pcSent();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/inifile.h"
+#include "base/timerservice.h"
 #include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
@@ -36,7 +37,8 @@ struct ControllerDoc {
         auto link = std::make_unique<SerialLink>(server.slavePath());
         opened = opened && link->Open(error, 9600) == 1;
         auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &notifier);
-        doc = std::make_unique<CGDXDoc>(notifier, settings, std::move(appDir), std::move(monitor));
+        doc = std::make_unique<CGDXDoc>(notifier, settings, std::move(appDir), std::move(monitor),
+                                        &timer);
         doc->setHooks(&hooks);
         transfer = std::make_unique<CalibrationTransfer>(*doc, choices);
     }
@@ -94,6 +96,8 @@ struct ControllerDoc {
     IniFile settings;
     RecordingHooks hooks;
     ScriptedChoices choices;
+    // Runs the document's deferred work (an identification's rebuild) only when advanced.
+    ManualTimerService timer;
     std::shared_ptr<VirtualController> controller;
     PtyServer server;
     bool opened = false;

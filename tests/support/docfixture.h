@@ -26,7 +26,7 @@ public:
     void ModifiedChanged(bool modified) override {
         calls.push_back(modified ? "Modified" : "Unmodified");
     }
-    void RequestIdentificationRebuild() override { calls.push_back("RebuildRequest"); }
+    void IdentificationRebuilt() override { calls.push_back("Rebuilt"); }
     void RequestViewRefresh() override { calls.push_back("ViewRefreshRequest"); }
 
     std::vector<std::string> calls;

@@ -20,6 +20,7 @@ int ManualTimerService::advance(int ms) {
         const int step = std::min(ms, period_ - elapsed_);
         elapsed_ += step;
         ms -= step;
+        nowMs_ += step;
         if (elapsed_ >= period_) {
             elapsed_ = 0;
             ++ticks;
@@ -28,7 +29,27 @@ int ManualTimerService::advance(int ms) {
                 callback();
         }
     }
+    nowMs_ += std::max(ms, 0);
+    runDueShots();
     return ticks;
+}
+
+void ManualTimerService::singleShot(int delayMs, std::function<void()> callback) {
+    shots_.push_back({nowMs_ + std::max(delayMs, 0), std::move(callback)});
+}
+
+void ManualTimerService::runDueShots() {
+    // A callback may add shots (due now ones run in the same call).
+    for (;;) {
+        const auto due = std::find_if(shots_.begin(), shots_.end(),
+                                      [this](const Shot& shot) { return shot.dueMs <= nowMs_; });
+        if (due == shots_.end())
+            return;
+        const std::function<void()> callback = std::move(due->callback);
+        shots_.erase(due);
+        if (callback)
+            callback();
+    }
 }
 
 void ManualTimerService::fire() {

@@ -14,6 +14,7 @@ inline constexpr std::uint8_t Abandon = 0x77; // a raw 'w': abandons a flash com
 inline constexpr std::uint8_t EscapeLead = 0xFE;
 inline constexpr std::uint8_t BlockTrailer = 0x77;
 inline constexpr const char* StopStream = "s0000";
+inline constexpr int StopStreamBytes = 5;
 
 // Block data escapes: 0x00 -> FE 01, 0xFE -> FE 02, 0x77 -> FE 03.
 void appendEscaped(std::vector<std::uint8_t>& out, std::uint8_t value);

@@ -498,6 +498,18 @@ bool CXCU_Monitor::stream_reader_running() const {
 }
 
 int CXCU_Monitor::start_stream(int rate, int mode) {
+    if (held()) {
+        streamRate_ = rate;
+        streamMode_ = mode;
+        resumeStream_ = true;
+        return 1;
+    }
+    return send_stream_start(rate, mode);
+}
+
+int CXCU_Monitor::send_stream_start(int rate, int mode) {
+    if (rate == 0)
+        return 0; // a rate of 0 never streams
     std::string valueText = hexByte(mode), errorText;
     const int ok = read_wrt_cmd('s', hexByte(rate), valueText, errorText);
     if (ok && streamReader_) {
@@ -524,10 +536,18 @@ int CXCU_Monitor::start_stream(int rate, int mode) {
 }
 
 void CXCU_Monitor::stop_stream() {
+    if (held()) {
+        resumeStream_ = false;
+        return;
+    }
+    send_stream_stop();
+}
+
+void CXCU_Monitor::send_stream_stop() {
     // From now on the reader ends at its first read without a frame: it still drains the
     // frames already under way, then stops as soon as the line is quiet.
     streamStopping_ = true;
-    link_->Write(MonitorWire::StopStream, 5);
+    link_->Write(MonitorWire::StopStream, MonitorWire::StopStreamBytes);
     wait_stream_end();
 }
 
@@ -615,17 +635,11 @@ int CXCU_Monitor::read_ram_by_name(std::string_view name) {
     const int code = MemoryNames::addressOf(name);
     if (code == 0)
         return 0;
-    if (nvmType_ > 2)
-        stop_stream();
-    close_sampling_gate();
-    wait_stream_end();
+    const LinkHold hold = hold_link();
     int value = NoValue;
     std::string errorText;
     if (!ram_cmd_value('f', code, value, errorText))
         value = NoValue;
-    if (nvmType_ > 2)
-        start_stream(streamRate_, streamMode_);
-    open_sampling_gate();
     return value & 0xFFFF;
 }
 
@@ -682,19 +696,68 @@ int CXCU_Monitor::replace_link(std::unique_ptr<ByteLink> link, std::string& erro
     errorText.clear();
     if (!link)
         return 0;
-    const bool gateWasOpen = sampling_gate_open();
-    close_sampling_gate();
-    if (stream_reader_running())
-        stop_stream(); // the old controller stops sending before its link goes
+    // The old controller stops sending before its link goes; with the connection lost the
+    // stream stays stopped when the hold goes, and the next tick identifies the new one.
+    const LinkHold hold = hold_link(StreamStop::IfReading);
+    stop_stream();
     end_reader();
     link_->Close();
     link_ = std::move(link);
     set_stream_lost(false);
     set_connected(0, true);
-    const int opened = link_->IsOpen() ? 1 : link_->Open(errorText, 9600);
-    if (gateWasOpen)
-        open_sampling_gate();
-    return opened;
+    return link_->IsOpen() ? 1 : link_->Open(errorText, 9600);
+}
+
+// --- holds ------------------------------------------------------------------------------------
+
+CXCU_Monitor::LinkHold::LinkHold(CXCU_Monitor& monitor, StreamStop stop) : monitor_(&monitor) {
+    monitor_->acquire_hold(stop);
+}
+
+CXCU_Monitor::LinkHold& CXCU_Monitor::LinkHold::operator=(LinkHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        monitor_ = other.monitor_;
+        other.monitor_ = nullptr;
+    }
+    return *this;
+}
+
+void CXCU_Monitor::LinkHold::release() {
+    if (monitor_ == nullptr)
+        return;
+    CXCU_Monitor* monitor = monitor_;
+    monitor_ = nullptr;
+    monitor->release_hold();
+}
+
+void CXCU_Monitor::acquire_hold(StreamStop stop) {
+    if (holds_++ > 0)
+        return;
+    const bool readerRan = stream_reader_running();
+    const bool streams = nvmType_ > 2 && (readerRan || stop == StreamStop::Always);
+    resumeStream_ = streams;
+    if (!streams) {
+        wait_stream_end();
+        return;
+    }
+    send_stream_stop();
+    if (!readerRan) {
+        // No reader took the stop command's echo: a controller that was not streaming sends
+        // it back like any other command.
+        char echo[MonitorWire::StopStreamBytes];
+        link_->Read(echo, MonitorWire::StopStreamBytes, false);
+    }
+    purge();
+}
+
+void CXCU_Monitor::release_hold() {
+    if (holds_ == 0 || --holds_ > 0)
+        return;
+    const bool resume = resumeStream_;
+    resumeStream_ = false;
+    if (resume && nvmType_ > 2)
+        send_stream_start(streamRate_, streamMode_);
 }
 
 void CXCU_Monitor::set_connected(int state, bool notify) {

@@ -58,8 +58,8 @@ public:
 // exists while a stream runs. It reads frames from the link (ByteLink allows one thread to read
 // while another writes: the stop command is written while the reader reads), stores them in
 // the live frame buffer under the buffer's own lock and hands each accepted type-30 frame to
-// the FrameSink with no lock of the monitor held. Operations that send commands while a stream
-// may run stop it and wait for the reader first (stop_stream, wait_stream_end).
+// the FrameSink with no lock of the monitor held. A command sequence that may meet a running
+// stream takes a LinkHold first, which stops the stream and waits for the reader.
 class CXCU_Monitor {
 public:
     static constexpr int NoValue = -1000; // "no value sent" / "no value read"
@@ -124,9 +124,12 @@ public:
                     int nvmType, std::string& progressText);
 
     // --- live stream ------------------------------------------------------------------------
+    // Starts the stream (a rate of 0 never streams: nothing is sent) and its reader. While a
+    // LinkHold exists nothing is sent: the stream starts when the last hold goes.
     int start_stream(int rate, int mode);
     // Sends the stop command and waits for the reader, which drains the frames still under
-    // way and ends at the first quiet read.
+    // way and ends at the first quiet read. While a LinkHold exists nothing is sent: the
+    // stream just stays stopped when the last hold goes.
     void stop_stream();
     // Waits up to 1.5 s for the reader to end by itself, then has it end after its current
     // read; no reader runs afterwards.
@@ -157,8 +160,8 @@ public:
     bool take_notify_on_stream_loss() { return notifyOnStreamLoss_.exchange(true); }
 
     // --- RAM names and live values ------------------------------------------------------------
-    // Reads the RAM location `name` (MemoryNames) with the stream stopped and the sampling gate
-    // closed meanwhile: its low 16 bits, 0xFC18 after a failure, 0 for an unknown name.
+    // Reads the RAM location `name` (MemoryNames) under a LinkHold: its low 16 bits, 0xFC18
+    // after a failure, 0 for an unknown name.
     int read_ram_by_name(std::string_view name);
     // A live value by name: from `record` (a log record) when given, else from the live
     // frame buffer. 0 when the value does not lie inside the bytes.
@@ -172,8 +175,8 @@ public:
     int purge();
     int reopen(std::string& errorText, int baud);
     // Puts `link` (another port, the USB device, a virtual controller) in place of the current
-    // one while the program runs. Meanwhile the sampling gate is closed; a running stream is
-    // stopped on the old link and its reader ended before the old link is closed. The
+    // one while the program runs, under a LinkHold: a running stream is stopped on the old link
+    // and its reader ended before the old link is closed. The
     // connection then counts as lost, so that the next sampling tick identifies whatever
     // answers on the new link. The new link is opened at 9600 baud unless it is open already:
     // 1 when it is open, else 0 with the reason in errorText. Main thread only.
@@ -188,12 +191,53 @@ public:
     void set_addressing_modes(int lMode, int eiMode, int ramMode);
     int ram_addressing_mode() const { return ramMode_; }
 
+    // --- the conversation's owner ------------------------------------------------------------
+    // One command sequence at a time talks to the controller: a calibration transfer, the
+    // diagnostic report's reads, a RAM read by name, an identification and the rebuild that
+    // follows it, a link replacement. Each holds a LinkHold for as long as it needs the line.
+    //
+    // The first hold stops the stream (NVM types above 2: the stop command, then up to 1.5 s for
+    // the reader to end, then the stop command's echo when no reader took it) and drops what is
+    // left on the line; while any hold exists the sampling gate is closed, so the live engine's
+    // tick leaves the controller alone, and start_stream / stop_stream only record whether the
+    // stream is to run afterwards. When the last hold goes, a streaming controller is sent the
+    // start command with the current rate and mode (none for a
+    // rate of 0, or after stop_stream under the hold); then the gate is open again. Holds nest
+    // and may be moved; main thread only.
+    //
+    // A hold taken with StreamStop::IfReading (identification, which the sampling tick runs
+    // only with no reader and after its own stop) sends the stop command only when a reader
+    // runs, and starts the stream again only when it stopped one.
+    enum class StreamStop { Always, IfReading };
+    class LinkHold {
+    public:
+        LinkHold() = default;
+        LinkHold(CXCU_Monitor& monitor, StreamStop stop);
+        ~LinkHold() { release(); }
+        LinkHold(LinkHold&& other) noexcept : monitor_(other.monitor_) { other.monitor_ = nullptr; }
+        LinkHold& operator=(LinkHold&& other) noexcept;
+        LinkHold(const LinkHold&) = delete;
+        LinkHold& operator=(const LinkHold&) = delete;
+
+        // Gives the hold back now (the destructor then does nothing).
+        void release();
+        bool holds() const { return monitor_ != nullptr; }
+
+    private:
+        CXCU_Monitor* monitor_ = nullptr;
+    };
+    [[nodiscard]] LinkHold hold_link(StreamStop stop = StreamStop::Always) {
+        return LinkHold(*this, stop);
+    }
+    bool held() const { return holds_ > 0; }
+    int hold_count() const { return holds_; }
+
     // --- sampling gate ---------------------------------------------------------------------------
-    // Closed while a command sequence (transfer, memory read, identification) owns the link:
-    // the live engine's timer then leaves the controller alone.
-    void open_sampling_gate() { gateOpen_ = true; }
-    void close_sampling_gate() { gateOpen_ = false; }
-    bool sampling_gate_open() const { return gateOpen_; }
+    // The live engine's tick talks to the controller only while the gate is open: from the
+    // moment the document is whole (arm_sampling) until it goes, and never while a LinkHold
+    // exists.
+    void arm_sampling(bool armed) { armed_ = armed; }
+    bool sampling_gate_open() const { return armed_ && holds_ == 0; }
 
 protected:
     int modeForLetter(char letter) const;
@@ -203,6 +247,11 @@ protected:
     // switches the write access; a failure is shown under `caption` and ends the connection.
     int eeprom_write_switch(int pageValue, int readAddress, const char* caption);
     void showProgress(std::string& progressText, int index);
+    void acquire_hold(StreamStop stop);
+    void release_hold();
+    // The stream commands without regard to holds.
+    int send_stream_start(int rate, int mode);
+    void send_stream_stop();
     // The stream reader's next frame from the link (reader thread); counts a break of a running
     // stream.
     bool take_frame(LiveFrameReader::Frame& frame);
@@ -223,7 +272,10 @@ protected:
     std::atomic<int> streamRate_{0};
     int streamMode_ = 0;
     std::atomic<bool> notifyOnStreamLoss_{true};
-    std::atomic<bool> gateOpen_{false};
+    bool armed_ = false;
+    int holds_ = 0;
+    // The stream runs again when the last hold goes.
+    bool resumeStream_ = false;
     std::atomic<int> missedFrames_{0};
 
     // The reader thread. readerDone_ is set under readerMutex_ and signalled by readerEnded_.

@@ -17,10 +17,10 @@ public:
     virtual void RefreshSettingsSheet(bool /*openAllowed*/) {}
     // The modified flag changed.
     virtual void ModifiedChanged(bool /*modified*/) {}
-    // Controller identification switched the definition: after the current command, mark the
-    // document modified, rebuild the views and the settings sheet, wait 400 ms and open the
-    // monitor's sampling gate again.
-    virtual void RequestIdentificationRebuild() {}
+    // Controller identification switched the definition and the document has rebuilt the views
+    // and the settings sheet for it: what was done to the previous calibration (the undo
+    // history) no longer applies.
+    virtual void IdentificationRebuilt() {}
     // Controller identification replaced the generic calibration by another product's: after
     // the current command, rebuild the views and refresh the settings sheet (not opening it).
     virtual void RequestViewRefresh() {}

@@ -5,6 +5,7 @@
 #include "base/notifier.h"
 #include "base/numeric.h"
 #include "base/settingsstore.h"
+#include "base/timerservice.h"
 #include "comm/xcu_monitor.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ using namespace DocumentSettings;
 CGDXDoc::CGDXDoc(Notifier& notifier, SettingsStore& settings, std::string appDir,
                  std::unique_ptr<CXCU_Monitor> monitor, TimerService* timer)
     : messages_(notifier), settings_(settings), appDir_(std::move(appDir)), parser_(&messages_),
-      variables_(tables_, &messages_), monitor_(std::move(monitor)),
+      variables_(tables_, &messages_), monitor_(std::move(monitor)), timer_(timer),
       monitorLive_(monitor_.get()), references_(variables_, tables_, &monitorLive_),
       converter_(traces_, references_, parser_),
       image_(variables_, tables_, traces_, references_, converter_, parser_, &messages_),
@@ -33,12 +34,15 @@ CGDXDoc::CGDXDoc(Notifier& notifier, SettingsStore& settings, std::string appDir
     ResetCalibration();
     dataLevel_ = settings_.getInt(AdvancedDataMode, Level, 1);
     if (monitor_)
-        monitor_->open_sampling_gate();
+        monitor_->arm_sampling(true);
 }
 
 CGDXDoc::~CGDXDoc() {
     if (monitor_) {
-        monitor_->close_sampling_gate();
+        monitor_->arm_sampling(false);
+        if (rebuildHold_.holds())
+            monitor_->stop_stream(); // nothing starts the stream at the end
+        rebuildHold_.release();
         monitor_->attach_document(nullptr);
     }
     variables_.setListener(nullptr);

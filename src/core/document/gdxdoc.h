@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,7 +92,6 @@ public:
     DocumentHooks& hooks() { return *hooks_; }
     void RefreshViews(bool fullRebuild) { hooks_->RefreshViews(fullRebuild); }
     void RefreshSettingsSheet(bool openAllowed) { hooks_->RefreshSettingsSheet(openAllowed); }
-    void RequestIdentificationRebuild() { hooks_->RequestIdentificationRebuild(); }
     void RequestViewRefresh() { hooks_->RequestViewRefresh(); }
 
     // Path and title of the calibration file; empty path: untitled.
@@ -238,10 +238,11 @@ public:
     // with `rebuild`, settings written, `warn`: revision message). False without a monitor or
     // when no controller answered.
     bool IdentifyController(int rebuild, bool warn);
-    // The rebuild an identification asks for (RequestIdentificationRebuild) when it switched
-    // to a real definition, run by the UI's deferred call after the current command: marks the
-    // document modified and rebuilds the views and the settings sheet (opening allowed). The
-    // caller then opens the monitor's sampling gate IdentificationRebuildDelayMs later.
+    // The rebuild that follows an identification which switched to a real definition: run
+    // through the timer service once the current command has ended (at once without a timer).
+    // Marks the document modified, rebuilds the views and the settings sheet (opening allowed),
+    // tells the hooks, and gives back the identification's hold on the link
+    // IdentificationRebuildDelayMs later, so that sampling resumes then.
     void OnIdentificationRebuild();
     // The controller name (ProdName) of the generic definition in `productDirectory`;
     // "Controller" without one.
@@ -271,6 +272,11 @@ private:
     void resetIdentityStrings();
     // Identification found another product: loads its definition under the document's name.
     void followChangedController(int rebuild, bool& warn);
+    // Keeps a hold on the link until the identification's rebuild has run.
+    void scheduleIdentificationRebuild();
+    // Runs `callback` through the timer service `delayMs` later (at once without a timer),
+    // unless the document is gone by then.
+    void later(int delayMs, std::function<void()> callback);
 
     BatchingNotifier messages_;
     SettingsStore& settings_;
@@ -291,6 +297,11 @@ private:
     char packageLetter_ = 0;
     int dataLevel_ = 1;
     std::unique_ptr<CXCU_Monitor> monitor_;
+    TimerService* timer_ = nullptr;
+    // Held from an identification that switched the definition until its rebuild has run.
+    CXCU_Monitor::LinkHold rebuildHold_;
+    // Expires with the document: deferred callbacks check it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<LiveSampler> sampler_;
     IdentificationRecord identification_;
     DisplayState displayState_;

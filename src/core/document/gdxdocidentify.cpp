@@ -3,6 +3,7 @@
 #include "base/apppaths.h"
 #include "base/notifier.h"
 #include "base/settingsstore.h"
+#include "base/timerservice.h"
 #include "definition/definitiontext.h"
 #include "document/gdxdoc.h"
 
@@ -41,6 +42,8 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
     if (!monitor_)
         return false;
     IdentificationRecord& r = identification_;
+    // A running stream would cross the answers.
+    const CXCU_Monitor::LinkHold hold = monitor_->hold_link(CXCU_Monitor::StreamStop::IfReading);
     const int flags = monitor_->read_identity(&r.DeviceType, &r.HardwareVersion, &r.FirmwareVersion,
                                               &r.FirmwareVersionMinor);
     if (flags == 0)
@@ -86,9 +89,7 @@ void CGDXDoc::followChangedController(int rebuild, bool& warn) {
             ClearDefinitionText(); // the generic definition keeps no text
             RequestViewRefresh();
         } else {
-            // The views follow after the current command; the rebuild opens the gate.
-            monitor_->close_sampling_gate();
-            RequestIdentificationRebuild();
+            scheduleIdentificationRebuild();
         }
         return;
     }
@@ -110,8 +111,29 @@ std::string CGDXDoc::ProductNameIn(const std::string& productDirectory) {
     return UnknownProductName;
 }
 
+void CGDXDoc::scheduleIdentificationRebuild() {
+    // Nothing samples the controller with the new definition before the views follow it.
+    if (!rebuildHold_.holds())
+        rebuildHold_ = monitor_->hold_link(CXCU_Monitor::StreamStop::IfReading);
+    later(0, [this] { OnIdentificationRebuild(); });
+}
+
 void CGDXDoc::OnIdentificationRebuild() {
     SetModifiedFlag(true);
     RefreshViews(true);
     RefreshSettingsSheet(true);
+    hooks_->IdentificationRebuilt();
+    later(IdentificationRebuildDelayMs, [this] { rebuildHold_.release(); });
+}
+
+void CGDXDoc::later(int delayMs, std::function<void()> callback) {
+    if (timer_ == nullptr) {
+        callback();
+        return;
+    }
+    timer_->singleShot(delayMs,
+                       [alive = std::weak_ptr<int>(alive_), callback = std::move(callback)] {
+                           if (!alive.expired())
+                               callback();
+                       });
 }

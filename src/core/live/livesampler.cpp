@@ -297,13 +297,14 @@ void LiveSampler::reconnect() {
         // A controller that still streams (the link was closed under it, or its frames lost
         // their place) would answer the identification with frames: it is stopped first and
         // the frames under way are dropped with the purge.
-        monitor_.link().Write(MonitorWire::StopStream, 5);
+        monitor_.link().Write(MonitorWire::StopStream, MonitorWire::StopStreamBytes);
         std::this_thread::sleep_for(StopSettleTime);
     }
     monitor_.purge();
     monitor_.set_stream_lost(false);
     if (identifier_ == nullptr || identifier_->IdentifyController()) {
-        if (streams)
+        // The stream serves the loaded items; without any, the tick goes on identifying.
+        if (streams && !items_.empty())
             monitor_.start_stream(monitor_.stream_rate(), monitor_.stream_mode());
     } else if (receivers_[DashboardReceiver] && streams && !items_.empty()) {
         deliver(CommunicationLostSlot, nullptr, nullptr);

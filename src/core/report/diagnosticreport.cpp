@@ -2,6 +2,7 @@
 
 #include "base/atomicfile.h"
 #include "base/userchoices.h"
+#include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
 #include "transfer/calibrationtransfer.h"
 
@@ -83,7 +84,7 @@ ReportMemory CDiagnosticReport::readMemory(std::string& runTime) {
         gone = !region.ok;
     };
 
-    const bool streaming = transfer.PauseLiveData();
+    CXCU_Monitor::LinkHold hold = transfer.HoldLink();
     doc_.ShowStatusText(ReadingText);
     read(memory.operatingState, false, OperatingStateAddress);
     read(memory.oneTimeAdaptive, true, OneTimeAdaptiveAddress);
@@ -92,7 +93,7 @@ ReportMemory CDiagnosticReport::readMemory(std::string& runTime) {
     read(memory.initialLearn, true, InitialLearnAddress);
     readsComplete_ = !gone;
     doc_.ShowStatusText(CompleteText);
-    transfer.ResumeLiveData(streaming);
+    hold.release();
     return memory;
 }
 

@@ -83,20 +83,6 @@ std::string CalibrationTransfer::tableText(const char* format, int table) const 
     return text;
 }
 
-void CalibrationTransfer::purgeStreamData(bool readerRan) {
-    if (!readerRan) {
-        // No stream ran: the controller echoes the stop command like any other.
-        char echo[StopEchoBytes];
-        monitor_->link().Read(echo, StopEchoBytes, false);
-    }
-    monitor_->purge();
-}
-
-void CalibrationTransfer::restartStream(bool streaming) {
-    if (streaming && monitor_->stream_rate() != 0)
-        monitor_->start_stream(monitor_->stream_rate(), monitor_->stream_mode());
-}
-
 void CalibrationTransfer::resumeAfterFailure() {
     monitor_->purge();
     if (monitor_->connected() == 0)
@@ -152,13 +138,7 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
     if (doc_.identity().transmissionType == ApplicationIdentity::NoTransmissionType &&
         !choices_.WriteWithoutTransmissionType())
         return summary;
-    const bool streaming = monitor_->nvm_type() > 2;
-    const bool readerRan = monitor_->stream_reader_running();
-    if (streaming) {
-        status(PurgingText);
-        monitor_->stop_stream();
-    }
-    monitor_->close_sampling_gate();
+    const CXCU_Monitor::LinkHold hold = HoldLink();
 
     const std::uint16_t word = doc_.variables().layout().nvmTableCount();
     int choice = 0;
@@ -167,9 +147,6 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
         if (!TableSelection::describe(word, false).offers(choice))
             choice = TableChoiceCancel;
     }
-    monitor_->wait_stream_end();
-    if (streaming)
-        purgeStreamData(readerRan);
     summary.choice = choice;
 
     if (choice != TableChoiceCancel) {
@@ -192,9 +169,6 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
         progressSpan_ = 1.0;
         doc_.notifier().progress(-1.0);
     }
-
-    restartStream(streaming);
-    monitor_->open_sampling_gate();
     return summary;
 }
 
@@ -205,11 +179,7 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
         return summary;
     if (doc_.IsModified() && !choices_.SaveModified(doc_.GetTitle()))
         return summary;
-    const bool streaming = monitor_->nvm_type() > 2;
-    const bool readerRan = monitor_->stream_reader_running();
-    if (streaming)
-        monitor_->stop_stream();
-    monitor_->close_sampling_gate();
+    const CXCU_Monitor::LinkHold hold = HoldLink();
 
     const std::uint16_t word = doc_.variables().layout().nvmTableCount();
     int choice = 0;
@@ -220,10 +190,6 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
     } else {
         sleepMs(SingleTableDelayMs);
     }
-    status(PurgingText);
-    monitor_->wait_stream_end();
-    if (streaming)
-        purgeStreamData(readerRan);
     summary.choice = choice;
 
     if (choice != TableChoiceCancel) {
@@ -238,9 +204,6 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
         doc_.RefreshViews(true);
         doc_.RefreshSettingsSheet(false);
     }
-
-    restartStream(streaming);
-    monitor_->open_sampling_gate();
     return summary;
 }
 
@@ -613,26 +576,10 @@ int CalibrationTransfer::ReadRamRegion(std::span<std::uint8_t> destination, int 
 
 // --- live data around a command sequence ---------------------------------------------------------
 
-bool CalibrationTransfer::PauseLiveData() {
+CXCU_Monitor::LinkHold CalibrationTransfer::HoldLink() {
     monitor_ = doc_.monitor();
     if (monitor_ == nullptr)
-        return false;
-    const bool streaming = monitor_->nvm_type() > 2;
-    const bool readerRan = monitor_->stream_reader_running();
-    if (streaming)
-        monitor_->stop_stream();
-    monitor_->close_sampling_gate();
+        return {};
     status(PurgingText);
-    monitor_->wait_stream_end();
-    if (streaming)
-        purgeStreamData(readerRan);
-    return streaming;
-}
-
-void CalibrationTransfer::ResumeLiveData(bool streaming) {
-    monitor_ = doc_.monitor();
-    if (monitor_ == nullptr)
-        return;
-    restartStream(streaming);
-    monitor_->open_sampling_gate();
+    return monitor_->hold_link();
 }

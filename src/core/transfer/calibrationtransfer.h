@@ -1,12 +1,13 @@
 #pragma once
 
+#include "comm/xcu_monitor.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 class CGDXDoc;
-class CXCU_Monitor;
 class UserChoices;
 struct BlockLayout;
 
@@ -99,7 +100,6 @@ public:
     static constexpr int SingleTableDelayMs = 100;
     static constexpr int ProgressEvery = 10; // EEPROM bytes between progress texts
     static constexpr std::size_t RegionProgressLimit = 128;
-    static constexpr int StopEchoBytes = 5; // "s0000"
 
     CalibrationTransfer(CGDXDoc& doc, UserChoices& choices) : doc_(doc), choices_(choices) {}
 
@@ -139,14 +139,10 @@ public:
     int ReadRamRegion(std::span<std::uint8_t> destination, int ramAddress, int length,
                       RegionFailure onFailure = RegionFailure::GoOn);
 
-    // For a command sequence of another kind (the diagnostic report): stops a running stream
-    // (NVM types above 2), closes the sampling gate, shows "Purging Stream Data...", waits for
-    // the stream reader and drops what is left on the line. Returns whether the controller
-    // streams, for ResumeLiveData. False without a monitor.
-    bool PauseLiveData();
-    // Starts the stream again when `streaming` (with the monitor's rate and mode, unless the
-    // rate is 0) and opens the sampling gate.
-    void ResumeLiveData(bool streaming);
+    // Shows "Purging Stream Data..." and takes the monitor's hold on the link (which stops the
+    // stream, waits for its reader and purges; the stream runs again when the hold goes). An
+    // empty hold without a monitor.
+    CXCU_Monitor::LinkHold HoldLink();
 
     // The readback path for table index `table`: the directory part of `path` (through its
     // last '/'), then "ControllerReadback_Table#<table + 1>".
@@ -181,12 +177,6 @@ private:
     // Progress of the running command: `fraction` of the current table.
     void progress(double fraction);
     std::string tableText(const char* format, int table) const;
-    // After the stream was stopped and its reader ended: drops what is left on the line. When
-    // no reader ran, nobody took the echo of the stop command, which comes first.
-    void purgeStreamData(bool readerRan);
-    // Starts the stream again after a command, when one was configured (a rate of 0 never
-    // streams: nothing is sent and no reader is started).
-    void restartStream(bool streaming);
     // Before an EEPROM retry: the link purged and, when the failure marked the connection lost,
     // marked established again, so that the retry really sends (the verified NVM commands
     // refuse to send while the connection is marked lost).

@@ -334,9 +334,8 @@ void CMainFrame::ModifiedChanged(bool) {
     updateTitle();
 }
 
-void CMainFrame::RequestIdentificationRebuild() {
-    // After the command that identified the controller has ended.
-    QMetaObject::invokeMethod(this, &CMainFrame::onIdentificationRebuild, Qt::QueuedConnection);
+void CMainFrame::IdentificationRebuilt() {
+    calibrationReplaced();
 }
 
 void CMainFrame::RequestViewRefresh() {
@@ -348,15 +347,6 @@ void CMainFrame::RequestViewRefresh() {
             calibrationReplaced();
         },
         Qt::QueuedConnection);
-}
-
-void CMainFrame::onIdentificationRebuild() {
-    doc_.OnIdentificationRebuild();
-    calibrationReplaced();
-    QTimer::singleShot(CGDXDoc::IdentificationRebuildDelayMs, this, [this] {
-        if (doc_.monitor() != nullptr)
-            doc_.monitor()->open_sampling_gate();
-    });
 }
 
 // --- start-up -----------------------------------------------------------------------------------

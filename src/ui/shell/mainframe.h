@@ -66,7 +66,7 @@ public:
     void RefreshViews(bool fullRebuild) override;
     void RefreshSettingsSheet(bool openAllowed) override;
     void ModifiedChanged(bool modified) override;
-    void RequestIdentificationRebuild() override;
+    void IdentificationRebuilt() override;
     void RequestViewRefresh() override;
 
     // --- start-up -----------------------------------------------------------------------------
@@ -190,7 +190,6 @@ private:
     void updateRecentFiles();
     // The save-modified question when the calibration has changes; false: the user cancelled.
     bool saveModifiedIfNeeded();
-    void onIdentificationRebuild();
     void openDataViewer(bool live);
     void updateLockIndicators();
     void cyclePane(int step);

@@ -18,3 +18,7 @@ void QtTimerService::start(int periodMs, std::function<void()> callback) {
 void QtTimerService::stop() {
     timer_.stop();
 }
+
+void QtTimerService::singleShot(int delayMs, std::function<void()> callback) {
+    QTimer::singleShot(delayMs, &timer_, std::move(callback));
+}

@@ -13,6 +13,8 @@ public:
     void stop() override;
     bool running() const override { return timer_.isActive(); }
     int periodMs() const override { return timer_.isActive() ? timer_.interval() : 0; }
+    // A QTimer single shot in the context of the periodic timer: none runs after this service.
+    void singleShot(int delayMs, std::function<void()> callback) override;
 
 private:
     QTimer timer_;
