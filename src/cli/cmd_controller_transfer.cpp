@@ -156,6 +156,8 @@ int cmdControllerWrite(CliContext& ctx) {
     CalibrationTransfer transfer(*s.doc, choices);
     transfer.setVerifyAfterWrite(!args.has("--no-verify"));
     const TransferSummary summary = transfer.OnWriteCalibration();
+    if (!summary.refused.empty())
+        return ctx.fail(path + ": " + oneLine(summary.refused));
     if (!summary.failed.empty())
         return ctx.fail((summary.failed.size() == 1 ? "table " : "tables ") +
                         tableList(summary.failed) +

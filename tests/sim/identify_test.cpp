@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -29,8 +30,13 @@ struct AppDir {
         dir.write("PID4/5/generic.init", generic);
         if (withPid37) {
             std::string other = generic;
-            const std::string from = "ProdName Norvane TCU-4";
-            other.replace(other.find(from), from.size(), "ProdName Norvane TCU-3");
+            const std::pair<std::string, std::string> product37[] = {
+                {"ProdName Norvane TCU-4", "ProdName Norvane TCU-3"},
+                {"ProdID 4", "ProdID 3"},
+                {"MinFWVer 5.1", "MinFWVer 7.0"},
+                {"MaxFWVer 5.9", "MaxFWVer 7.9"}};
+            for (const auto& [from, to] : product37)
+                other.replace(other.find(from), from.size(), to);
             dir.write("PID3/7/generic.init", other);
         }
     }
@@ -153,10 +159,19 @@ TEST(Identify, RealDefinitionMissingInTheNewProductDirectory) {
     // The document keeps its definition and variables; the controller is still known.
     EXPECT_EQ(rig.snapshot(), before);
     EXPECT_EQ(rig.doc->definition().text(), text);
-    // The status text names the controller that answered, as it does on every other path.
+    // The status text names the controller that answered, as it does on every other path, and
+    // says that its values are not decoded with the other product's definition.
     EXPECT_EQ(rig.doc->identity().prodName, "Norvane TCU-6");
     EXPECT_EQ(rig.notifier.statusTexts.back(),
-              "Norvane TCU-6 connected: Product Version 6.2, Firmware Revision 3.4");
+              "Norvane TCU-6 connected: Product Version 6.2, Firmware Revision 3.4 - live values "
+              "not shown: the calibration was made for another controller. Read the calibration "
+              "from this controller, or open one made for it.");
+    EXPECT_EQ(rig.doc->ControllerMismatchText(),
+              "This calibration was made for the Norvane TCU-4 (4L60E), but the connected "
+              "controller is the Norvane TCU-6 (product 6, firmware 3.4). Read the calibration "
+              "from this controller (File > Read Calibration from Controller), or open a "
+              "calibration made for it.");
+    EXPECT_TRUE(rig.doc->sampler()->values_withheld());
     EXPECT_EQ(rig.settings.getInt(HardwareProfile, DeviceType, -1), 6);
     EXPECT_EQ(rig.settings.getInt(HardwareProfile, FirmwareVersion, -1), 3);
     EXPECT_EQ(rig.monitor().connected(), 1);

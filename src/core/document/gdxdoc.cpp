@@ -7,6 +7,7 @@
 #include "base/settingsstore.h"
 #include "base/timerservice.h"
 #include "comm/xcu_monitor.h"
+#include "document/controllermatch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,7 +103,7 @@ void CGDXDoc::resetContent() {
     UpdateProductDirectory();
     // A missing generic definition leaves no definition and no variables, without a message.
     if (definition_.LoadDefinitionText(productDirectory_ + "/" + GenericDefinitionName)) {
-        definition_.ReadApplicationID(identity_);
+        ReadApplicationID();
         variables_.ParseDeclarations(definition_, 1);
     }
     tables_.fillInitialValues();
@@ -110,6 +111,7 @@ void CGDXDoc::resetContent() {
         ResetTraceAttributes(t);
     ClearDefinitionText();
     displayState_.Reset();
+    refreshControllerMatch();
 }
 
 bool CGDXDoc::OnNewDocument() {
@@ -171,7 +173,18 @@ void CGDXDoc::ShowStatusText(const std::string& text) {
 }
 
 void CGDXDoc::ShowConnectionState(const std::string& text, bool announce) {
+    if (monitor_ && monitor_->connected() == 1 && ControllerMismatch()) {
+        messages_.connectionStatus(text + ControllerMatch::LiveWithheldText, announce);
+        return;
+    }
     messages_.connectionStatus(text, announce);
+}
+
+bool CGDXDoc::ReadApplicationID() {
+    const bool read = definition_.ReadApplicationID(identity_);
+    calibrationProduct_.clear();
+    refreshControllerMatch();
+    return read;
 }
 
 void CGDXDoc::nvmTypeDeclared(std::uint16_t nvmType, std::uint16_t /*tableCount*/) {

@@ -169,7 +169,9 @@ public:
     bool LoadDefinitionText(const std::string& path) {
         return definition_.LoadDefinitionText(path);
     }
-    bool ReadApplicationID() { return definition_.ReadApplicationID(identity_); }
+    // Reads [ApplicationID] into the identity and rechecks whether the definition belongs to
+    // the identified controller.
+    bool ReadApplicationID();
     bool ParseDeclarations(int rebuild) {
         return variables_.ParseDeclarations(definition_, rebuild);
     }
@@ -244,6 +246,10 @@ public:
     // tells the hooks, and gives back the identification's hold on the link
     // IdentificationRebuildDelayMs later, so that sampling resumes then.
     void OnIdentificationRebuild();
+    // Empty while the definition belongs to the controller that answered (or none has), else
+    // why the calibration is not the controller's, naming both (ControllerMatch::mismatchText).
+    std::string ControllerMismatchText() const;
+    bool ControllerMismatch() const { return !ControllerMismatchText().empty(); }
     // The controller name (ProdName) of the generic definition in `productDirectory`;
     // "Controller" without one.
     static std::string ProductNameIn(const std::string& productDirectory);
@@ -272,6 +278,8 @@ private:
     void resetIdentityStrings();
     // Identification found another product: loads its definition under the document's name.
     void followChangedController(int rebuild, bool& warn);
+    // Tells the live engine whether values may be decoded with the definition.
+    void refreshControllerMatch();
     // Keeps a hold on the link until the identification's rebuild has run.
     void scheduleIdentificationRebuild();
     // Runs `callback` through the timer service `delayMs` later (at once without a timer),
@@ -293,6 +301,9 @@ private:
     TableStore tables_;
     VariableTable variables_;
     std::string productDirectory_;
+    // The product the calibration was made for, kept when identification found another
+    // controller without a definition for it (ProdName then names the controller).
+    std::string calibrationProduct_;
     CGraphEngine* graphEngine_ = nullptr;
     char packageLetter_ = 0;
     int dataLevel_ = 1;

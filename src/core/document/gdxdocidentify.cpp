@@ -5,6 +5,7 @@
 #include "base/settingsstore.h"
 #include "base/timerservice.h"
 #include "definition/definitiontext.h"
+#include "document/controllermatch.h"
 #include "document/gdxdoc.h"
 
 using namespace DocumentSettings;
@@ -63,8 +64,25 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
 
     r.identityConfirmed = 1;
     r.identityConfirmed2 = 1;
+    refreshControllerMatch();
     monitor_->set_connected(1, true);
     return true;
+}
+
+std::string CGDXDoc::ControllerMismatchText() const {
+    const IdentificationRecord& r = identification_;
+    if (r.identityConfirmed == 0 || ControllerMatch::admits(identity_, r))
+        return {};
+    const std::string& product =
+        calibrationProduct_.empty() ? identity_.prodName : calibrationProduct_;
+    const bool generic = identity_.transmissionType == ApplicationIdentity::NoTransmissionType;
+    return ControllerMatch::mismatchText(product, generic ? "" : identity_.transmissionType,
+                                         ProductNameIn(productDirectory_), r);
+}
+
+void CGDXDoc::refreshControllerMatch() {
+    if (sampler_)
+        sampler_->withhold_values(ControllerMismatch());
 }
 
 void CGDXDoc::followChangedController(int rebuild, bool& warn) {
@@ -93,7 +111,10 @@ void CGDXDoc::followChangedController(int rebuild, bool& warn) {
         }
         return;
     }
-    // The status text names the controller that answered, whatever the calibration is for.
+    // The status text names the controller that answered, whatever the calibration is for;
+    // the calibration's own product is kept for the texts that name both.
+    if (calibrationProduct_.empty())
+        calibrationProduct_ = identity_.prodName;
     identity_.prodName = ProductNameIn(productDirectory_);
     if (identity_.transmissionType == ApplicationIdentity::NoTransmissionType)
         messages_.message(UnrecognizedText, UnrecognizedCaption, MessageIcon::Error);

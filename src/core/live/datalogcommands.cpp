@@ -25,7 +25,8 @@ void StopDataLog(LiveSampler& sampler, DashboardControl& dashboard) {
 }
 
 bool StartDataLogEnabled(const LiveSampler& sampler) {
-    return sampler.logging_switch() != 1;
+    // A log of values that cannot be decoded with this definition helps nobody.
+    return sampler.logging_switch() != 1 && !sampler.values_withheld();
 }
 
 bool StopDataLogEnabled(const LiveSampler& sampler) {

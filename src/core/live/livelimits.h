@@ -16,6 +16,9 @@ inline constexpr int CycleMarkerSlot = -2000;
 // The controller answers again (the connection state turned to 1); -1000 tells the opposite.
 // Both come at the moment the state changes, also while a transfer holds the ticks back.
 inline constexpr int ConnectionFoundSlot = -3000;
+// Live values are withheld (the definition is not the connected controller's): sent on every
+// tick instead of the items' values.
+inline constexpr int ValuesWithheldSlot = -4000;
 inline constexpr int CrosshairXSlot = 10000;
 inline constexpr int CrosshairYSlot = 10001;
 inline constexpr int CrosshairBSlot = 10002;

@@ -281,6 +281,12 @@ void LiveSampler::sampling_tick() {
             identifier_->IdentifyController();
         return;
     }
+    if (withheld_) {
+        deliver(ValuesWithheldSlot, nullptr, nullptr);
+        if (monitor_.nvm_type() <= 2 && identifier_ != nullptr)
+            identifier_->IdentifyController();
+        return;
+    }
     if (monitor_.nvm_type() > 2)
         streaming_update();
     else
@@ -393,7 +399,7 @@ void LiveSampler::streaming_update() {
 
 void LiveSampler::process_frame(const LiveFrameBuffer& frames) {
     int sum = viewerTickSum_.load();
-    if (sum < ViewerNotFed) {
+    if (sum < ViewerNotFed && !withheld_) {
         std::lock_guard viewerLock(viewerMutex_);
         const int next = sum + monitor_.stream_rate();
         // The viewer may switch the feed off meanwhile: only a sum still unchanged moves on.

@@ -90,6 +90,11 @@ public:
     void set_viewer_tick_sum(int sum) { viewerTickSum_ = sum; }
     int viewer_tick_sum() const { return viewerTickSum_; }
     void set_fault_display(FaultDisplay* display) { faultDisplay_ = display; }
+    // While set, no value is decoded: ticks send ValuesWithheldSlot instead of the items (and a
+    // polled controller is only identified, to notice it going), the viewer and the fault
+    // display are not fed. The document sets it while its definition is not the controller's.
+    void withhold_values(bool withhold) { withheld_ = withhold; }
+    bool values_withheld() const { return withheld_; }
 
     // --- sampling timer ----------------------------------------------------------------------
     // The timer callback: one tick unless the monitor's sampling gate is closed or a tick is
@@ -156,4 +161,5 @@ private:
     LiveViewer* liveViewer_ = nullptr;
     std::atomic<int> viewerTickSum_{LiveLimits::ViewerNotFed};
     FaultDisplay* faultDisplay_ = nullptr;
+    std::atomic<bool> withheld_{false};
 };

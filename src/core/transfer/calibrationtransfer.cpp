@@ -4,6 +4,7 @@
 #include "base/userchoices.h"
 #include "comm/monitorwire.h"
 #include "comm/xcu_monitor.h"
+#include "document/controllermatch.h"
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
 #include "transfer/transreadbackdecoder.h"
@@ -69,6 +70,15 @@ void CalibrationTransfer::message(const std::string& text, const char* caption) 
     doc_.notifier().message(text, caption, MessageIcon::Error, MessageButtons::Ok);
 }
 
+bool CalibrationTransfer::refuseForeignWrite(std::string& text) {
+    const std::string mismatch = doc_.ControllerMismatchText();
+    if (mismatch.empty())
+        return false;
+    text = ControllerMatch::WriteRefusedPrefix + mismatch;
+    message(text, ControllerMatch::WriteRefusedCaption);
+    return true;
+}
+
 void CalibrationTransfer::status(const std::string& text) {
     doc_.ShowStatusText(text);
 }
@@ -132,6 +142,9 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
     TransferSummary summary;
     monitor_ = doc_.monitor();
     if (monitor_ == nullptr)
+        return summary;
+    // A calibration made for another controller is never written into this one.
+    if (refuseForeignWrite(summary.refused))
         return summary;
     // A calibration without a transmission type leaves the controller without one: ask first,
     // before the stream is touched.
@@ -217,6 +230,10 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
         message(writing ? NoControllerWriteText : NoControllerReadText, caption);
         return 0;
     }
+    // The controller may have changed since the command began.
+    std::string refused;
+    if (writing && refuseForeignWrite(refused))
+        return 0;
     progress(0.0);
 
     // The layout as the (possibly reloaded) definition gives it.

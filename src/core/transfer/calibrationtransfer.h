@@ -23,9 +23,11 @@ struct TransferSummary {
     int choice = -1;         // the table selection: 0..3, 4 all tables, -1 cancelled
     std::vector<int> done;   // tables transferred, 0-based, in order
     std::vector<int> failed; // tables that failed (each has shown its message)
+    // Why nothing was written: the calibration is another controller's (shown as a message).
+    std::string refused;
 
     bool cancelled() const { return choice < 0; }
-    bool ok() const { return !cancelled() && failed.empty() && !done.empty(); }
+    bool ok() const { return refused.empty() && !cancelled() && failed.empty() && !done.empty(); }
 };
 
 // Moves the calibration image between the document and the controller's NVM tables: the
@@ -170,6 +172,9 @@ private:
     static bool flashGeometry(const BlockLayout& layout, FlashGeometry& g);
 
     void message(const std::string& text, const char* caption);
+    // True (the refusal shown and put in `text`) when the calibration is not the identified
+    // controller's.
+    bool refuseForeignWrite(std::string& text);
     // Reads table `table` back and compares it with `written`; false (a message shown) when it
     // could not be read or differs.
     bool verifyWrittenTable(std::span<const std::uint8_t> written, int table, bool eeprom);

@@ -1,5 +1,6 @@
 #include "live/dashboard.h"
 
+#include "document/controllermatch.h"
 #include "document/gdxdoc.h"
 #include "graph/graphengine.h"
 #include "graph/qpaintercanvas.h"
@@ -129,6 +130,20 @@ void CDashboard::clearDisplays() {
     displayCount_ = 0;
 }
 
+void CDashboard::showValuesWithheld() {
+    if (connectedLook_ == WithheldLook)
+        return;
+    connectedLook_ = WithheldLook;
+    setCaption(ControllerMatch::DashboardCaption);
+    for (DashboardDisplay* d : slots_) {
+        if (d == nullptr)
+            continue;
+        d->setValueText(QStringLiteral("--"));
+        d->setEnabled(false);
+    }
+    hideCursorMarker();
+}
+
 void CDashboard::DashboardReceiver(int slot, const char* text, const float* value) {
     if (!active_)
         return;
@@ -144,11 +159,15 @@ void CDashboard::DashboardReceiver(int slot, const char* text, const float* valu
     }
     if (slot == LiveLimits::CycleMarkerSlot)
         return;
+    if (slot == LiveLimits::ValuesWithheldSlot) {
+        showValuesWithheld();
+        return;
+    }
     if (text != nullptr && slot >= 0 && slot < static_cast<int>(slots_.size())) {
         DashboardDisplay* target = display(slot);
         if (target == nullptr)
             return; // an item beyond the fiftieth display
-        if (connectedLook_ == 0) {
+        if (connectedLook_ != 1) {
             setCaption(ConnectedCaption);
             connectedLook_ = 1;
         }
@@ -189,9 +208,9 @@ void CDashboard::hideCursorMarker() {
 }
 
 void CDashboard::SetConnectedLook(int state) {
-    if (connectedLook_ == 1 && state == 0)
+    if (connectedLook_ != 0 && state == 0)
         setCaption(NoCommunicationCaption);
-    else if (connectedLook_ == 0 && state == 1)
+    else if (connectedLook_ != 1 && state == 1)
         setCaption(ConnectedCaption);
     connectedLook_ = state;
     for (DashboardDisplay* display : slots_)

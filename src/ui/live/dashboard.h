@@ -87,6 +87,9 @@ private:
     };
 
     void setCaption(const char* caption);
+    // Every display shows "--" and the caption says why (ValuesWithheldSlot).
+    void showValuesWithheld();
+    static constexpr int WithheldLook = 2;
     void addDisplay(int state, const QString& name, const QColor& colour, const QString& help,
                     const QString& statusText, const QString& toolTip);
     void clearDisplays();
