@@ -372,6 +372,7 @@ void DeclarationParser::collectFormulas(std::size_t position, std::string_view f
 
 bool VariableTable::ParseDeclarations(DefinitionText& definition, int rebuild,
                                       DeclarationsResult* result) {
+    reported_.clear();
     DeclarationParser parser(*this, definition);
     const DeclarationsResult r = parser.parse(rebuild);
     if (result != nullptr)

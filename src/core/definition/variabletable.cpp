@@ -9,6 +9,17 @@ VariableTable::VariableTable(TableStore& tables, Notifier* notifier)
     loadFormulas_.reserve(MaxFormulas);
 }
 
+VariableTable::VariableTable(TableStore& tables, const VariableTable& source)
+    : tables_(tables), ownNumNvmTables_(*source.numNvmTables_),
+      rows_(source.rows_.begin(),
+            source.rows_.begin() + static_cast<std::ptrdiff_t>(source.variableCount_)),
+      variableCount_(source.variableCount_), layout_(source.layout_),
+      storeFormulas_(source.storeFormulas_), loadFormulas_(source.loadFormulas_) {}
+
+bool VariableTable::sameRows(const VariableTable& other) const {
+    return *numNvmTables_ == *other.numNvmTables_ && std::ranges::equal(rows(), other.rows());
+}
+
 void VariableTable::growTo(std::size_t count) {
     if (count > rows_.size())
         rows_.resize(std::min(count, MaxVariables));
@@ -31,6 +42,7 @@ const VariableEntry& VariableTable::row(std::size_t i) const {
 }
 
 void VariableTable::ClearVariables(int level) {
+    reported_.clear();
     storeFormulas_.clear();
     loadFormulas_.clear();
     for (VariableEntry& row : rows_) {
@@ -61,6 +73,9 @@ void VariableTable::notify(const std::string& text, const std::string& caption,
 }
 
 void VariableTable::unresolved(const char* text, std::string_view name) const {
+    // Once per name and definition: the same formula is evaluated again on every refresh.
+    if (!reported_.insert(std::string(text) + '\n' + std::string(name)).second)
+        return;
     notify(text, std::string(name), MessageIcon::Warning);
 }
 

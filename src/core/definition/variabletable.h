@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +145,9 @@ public:
         "contact us for assistance.";
 
     explicit VariableTable(TableStore& tables, Notifier* notifier = nullptr);
+    // A copy of `source`'s rows, layout, formula lists and NumNVMTables value over `tables`,
+    // with no notifier and no listener: for a reader on another thread.
+    VariableTable(TableStore& tables, const VariableTable& source);
     VariableTable(const VariableTable&) = delete;
     VariableTable& operator=(const VariableTable&) = delete;
 
@@ -189,6 +193,7 @@ public:
     // 2: also the block layout sizes and starts 0 and no rows in use.
     void ClearVariables(int level);
 
+    // The resolvers' messages come once per name until the declarations are parsed again.
     // The first integer row named `name` (its address to `address`), else the value behind
     // "NumNVMTables", else a message and an empty reference.
     IntegerRef ResolveInteger(std::string_view name, std::uint16_t* address = nullptr);
@@ -199,6 +204,9 @@ public:
     int ResolveTable(std::string_view name);
     // The index of the text row after the first pSTR row named `name`, else a message and -1.
     int ResolveString(std::string_view name);
+
+    // Whether `other` holds the same rows in use and NumNVMTables value.
+    bool sameRows(const VariableTable& other) const;
 
     // The variable listing of diagnostic reports.
     void WriteVariableListing(std::ostream& out, std::string_view calibrationPath,
@@ -224,4 +232,6 @@ private:
     BlockLayout layout_;
     std::vector<std::string> storeFormulas_;
     std::vector<std::string> loadFormulas_;
+    // The unresolved names already reported since the declarations were last parsed.
+    mutable std::set<std::string> reported_;
 };

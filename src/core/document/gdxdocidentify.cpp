@@ -4,6 +4,7 @@
 #include "base/notifier.h"
 #include "base/settingsstore.h"
 #include "base/timerservice.h"
+#include "calibration/calibrationfile.h"
 #include "definition/definitiontext.h"
 #include "document/controllermatch.h"
 #include "document/gdxdoc.h"
@@ -140,6 +141,7 @@ void CGDXDoc::scheduleIdentificationRebuild() {
 }
 
 void CGDXDoc::OnIdentificationRebuild() {
+    const NotifierBatch batch(messages_, CalibrationFileText::LoadMessagesCaption);
     SetModifiedFlag(true);
     RefreshViews(true);
     RefreshSettingsSheet(true);

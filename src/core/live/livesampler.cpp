@@ -139,10 +139,8 @@ void LiveSampler::note_log_stream_loss() {
 }
 
 int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) {
-    {
-        std::lock_guard lock(itemsMutex_);
-        items_.clear();
-    }
+    items_.clear();
+    publish_snapshot();
     dashboardCount_ = logCount_ = 0;
     currentItem_ = 0;
     set_active_item_counts(0, 0);
@@ -164,7 +162,7 @@ int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) 
 
     std::vector<DataItem> items =
         ReadMonitorDataItems(definition, document->settings(), document->dataLevel());
-    auto formula = std::make_unique<RecordFormula>(document->variables(), document->tables());
+    RecordFormula formula(document->variables(), document->tables());
     // The reader thread computes logged items for the viewer; an item that needs the
     // controller's memory or names an unknown variable (its message shows here, once) cannot be
     // computed there and reaches the viewer as missing.
@@ -174,14 +172,11 @@ int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) 
             ++dashboardCount_;
         if (item.logged()) {
             ++logCount_;
-            item.feedsViewer = formula->Compute(item.formula, zeros).raw != NoValue;
+            item.feedsViewer = formula.Compute(item.formula, zeros).raw != NoValue;
         }
     }
-    {
-        std::lock_guard lock(itemsMutex_);
-        items_ = std::move(items);
-        readerFormula_ = std::move(formula);
-    }
+    items_ = std::move(items);
+    publish_snapshot();
     set_active_item_counts(dashboardCount_, logCount_);
 
     receivers_[DashboardReceiver] = std::move(callback);
@@ -210,10 +205,8 @@ void LiveSampler::unload_data_items(int receiverIndex) {
             loggingSwitch_ = 0;
         }
     }
-    {
-        std::lock_guard lock(itemsMutex_);
-        items_.clear();
-    }
+    items_.clear();
+    publish_snapshot();
     dashboardCount_ = logCount_ = 0;
     currentItem_ = 0;
     set_active_item_counts(0, 0);
@@ -369,7 +362,36 @@ void LiveSampler::polling_step() {
         currentItem_ = (index + 1) % static_cast<int>(items_.size());
 }
 
+void LiveSampler::refresh_snapshot() {
+    const std::shared_ptr<ReaderSnapshot> now = current_snapshot();
+    if (now && liveDocument_ != nullptr &&
+        now->shows(liveDocument_->variables(), liveDocument_->tables()))
+        return;
+    publish_snapshot();
+}
+
+void LiveSampler::publish_snapshot() {
+    std::shared_ptr<ReaderSnapshot> next;
+    if (liveDocument_ != nullptr && !items_.empty()) {
+        const VariableTable& variables = liveDocument_->variables();
+        const TableStore& tables = liveDocument_->tables();
+        std::vector<DataItem> logged;
+        for (const DataItem& item : items_)
+            if (item.logged())
+                logged.push_back(item);
+        next = std::make_shared<ReaderSnapshot>(variables, tables, std::move(logged));
+    }
+    std::lock_guard lock(snapshotMutex_);
+    snapshot_ = std::move(next);
+}
+
+std::shared_ptr<ReaderSnapshot> LiveSampler::current_snapshot() {
+    std::lock_guard lock(snapshotMutex_);
+    return snapshot_;
+}
+
 void LiveSampler::streaming_update() {
+    refresh_snapshot(); // the user may have changed what the formulas read
     deliver(CycleMarkerSlot, "F", nullptr);
     // One copy of the buffer for the whole update: no value combines bytes of two frames.
     const LiveFrameBuffer frames = monitor_.live_frames();
@@ -406,17 +428,14 @@ void LiveSampler::process_frame(const LiveFrameBuffer& frames) {
         const bool feed = next > ViewerFeedThreshold;
         if (liveViewer_ != nullptr &&
             viewerTickSum_.compare_exchange_strong(sum, feed ? 0 : next) && feed) {
-            {
-                std::lock_guard itemsLock(itemsMutex_);
-                for (const DataItem& item : items_) {
-                    if (!item.logged())
-                        continue;
-                    if (!item.feedsViewer || !readerFormula_) {
+            if (const std::shared_ptr<ReaderSnapshot> snapshot = current_snapshot()) {
+                for (const DataItem& item : snapshot->items) {
+                    if (!item.feedsViewer) {
                         liveViewer_->SetLiveValue(item.logSlot, 0.0f, true);
                         continue;
                     }
                     const RecordFormula::Value v =
-                        readerFormula_->Compute(item.formula, frames, 1.0, true);
+                        snapshot->formula.Compute(item.formula, frames, 1.0, true);
                     liveViewer_->SetLiveValue(item.logSlot, static_cast<float>(v.x),
                                               ItemText::OutOfRange(item, v.raw));
                 }

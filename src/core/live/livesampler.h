@@ -5,6 +5,7 @@
 #include "items/dataitems.h"
 #include "live/liveconsumers.h"
 #include "live/livelimits.h"
+#include "live/readersnapshot.h"
 #include "log/logwriter.h"
 
 #include <array>
@@ -29,13 +30,16 @@ class TimerService;
 //
 // Threads: everything runs on the main thread except process_frame, which the monitor's
 // stream reader calls for every accepted type-30 frame. It shares with the main thread:
-//   viewerMutex_  the live viewer pointer, held while a sample is fed to the viewer;
-//   itemsMutex_   the item list and the reader's formula, taken inside viewerMutex_;
-//   logMutex_     the data log, taken alone;
-// and atomics (logging switch, viewer tick sum). Lock order: viewerMutex_ before itemsMutex_;
-// logMutex_ is never held with another lock of the sampler, and the monitor holds none of its
-// own locks while it calls process_frame. The viewer's own lock (its graph engine) is taken by
-// the viewer inside SetLiveValue/LiveSampleDone, so it always comes after viewerMutex_.
+//   viewerMutex_    the live viewer pointer, held while a sample is fed to the viewer;
+//   snapshotMutex_  the pointer to the reader's snapshot, taken alone and briefly;
+//   logMutex_       the data log, taken alone;
+// and atomics (logging switch, viewer tick sum, withheld values). The reader computes from its
+// ReaderSnapshot (copies the main thread publishes on load and on every streaming tick where
+// the document's variables or tables changed), never from the document, and never calls the
+// notifier. logMutex_ and snapshotMutex_ are never held with another lock of the sampler, and
+// the monitor holds none of its own locks while it calls process_frame. The viewer's own lock (its
+// graph engine) is taken by the viewer inside SetLiveValue/LiveSampleDone, so it always comes after
+// viewerMutex_.
 class LiveSampler : private FrameSink, private ConnectionListener {
 public:
     // Drives `monitor` (which must outlive the sampler) with `timer` (may be null: no ticks).
@@ -125,6 +129,12 @@ private:
     void note_log_stream_loss();
     bool has_active_items() const { return shownItems_ > 0 || loggedItems_ > 0; }
     void restart_timer(int periodMs);
+    // Publishes a new reader snapshot of the document's variables and tables and the logged
+    // items (none without items); refresh_snapshot only when the variables or tables changed.
+    // Main thread.
+    void publish_snapshot();
+    void refresh_snapshot();
+    std::shared_ptr<ReaderSnapshot> current_snapshot();
 
     CXCU_Monitor& monitor_;
     TimerService* timer_ = nullptr;
@@ -137,11 +147,11 @@ private:
     bool tickRunning_ = false;
 
     LiveDocument* liveDocument_ = nullptr;
-    // items_ and readerFormula_ are written by the main thread under itemsMutex_; the reader
-    // reads them under the same lock.
-    std::vector<DataItem> items_;
-    mutable std::mutex itemsMutex_;
-    std::unique_ptr<RecordFormula> readerFormula_;
+    std::vector<DataItem> items_; // main thread
+    // The reader's copy of what its formulas read, replaced (never changed) by the main thread
+    // under snapshotMutex_, which guards only the pointer.
+    std::mutex snapshotMutex_;
+    std::shared_ptr<ReaderSnapshot> snapshot_;
     CFormulaParser mainParser_;
     int dashboardCount_ = 0;
     int logCount_ = 0;

@@ -2,6 +2,7 @@
 
 #include "base/notifier.h"
 #include "base/userchoices.h"
+#include "calibration/calibrationfile.h"
 #include "comm/monitorwire.h"
 #include "comm/xcu_monitor.h"
 #include "document/controllermatch.h"
@@ -214,6 +215,7 @@ TransferSummary CalibrationTransfer::OnReadCalibration() {
             summary.failed.push_back(choice);
         }
         doc_.notifier().progress(-1.0);
+        const NotifierBatch batch(doc_.messages(), CalibrationFileText::LoadMessagesCaption);
         doc_.RefreshViews(true);
         doc_.RefreshSettingsSheet(false);
     }

@@ -5,6 +5,7 @@
 #include "document/gdxdoc.h"
 #include "graph/graphengine.h"
 
+#include <array>
 #include <cstdio>
 
 using namespace GraphControlsLayout;
@@ -75,16 +76,32 @@ public:
     std::vector<GraphControlRow> run() {
         for (int t = 0; t < MaxTraces; ++t)
             engine_.SetTraceVisible(t, false);
-        if (!d_.FindSection(Section))
+        std::array<bool, MaxTraces> named{};
+        if (!d_.FindSection(Section)) {
+            resetUnnamed(named);
             return {};
+        }
         std::string kind;
         for (bool more = d_.FindBlock(ElementKeyword, kind, false); more;
-             more = d_.FindBlock(ElementKeyword, kind, true))
+             more = d_.FindBlock(ElementKeyword, kind, true)) {
+            if (kind == "Trace")
+                if (const int t = readInt(d_, "TraceNum", -1); t >= 0 && t < MaxTraces)
+                    named[static_cast<std::size_t>(t)] = true;
             element(kind);
+        }
+        resetUnnamed(named);
         return std::move(rows_);
     }
 
 private:
+    // A trace no block of this definition names keeps nothing of an earlier definition: its
+    // conversion formulas would name that definition's variables.
+    void resetUnnamed(const std::array<bool, MaxTraces>& named) {
+        for (int t = 0; t < MaxTraces; ++t)
+            if (!named[static_cast<std::size_t>(t)])
+                doc_.ResetTraceAttributes(t);
+    }
+
     void element(const std::string& kind) {
         if (kind == "Trace") {
             if (conditionsMet(doc_))

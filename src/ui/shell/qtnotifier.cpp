@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -87,6 +88,13 @@ void QtNotifier::attach(QWidget* owner, QLabel* pane, QProgressBar* bar) {
 
 MessageResult QtNotifier::message(const std::string& text, const std::string& caption,
                                   MessageIcon icon, MessageButtons buttons) {
+    // A box that only informs is not opened again while the same one is still open (a timer,
+    // the stream or a rebuild may raise it from inside its own event loop).
+    const QString key = QString::fromStdString(caption + '\n' + text);
+    if (buttons == MessageButtons::Ok && openBoxes_.contains(key))
+        return resultOf(QMessageBox::Ok, buttons);
+    openBoxes_.insert(key);
+    const auto closed = qScopeGuard([this, key] { openBoxes_.remove(key); });
     QMessageBox box(boxIcon(icon),
                     QString::fromStdString(caption.empty() ? ApplicationTitle : caption),
                     QString::fromStdString(text), boxButtons(buttons), owner_.data());

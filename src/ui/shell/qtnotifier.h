@@ -3,6 +3,7 @@
 #include "base/notifier.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -47,6 +48,7 @@ private:
     QPointer<QProgressBar> bar_;
     QString status_;
     QString connection_;
+    QSet<QString> openBoxes_; // caption and text of the boxes open now
     QTimer expiry_;
     int resultLifetimeMs_ = ResultLifetimeMs;
 };
