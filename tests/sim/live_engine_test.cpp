@@ -328,6 +328,37 @@ TEST(LiveLogging, AMinuteOfDrivingGivesOneRecordPerFrameAndFeedsTheViewer) {
             << f;
 }
 
+// The stream reader feeds the viewer from its own snapshot while the main thread edits every
+// variable and table cell, puts the old values back (as undo does) and switches the definition
+// twice (rows renamed): under ThreadSanitizer nothing races, and the viewer keeps its samples.
+TEST(LiveSnapshot, TheReaderNeverReadsWhatTheWindowChanges) {
+    LiveRig rig(SimProfile::pid205(), 20);
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    CDataViewerModel viewer(rig.doc.get(), rig.sampler);
+    ASSERT_TRUE(viewer.BuildLegend());
+    viewer.ViewLiveData();
+    ASSERT_EQ(rig.load(), 1);
+    const std::string generic = std::string(TORQUILL_APP_DIR) + "/PID205/1/generic.init";
+    int round = 0;
+    std::uint64_t samplesAtLastSwitch = 0;
+    const bool fed = rig.runUntil([&] {
+        for (VariableEntry& row : rig.doc->variables().rows())
+            row.value ^= 1; // an edit; the next round undoes it
+        rig.doc->tables().setCell(round % MaxTables, round % CellsPerTable,
+                                  static_cast<std::int16_t>(round & 0xFF));
+        if (++round == 10 || round == 20) {
+            EXPECT_TRUE(rig.doc->LoadDefinitionText(generic));
+            rig.doc->ParseDeclarations(1);
+            EXPECT_TRUE(rig.loadDefinition(TransSimDef));
+            samplesAtLastSwitch = viewer.liveSampleCount();
+        }
+        return round > 20 && viewer.liveSampleCount() >= samplesAtLastSwitch + 20;
+    });
+    EXPECT_TRUE(fed) << viewer.liveSampleCount() << " samples after " << round << " rounds";
+}
+
 TEST(LiveLogging, StartAndStopDataLogCreateAndCloseFiles) {
     LiveRig rig(SimProfile::pid205());
     ASSERT_TRUE(rig.opened);

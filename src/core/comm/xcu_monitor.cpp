@@ -546,9 +546,17 @@ void CXCU_Monitor::stop_stream() {
 void CXCU_Monitor::send_stream_stop() {
     // From now on the reader ends at its first read without a frame: it still drains the
     // frames already under way, then stops as soon as the line is quiet.
+    const bool readerRan = stream_reader_running();
     streamStopping_ = true;
     link_->Write(MonitorWire::StopStream, MonitorWire::StopStreamBytes);
     wait_stream_end();
+    if (!readerRan) {
+        // No reader takes the echo: a controller that was not streaming sends the command back
+        // like any other, and the next command must not read it as its answer.
+        char echo[MonitorWire::StopStreamBytes];
+        link_->Read(echo, MonitorWire::StopStreamBytes, false);
+        purge();
+    }
 }
 
 void CXCU_Monitor::wait_stream_end() {
@@ -734,20 +742,13 @@ void CXCU_Monitor::LinkHold::release() {
 void CXCU_Monitor::acquire_hold(StreamStop stop) {
     if (holds_++ > 0)
         return;
-    const bool readerRan = stream_reader_running();
-    const bool streams = nvmType_ > 2 && (readerRan || stop == StreamStop::Always);
+    const bool streams = nvmType_ > 2 && (stream_reader_running() || stop == StreamStop::Always);
     resumeStream_ = streams;
     if (!streams) {
         wait_stream_end();
         return;
     }
     send_stream_stop();
-    if (!readerRan) {
-        // No reader took the stop command's echo: a controller that was not streaming sends
-        // it back like any other command.
-        char echo[MonitorWire::StopStreamBytes];
-        link_->Read(echo, MonitorWire::StopStreamBytes, false);
-    }
     purge();
 }
 

@@ -128,7 +128,8 @@ public:
     // LinkHold exists nothing is sent: the stream starts when the last hold goes.
     int start_stream(int rate, int mode);
     // Sends the stop command and waits for the reader, which drains the frames still under
-    // way and ends at the first quiet read. While a LinkHold exists nothing is sent: the
+    // way and ends at the first quiet read; with no reader running, reads the command's echo
+    // and purges the line. While a LinkHold exists nothing is sent: the
     // stream just stays stopped when the last hold goes.
     void stop_stream();
     // Waits up to 1.5 s for the reader to end by itself, then has it end after its current

@@ -88,8 +88,13 @@ bool CDashboard::StartDashboard() {
     });
     layoutDisplays();
     updateNeededHeight();
-    if (!found)
+    if (!found) {
+        // The generic calibration has no live data: say how to get some.
+        setCaption(doc_.identity().transmissionType == ApplicationIdentity::NoTransmissionType
+                       ? NoTransmissionTypeCaption
+                       : Caption);
         return false;
+    }
     if (displayCount_ > 0 && doc_.sampler() != nullptr) {
         doc_.sampler()->load_data_items(&doc_,
                                         [this](int slot, const char* text, const float* value) {

@@ -30,6 +30,9 @@ public:
     static constexpr const char* NoCommunicationCaption =
         "Dashboard - No Communication with Controller";
     static constexpr const char* ConnectedCaption = "Dashboard - Connected";
+    static constexpr const char* NoTransmissionTypeCaption =
+        "Dashboard - No live data without a transmission type: choose one in View > Configure "
+        "System Settings, or use File > Read Calibration from Controller";
     static constexpr int MaxDisplays = 50;
     static constexpr int MinLinesPerColumn = 5;
     static constexpr int GaugeLeft = 8;
