@@ -6,7 +6,6 @@
 #include "base/notifier.h"
 #include "base/settingsstore.h"
 #include "comm/commsettings.h"
-#include "comm/hiddevice.h"
 #include "comm/seriallink.h"
 #include "comm/serialport.h"
 #include "shell/comselectdlg.h"
@@ -55,11 +54,6 @@ public:
 };
 
 } // namespace
-
-bool ControllerConnection::usbControllerPresent() {
-    const HidDeviceFinder find = hidapiDeviceFinder();
-    return find && find().device != nullptr;
-}
 
 void ControllerConnection::reportOpenError(Notifier& notifier) const {
     if (!openError.empty())

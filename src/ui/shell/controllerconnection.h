@@ -39,8 +39,6 @@ struct ControllerConnection {
     // The virtual controller `product` (pid4, pid6, pid205) in-process behind a serial-like
     // link. Null link for an unknown product.
     static ControllerConnection simulated(const std::string& product);
-    // Whether the controller's USB device is present and opens.
-    static bool usbControllerPresent();
 
     // Shows openError, if any, in a warning box.
     void reportOpenError(Notifier& notifier) const;
