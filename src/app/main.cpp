@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
     if (std::getenv("TORQUILL_BENCH_EXIT_AFTER_PAINT") != nullptr)
         frame.installEventFilter(new ExitAfterFirstPaint(&frame));
     frame.show();
-    QTimer::singleShot(0, &frame, [&frame] { frame.ShowStartupBoxes(); });
+    QTimer::singleShot(0, &frame, [&frame, &connection, &notifier] {
+        connection.reportOpenError(notifier); // why the chosen port did not open
+        frame.ShowStartupBoxes();
+    });
     return app.exec();
 }

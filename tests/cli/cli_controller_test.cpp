@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,33 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
     run = cli.run(withAppDir({"controller", "identify"}));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
+}
+
+// A terminal the user may not open: its mode is taken away; root, who opens any terminal,
+// runs the program as an unprivileged user instead.
+TEST(CliController, APortTheUserMayNotOpenSaysHowToAllowIt) {
+    SimProcess sim({"--product", "pid205"});
+    ASSERT_TRUE(sim.running());
+    const std::string terminal = std::filesystem::canonical(sim.path()).string();
+    const CliSandbox cli;
+    std::vector<std::string> argv{TORQUILL_CLI_PATH, "controller", "identify",
+                                  "--port",          terminal,     "--settings",
+                                  cli.settings,      "--app-dir",  TORQUILL_APP_DIR};
+    if (::geteuid() == 0) {
+        const char* setpriv = "/usr/bin/setpriv";
+        if (::access(setpriv, X_OK) != 0)
+            GTEST_SKIP() << "no setpriv to run the program as an unprivileged user";
+        ASSERT_EQ(::chmod(cli.dir.path().c_str(), 0755), 0); // its settings stay readable
+        argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    } else {
+        ASSERT_EQ(::chmod(terminal.c_str(), 0), 0);
+    }
+    std::string out, err;
+    EXPECT_EQ(runProgram(argv, out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "torquill-cli: Permission denied opening " + terminal +
+                       ". Your user is not allowed to use this port: add it to the 'dialout' "
+                       "group (sudo usermod -aG dialout $USER), then log out and in again.\n");
 }
 
 TEST(CliController, ReportWritesTheTextAndHtmlFiles) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -196,6 +197,34 @@ TEST(CSerialPort, NoPortChosenAndNoUsbDevice) {
                          "Communication Setup from the View menu to select a communication port.");
         EXPECT_FALSE(portTried);
     }
+}
+
+// A USB device present whose node the user may not open is passed over like an absent one;
+// its reason is the error only when no port is chosen to try instead.
+TEST(CSerialPort, AUsbDeviceThatMayNotBeOpenedIsToldWhenNoPortIsChosen) {
+    const HidDeviceFinder unopened = [] { return HidSearch::unopened("/dev/hidraw3", EACCES); };
+    IniFile settings;
+    CSerialPort port(&settings, {unopened, nullptr});
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.IsUsbDirect(), 0);
+    EXPECT_TRUE(port.openError().starts_with(
+        "A controller is connected by USB (/dev/hidraw3), but your user is not allowed to open "
+        "it. The udev rule that comes with Torquill (70-torquill.rules) allows it"))
+        << port.openError();
+
+    ASSERT_TRUE(CommSettings::writePortPath(settings, "/dev/ttyUSB3"));
+    std::string opened;
+    CSerialPort chosen(&settings, {unopened, [&](const std::string& path) {
+                                       opened = path;
+                                       return std::unique_ptr<ByteLink>();
+                                   }});
+    EXPECT_EQ(opened, "/dev/ttyUSB3");
+
+    // Another reason for a failed open is named as it is.
+    EXPECT_EQ(HidSearch::unopened("/dev/hidraw3", EIO).openError(),
+              "A controller is connected by USB (/dev/hidraw3), but it could not be opened "
+              "(Input/output error).");
+    EXPECT_EQ(HidSearch().openError(), "");
 }
 
 TEST(CSerialPort, PortSettingIsADevicePath) {

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +71,30 @@ TEST(SerialLink, OpenErrorsNameThePath) {
 
     EXPECT_EQ(SerialErrors::openFailed("/dev/x", EIO),
               "Could not open serial port /dev/x, due to an unexpected error.  Error number = 5");
+}
+
+TEST(SerialLink, APortTheUserMayNotOpenSaysHowToAllowIt) {
+    const auto denied = [](const std::string& path) {
+        return "Permission denied opening " + path +
+               ". Your user is not allowed to use this port: add it to the 'dialout' group (sudo "
+               "usermod -aG dialout $USER), then log out and in again.";
+    };
+    for (const int error : {EACCES, EPERM}) {
+        const std::string text = SerialErrors::openFailed("/dev/ttyUSB0", error);
+        EXPECT_EQ(text, denied("/dev/ttyUSB0"));
+        EXPECT_TRUE(SerialErrors::isPermissionDenied(text));
+    }
+    EXPECT_FALSE(SerialErrors::isPermissionDenied(SerialErrors::openFailed("/dev/x", EBUSY)));
+    // A real terminal whose mode is taken away (root opens any; the CLI test covers root).
+    if (::geteuid() != 0) {
+        Pty pty;
+        ASSERT_FALSE(pty.path.empty());
+        ASSERT_EQ(::chmod(pty.path.c_str(), 0), 0);
+        SerialLink link(pty.path);
+        std::string error;
+        EXPECT_EQ(link.Open(error, 9600), 0);
+        EXPECT_EQ(error, denied(pty.path));
+    }
 }
 
 TEST(SerialLink, LineIsRawEightBitsAt9600) {

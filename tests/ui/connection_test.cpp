@@ -7,7 +7,9 @@
 // Before any Qt header: it has a member named like Qt's "emit" keyword.
 #include "virtualcontroller.h"
 
+#include "base/inifile.h"
 #include "comm/commsettings.h"
+#include "comm/seriallink.h"
 #include "comm/serialport.h"
 #include "modalwatch.h"
 #include "shell/comselectdlg.h"
@@ -22,6 +24,7 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,7 +32,12 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,16 +82,80 @@ struct FakeUsb {
     std::shared_ptr<VirtualController> controller =
         std::make_shared<VirtualController>(SimProfile::pid205());
     std::atomic<bool> plugged{false};
+    // Present, but its node may not be opened (no udev rule lets the user at it).
+    std::atomic<bool> denied{false};
 
     LinkOpeners openers() {
         LinkOpeners o = defaultLinkOpeners();
-        o.findUsbDevice = [this]() -> std::unique_ptr<HidDevice> {
+        o.findUsbDevice = [this]() -> HidSearch {
             if (!plugged)
-                return nullptr;
+                return {};
+            if (denied)
+                return HidSearch::unopened("/dev/hidraw7", EACCES);
             return simHidDeviceFinder(controller)();
         };
         return o;
     }
+};
+
+// The bytes of the file at `path`; "<absent>" without one.
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<absent>");
+}
+
+// The text for a serial port the user may not open, as the user reads it.
+QString permissionText(const std::string& path) {
+    return QStringLiteral("Permission denied opening %1. Your user is not allowed to use this "
+                          "port: add it to the 'dialout' group (sudo usermod -aG dialout $USER), "
+                          "then log out and in again.")
+        .arg(QString::fromStdString(path));
+}
+
+// The open of a device the user may not open, as SerialLink reports it.
+class DeniedLink : public ByteLink {
+public:
+    explicit DeniedLink(std::string path) : path_(std::move(path)) {}
+    int Open(std::string& errorText, int) override {
+        errorText = SerialErrors::openFailed(path_, EACCES);
+        return 0;
+    }
+    void Close() override {}
+    int Purge() override { return 0; }
+    int Read(char*, int, bool) override { return 0; }
+    int ReadChar(char*) override { return 0; }
+    int Write(const char*, int) override { return 0; }
+    int WriteChar(char) override { return 0; }
+    int IsUsbDirect() const override { return 0; }
+    bool IsOpen() const override { return false; }
+
+private:
+    std::string path_;
+};
+
+// A controller terminal the test user may not open. Without root the terminal's mode is
+// taken away; root opens anything, so then the port's link is one that is denied.
+struct DeniedTerminal {
+    DeniedTerminal() {
+        if (!terminal.running())
+            return;
+        path = std::filesystem::canonical(terminal.path()).string();
+        if (::geteuid() != 0) {
+            if (::chmod(path.c_str(), 0) == 0)
+                ready = true;
+            return;
+        }
+        openers.makePortLink = [denied = path](const std::string& port) {
+            return port == denied ? std::unique_ptr<ByteLink>(std::make_unique<DeniedLink>(port))
+                                  : defaultLinkOpeners().makePortLink(port);
+        };
+        ready = true;
+    }
+
+    SimProcess terminal{{"--product", "pid205"}};
+    std::string path;
+    LinkOpeners openers = defaultLinkOpeners();
+    bool ready = false;
 };
 
 // A private message bus (dbus-daemon) for the logind stand-in; not running without the tool.
@@ -144,23 +216,48 @@ private slots:
         QCOMPARE(list->itemText(1), QString::fromStdString(first));
         QCOMPARE(list->itemText(2),
                  QString::fromStdString(second) + QStringLiteral(" <FT232R USB UART (FTDI)>"));
-        // Nothing was chosen: the first port is chosen and stored.
-        QCOMPARE(list->currentIndex(), 1);
-        QCOMPARE(CommSettings::readPortPath(&program_->settings), first);
+        // Nothing was chosen: NONE stays selected, and nothing is stored.
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(program_->settings.getString("Communication Settings", "COMPortNumber", "unset"),
+                 std::string("unset"));
         QCOMPARE(dialog.findButton()->text(), QStringLiteral("&Find Controller"));
         QCOMPARE(dialog.refreshButton()->text(), QStringLiteral("&Refresh Port List"));
+        QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
 
-        // Help, by its button and by F1.
+        // Help, by its button and by F1; it names the menu the command is in.
         watch_.click(QStringLiteral("OK"));
         dialog.helpButton()->click();
         QVERIFY(watch_.seen.last().startsWith(
             QStringLiteral("Help | This list shows all of the serial communication ports")));
+        QVERIFY(watch_.seen.last().contains(
+            QStringLiteral("select \"Communication Setup\" from the \"View\" menu")));
+        QVERIFY(program_->frame->commands().viewMenu->actions().contains(
+            program_->frame->commands().communicationSetup));
+        QCOMPARE(program_->frame->commands().viewMenu->title().remove(QLatin1Char('&')),
+                 QStringLiteral("View"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         watch_.click(QStringLiteral("OK"));
         QTest::keyClick(&dialog, Qt::Key_F1);
         QTRY_COMPARE(watch_.seen.size(), 2);
         QVERIFY(dialog.grab().save(outputPath(QStringLiteral("comselect.png"))));
+
+        // A refreshed list keeps the selection; a selected port that went away stays offered.
+        list->setCurrentIndex(2);
+        dialog.FillPortList();
+        QCOMPARE(dialog.selectedPath(), second);
+        const std::vector<SerialPortInfo> fewer{{first, ""}};
+        CCOMSelectDlg later(program_->settings, nullptr, program_->notifier, program_->frame.get(),
+                            [&] { return fewer; });
+        later.portList()->setCurrentIndex(1);
+        later.accept();
+        QCOMPARE(CommSettings::readPortPath(&program_->settings), first);
+        CCOMSelectDlg unplugged(program_->settings, nullptr, program_->notifier,
+                                program_->frame.get(),
+                                [] { return std::vector<SerialPortInfo>{}; });
+        QCOMPARE(unplugged.portList()->currentText(),
+                 QString::fromStdString(first) + QStringLiteral(" <not present>"));
+        QCOMPARE(unplugged.selectedPath(), first);
 
         // Without any port Find Controller tries nothing and says so.
         CCOMSelectDlg none(program_->settings, program_->frame->controllerLinks(),
@@ -175,7 +272,7 @@ private slots:
         QCOMPARE(none.portList()->currentIndex(), 0);
     }
 
-    void findControllerFindsTheTerminalThatAnswers() {
+    void findControllerSelectsTheTerminalThatAnswers() {
         // Its first byte waits an hour: the line stays quiet, the terminal stays.
         SimProcess silent({"--product", "pid205", "--fault", "stall:*:any:-1:3600000"});
         SimProcess answering({"--product", "pid205", "--speed", "5"});
@@ -183,25 +280,34 @@ private slots:
         const QString answeringPath = QString::fromStdString(answering.path());
         const std::vector<SerialPortInfo> ports{{silent.path(), "silent"},
                                                 {answering.path(), "answering"}};
-        // Opening the dialog chooses the first port, where nothing answers.
         CCOMSelectDlg dialog(program_->settings, program_->frame->controllerLinks(),
                              program_->notifier, program_->frame.get(), [&] { return ports; });
-        QCOMPARE(openPort(*monitor_), QString::fromStdString(silent.path()));
+        QCOMPARE(dialog.portList()->currentIndex(), 0);
 
+        // Find Controller tries the ports on links of their own and selects the one that
+        // answers; the link changes on OK.
         watch_.click(QStringLiteral("OK"));
         dialog.FindController();
         QCOMPARE(watch_.seen.last(),
                  QStringLiteral("Communication Setup Successful! | Found controller on %1.")
                      .arg(answeringPath));
         QCOMPARE(dialog.portList()->currentIndex(), 2);
+        QVERIFY(onBuiltInController(*monitor_));
+        QVERIFY(CommSettings::readPortPath(&program_->settings).empty());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(QString::fromStdString(CommSettings::readPortPath(&program_->settings)),
                  answeringPath);
         QCOMPARE(openPort(*monitor_), answeringPath);
         QVERIFY(liveDataFlows(*monitor_));
         QVERIFY(program_->frame->statusText().endsWith(QLatin1String(TerminalText)));
 
-        // With the answering terminal gone, nothing is found: back to the port chosen before.
-        dialog.SelectPort(1);
+        // On the silent terminal nothing is found: the selection stays.
+        CCOMSelectDlg choose(program_->settings, program_->frame->controllerLinks(),
+                             program_->notifier, program_->frame.get(), [&] { return ports; });
+        QCOMPARE(choose.portList()->currentIndex(), 2); // the port in use
+        choose.portList()->setCurrentIndex(1);
+        choose.accept();
         QCOMPARE(openPort(*monitor_), QString::fromStdString(silent.path()));
         const std::vector<SerialPortInfo> onlySilent{{silent.path(), "silent"}};
         CCOMSelectDlg again(program_->settings, program_->frame->controllerLinks(),
@@ -222,13 +328,16 @@ private slots:
                              program_->notifier, program_->frame.get(), [&] {
                                  return std::vector<SerialPortInfo>{{terminal.path(), ""}};
                              });
-        // The dialog has chosen the only port: the terminal.
+        dialog.portList()->setCurrentIndex(1);
+        QVERIFY(onBuiltInController(*monitor_)); // a selection alone changes nothing
+        dialog.accept();
         QCOMPARE(openPort(*monitor_), path);
         QVERIFY(liveDataFlows(*monitor_));
         QVERIFY(!program_->frame->controllerLinks()->usesSimulator());
 
         // NONE: the built-in controller again, without a message.
-        dialog.SelectPort(0);
+        dialog.portList()->setCurrentIndex(0);
+        dialog.accept();
         QVERIFY(onBuiltInController(*monitor_));
         QVERIFY(program_->frame->controllerLinks()->usesSimulator());
         QCOMPARE(QString::fromStdString(
@@ -239,17 +348,26 @@ private slots:
         // A path typed into the list is taken like a listed one.
         dialog.portList()->setEditText(path);
         typeReturn(dialog.portList());
+        QCOMPARE(dialog.selectedPath(), terminal.path());
+        dialog.accept();
         QCOMPARE(openPort(*monitor_), path);
         QVERIFY(liveDataFlows(*monitor_));
 
-        // A port that cannot be opened is stored anyway, with the reason in a warning.
-        watch_.click(QStringLiteral("OK"));
+        // A port that cannot be opened is refused with the reason, the link and the settings
+        // as they were; a second OK takes it all the same.
         const QString missing = dir_.filePath(QStringLiteral("no-such-tty"));
         dialog.portList()->setEditText(missing);
         typeReturn(dialog.portList());
+        watch_.click(QStringLiteral("OK"));
+        dialog.accept();
         QVERIFY(watch_.seen.last().startsWith(
-            QStringLiteral("Communication Port Configuration Error | ")));
-        QVERIFY(watch_.seen.last().contains(QStringLiteral("no-such-tty")));
+            QStringLiteral("Communication Port Configuration Error | Could not open serial port ")
+                .append(missing)));
+        QVERIFY(watch_.seen.last().endsWith(
+            QStringLiteral("Press OK again to choose this port all the same.")));
+        QCOMPARE(QString::fromStdString(CommSettings::readPortPath(&program_->settings)), path);
+        QCOMPARE(openPort(*monitor_), path);
+        dialog.accept();
         QCOMPARE(QString::fromStdString(CommSettings::readPortPath(&program_->settings)), missing);
         QVERIFY(QTest::qWaitFor([&] { return monitor_->connected() == 0; }, ConnectMs));
 
@@ -257,13 +375,83 @@ private slots:
         watch_.script([](QWidget* w) {
             auto* setup = qobject_cast<CCOMSelectDlg*>(w);
             QVERIFY(setup != nullptr);
-            setup->SelectPort(0);
-            setup->accept();
+            setup->portList()->setCurrentIndex(0);
+            setup->okButton()->click();
         });
         program_->frame->commands().communicationSetup->trigger();
         QCOMPARE(watch_.seen.last(), QStringLiteral("COM Port Settings"));
         QVERIFY(onBuiltInController(*monitor_));
         QVERIFY(liveDataFlows(*monitor_));
+    }
+
+    // The program started on a terminal, given for the session (--port) or stored: opening
+    // Communication Setup shows that port, and leaving it by Cancel or the window's close
+    // button, even after choosing another port, leaves link and settings as they were; OK on
+    // the port in use stores it and keeps the link.
+    void communicationSetupChangesNothingUntilOk() {
+        SimProcess terminal({"--product", "pid205", "--speed", "5"});
+        QVERIFY(terminal.running());
+        const std::string path = terminal.path();
+        const std::string other = dir_.filePath(QStringLiteral("ttyS0")).toStdString();
+        const QString settingsPath = dir_.filePath(QStringLiteral("START.INI"));
+        for (const bool session : {true, false}) {
+            QFile::remove(settingsPath);
+            if (!session) {
+                IniFile stored(settingsPath.toStdString());
+                QVERIFY(CommSettings::writePortPath(stored, path));
+            }
+            program_.reset();
+            program_ = std::make_unique<SimulatedProgram>(
+                settingsPath, [&](const SettingsStore& settings) {
+                    return ControllerConnection::open(settings, session ? path : "", "");
+                });
+            monitor_ = program_->doc->monitor();
+            QVERIFY(QTest::qWaitFor([&] { return monitor_->connected() == 1; }, ConnectMs));
+            const ByteLink* link = &monitor_->link();
+            program_->frame->SetPortLister([&] {
+                return std::vector<SerialPortInfo>{{other, "Serial port"}};
+            });
+            const std::string storedBefore =
+                program_->settings.getString("Communication Settings", "COMPortNumber", "unset");
+            const QByteArray fileBefore = fileContents(settingsPath);
+
+            const std::function<void(CCOMSelectDlg*)> leaves[] = {
+                [](CCOMSelectDlg* d) { d->cancelButton()->click(); },
+                [](CCOMSelectDlg* d) { d->close(); },
+                [](CCOMSelectDlg* d) {
+                    d->portList()->setCurrentIndex(d->portList()->findData(QString()));
+                    d->cancelButton()->click();
+                },
+                [&](CCOMSelectDlg* d) {
+                    d->portList()->setCurrentIndex(
+                        d->portList()->findData(QString::fromStdString(other)));
+                    d->close();
+                },
+            };
+            for (const auto& leave : leaves) {
+                watch_.script([&](QWidget* w) {
+                    auto* setup = qobject_cast<CCOMSelectDlg*>(w);
+                    QVERIFY(setup != nullptr);
+                    QCOMPARE(setup->selectedPath(), path);
+                    QVERIFY(&monitor_->link() == link);
+                    leave(setup);
+                });
+                program_->frame->OnCommunicationSetup();
+                QCOMPARE(watch_.seen.last(), QStringLiteral("COM Port Settings"));
+                QVERIFY(&monitor_->link() == link);
+                QCOMPARE(program_->settings.getString("Communication Settings", "COMPortNumber",
+                                                      "unset"),
+                         storedBefore);
+                QCOMPARE(fileContents(settingsPath), fileBefore);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return monitor_->connected() == 1; }, ConnectMs));
+
+            watch_.script([](QWidget* w) { qobject_cast<CCOMSelectDlg*>(w)->okButton()->click(); });
+            program_->frame->OnCommunicationSetup();
+            QCOMPARE(CommSettings::readPortPath(&program_->settings), path);
+            QVERIFY(&monitor_->link() == link);
+            QVERIFY(QTest::qWaitFor([&] { return monitor_->connected() == 1; }, ConnectMs));
+        }
     }
 
     void aPortThatVanishesAndReturnsIsFoundAgain() {
@@ -317,6 +505,88 @@ private slots:
         usb.plugged = false;
         usb.controller->arm(SimFault::unplug(0, SimPhase::Any, -1));
         QVERIFY(QTest::qWaitFor([&] { return onBuiltInController(*monitor_); }, ConnectMs));
+        QVERIFY(liveDataFlows(*monitor_));
+    }
+
+    // A terminal the user may not open is told as such, with how to allow it, wherever the
+    // program opens it: Communication Setup's OK, Find Controller, and --port at start-up.
+    void aPortTheUserMayNotOpenIsToldWithTheRemedy() {
+        DeniedTerminal denied;
+        QVERIFY(denied.ready);
+        const QString expected = permissionText(denied.path);
+        program_->frame->SetControllerLinks(std::make_unique<ControllerLinks>(
+            *monitor_, program_->settings, program_->connection, denied.openers));
+        CCOMSelectDlg dialog(program_->settings, program_->frame->controllerLinks(),
+                             program_->notifier, program_->frame.get(), [&] {
+                                 return std::vector<SerialPortInfo>{{denied.path, ""}};
+                             });
+        dialog.portList()->setCurrentIndex(1);
+        watch_.click(QStringLiteral("OK"));
+        dialog.accept();
+        QCOMPARE(watch_.seen.last(),
+                 QStringLiteral("Communication Port Configuration Error | ") + expected +
+                     QStringLiteral("\n\nPress OK again to choose this port all the same."));
+        QVERIFY(onBuiltInController(*monitor_));
+        QVERIFY(CommSettings::readPortPath(&program_->settings).empty());
+
+        watch_.click(QStringLiteral("OK"));
+        dialog.FindController();
+        QCOMPARE(watch_.seen.last(), QStringLiteral("No Controller Found | Could not find a "
+                                                    "controller on any available serial "
+                                                    "port.\n\n") +
+                                         expected);
+
+        const ControllerConnection started =
+            ControllerConnection::open(program_->settings, denied.path, "", denied.openers);
+        QCOMPARE(QString::fromStdString(started.openError), expected);
+        watch_.click(QStringLiteral("OK"));
+        started.reportOpenError(program_->notifier);
+        QCOMPARE(watch_.seen.last(),
+                 QStringLiteral("Communication Port Configuration Error | ") + expected);
+        // A stored port that is merely absent is retried silently; one the user may not open
+        // is told at start-up too.
+        IniFile stored(dir_.filePath(QStringLiteral("STORED.INI")).toStdString());
+        QVERIFY(CommSettings::writePortPath(stored, denied.path));
+        QCOMPARE(QString::fromStdString(
+                     ControllerConnection::open(stored, "", "", denied.openers).openError),
+                 expected);
+        QVERIFY(CommSettings::writePortPath(stored, dir_.filePath("gone").toStdString()));
+        QVERIFY(ControllerConnection::open(stored, "", "", denied.openers).openError.empty());
+    }
+
+    // A USB controller that is present but may not be opened is told of, once per plug, while
+    // the built-in controller stands in.
+    void aUsbControllerThatMayNotBeOpenedIsToldOfOnce() {
+        FakeUsb usb;
+        usb.denied = true;
+        ControllerLinks links(*monitor_, program_->settings, program_->connection, usb.openers());
+        usb.plugged = true;
+        QVERIFY(!links.followUsb());
+        const std::string told = links.takeUsbProblem();
+        QCOMPARE(QString::fromStdString(told),
+                 QStringLiteral("A controller is connected by USB (/dev/hidraw7), but your user "
+                                "is not allowed to open it. The udev rule that comes with "
+                                "Torquill (70-torquill.rules) allows it: make sure that it is in "
+                                "/etc/udev/rules.d/ or /usr/lib/udev/rules.d/, reload the rules "
+                                "(sudo udevadm control --reload-rules && sudo udevadm trigger), "
+                                "then unplug the controller and plug it in again."));
+        links.followUsb();
+        QVERIFY(links.takeUsbProblem().empty()); // told once
+        usb.plugged = false;
+        links.followUsb();
+        usb.plugged = true;
+        links.followUsb();
+        QCOMPARE(links.takeUsbProblem(), told); // plugged in again: told again
+        QVERIFY(onBuiltInController(*monitor_));
+
+        // The window shows it.
+        program_->frame->SetControllerLinks(std::make_unique<ControllerLinks>(
+            *monitor_, program_->settings, program_->connection, usb.openers()));
+        watch_.click(QStringLiteral("OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch_.seen.isEmpty(), ConnectMs);
+        QCOMPARE(watch_.seen.last(),
+                 QStringLiteral("USB Controller Not Accessible | ") + QString::fromStdString(told));
+        QVERIFY(onBuiltInController(*monitor_));
         QVERIFY(liveDataFlows(*monitor_));
     }
 

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,15 +39,27 @@ struct SimulatedProgram {
         : settings(settingsPath.toStdString()),
           connection(ControllerConnection::simulated(product)) {
         connection.simulator->setTimeScale(timeScale);
+        assemble();
+        frame->StartWithSimulator();
+        frame->resize(1100, 680);
+        frame->show();
+    }
+    // The program as main() starts it on `started`, e.g. ControllerConnection::open for a port
+    // given with --port.
+    SimulatedProgram(const QString& settingsPath,
+                     const std::function<ControllerConnection(const SettingsStore&)>& start)
+        : settings(settingsPath.toStdString()), connection(start(settings)) {
+        assemble();
+        frame->resize(1100, 680);
+        frame->show();
+    }
+    void assemble() {
         auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
         doc = std::make_unique<CGDXDoc>(notifier, settings, TORQUILL_APP_DIR, std::move(monitor),
                                         &timer);
         frame = std::make_unique<CMainFrame>(*doc, notifier);
         frame->SetControllerLinks(
             std::make_unique<ControllerLinks>(*doc->monitor(), settings, connection));
-        frame->StartWithSimulator();
-        frame->resize(1100, 680);
-        frame->show();
     }
     // The dashboard's displays, in slot order.
     std::vector<DashboardDisplay*> displays() const {

@@ -2,8 +2,11 @@
 
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -37,22 +40,33 @@ private:
     hid_device* handle_;
 };
 
-std::unique_ptr<HidDevice> findControllerDevice() {
+// Why `path` cannot be opened, as the open itself tells it (hidapi keeps no errno).
+int openErrorOf(const char* path) {
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return EIO; // it opens now: hidapi failed for a reason of its own
+}
+
+HidSearch findControllerDevice() {
     static std::once_flag initOnce;
     static bool initialised = false;
     std::call_once(initOnce, [] { initialised = hid_init() == 0; });
     if (!initialised)
-        return nullptr;
+        return {};
     hid_device_info* list = hid_enumerate(ControllerVendorId, ControllerProductId);
-    std::unique_ptr<HidDevice> device;
-    for (hid_device_info* info = list; info != nullptr && !device; info = info->next) {
+    HidSearch found;
+    for (hid_device_info* info = list; info != nullptr && !found.device; info = info->next) {
         if (info->vendor_id != ControllerVendorId || info->product_id != ControllerProductId)
             continue;
         if (hid_device* handle = hid_open_path(info->path))
-            device = std::make_unique<HidapiDevice>(handle);
+            found = HidSearch(std::make_unique<HidapiDevice>(handle));
+        else if (found.unopenedNode.empty())
+            found = HidSearch::unopened(info->path, openErrorOf(info->path));
     }
     hid_free_enumeration(list);
-    return device;
+    return found;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // USB identity of the controller's HID interface ("USB Direct").
 inline constexpr std::uint16_t ControllerVendorId = TORQUILL_CONTROLLER_VENDOR_ID;
@@ -29,8 +30,25 @@ public:
     virtual int writeReport(const std::uint8_t* report, std::size_t size) = 0;
 };
 
-// Finds and opens the controller's HID device; nullptr when none is present.
-using HidDeviceFinder = std::function<std::unique_ptr<HidDevice>()>;
+// What a search for the controller's HID device found: the device, opened; or a device that
+// is present but could not be opened (its node, e.g. /dev/hidraw3, and the errno of the open:
+// EACCES without a udev rule that lets the user at it); or nothing.
+struct HidSearch {
+    HidSearch(std::unique_ptr<HidDevice> opened = nullptr) : device(std::move(opened)) {}
+    static HidSearch unopened(std::string node, int error);
+
+    bool present() const { return device != nullptr || !unopenedNode.empty(); }
+    // Why the present device could not be opened, and how to allow it; empty otherwise.
+    std::string openError() const;
+
+    std::unique_ptr<HidDevice> device;
+    std::string unopenedNode;
+    int unopenedError = 0;
+};
+
+// Finds and opens the controller's HID device. A finder that returns a bare device pointer
+// (null: none present) converts.
+using HidDeviceFinder = std::function<HidSearch()>;
 
 // The finder for real devices: hidapi (hidraw), vendor ControllerVendorId, product 0x0001.
 HidDeviceFinder hidapiDeviceFinder();

@@ -10,7 +10,9 @@ int HidLink::Open(std::string& errorText, int) {
     rxLength_ = rxPosition_ = 0;
     if (!finder_)
         return 0;
-    std::shared_ptr<HidDevice> found = finder_();
+    HidSearch search = finder_();
+    errorText = search.openError();
+    std::shared_ptr<HidDevice> found = std::move(search.device);
     if (found &&
         (found->inputReportLength() < 2 || found->inputReportLength() > MaxHidReportBytes ||
          found->outputReportLength() < 2 || found->outputReportLength() > MaxHidReportBytes))

@@ -16,7 +16,8 @@
 // binary reads take `count` bytes when the payload byte at count - 1 is not zero. A write is
 // one output report: report id 0, the bytes, a terminating zero. A report with another report
 // id, or a failed read or write, closes the device; `IsOpen` then turns false. One thread may
-// read while another writes.
+// read while another writes. Open fails without a text when no device is present, and says why
+// when one is present but may not be opened.
 class HidLink : public ByteLink {
 public:
     explicit HidLink(HidDeviceFinder finder);

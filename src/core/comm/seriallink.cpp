@@ -65,6 +65,7 @@ std::string openFailed(const std::string& path, int error) {
                "appropriate driver are properly installed and try again.";
     case EACCES:
     case EPERM:
+        return permissionDenied(p);
     case EBUSY:
     case EWOULDBLOCK:
         return "Could not open serial port " + p +
@@ -74,6 +75,15 @@ std::string openFailed(const std::string& path, int error) {
                       "= %d",
                       p, error);
     }
+}
+
+std::string permissionDenied(const std::string& path) {
+    return PermissionDeniedPrefix + path.substr(0, 200) + PermissionDeniedAdvice;
+}
+
+bool isPermissionDenied(const std::string& errorText) {
+    return errorText.starts_with(PermissionDeniedPrefix) &&
+           errorText.ends_with(PermissionDeniedAdvice);
 }
 
 std::string getStateFailed(const std::string& path, int error) {

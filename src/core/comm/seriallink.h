@@ -56,8 +56,18 @@ private:
 };
 
 // The texts of a failed open, with the port's path where the design names the port number.
+// A port the user may not open (EACCES, EPERM: not in the group that owns serial devices) is
+// told as such; a port held by another program (EBUSY, a lock) as in use.
 namespace SerialErrors {
+inline constexpr const char* PermissionDeniedPrefix = "Permission denied opening ";
+inline constexpr const char* PermissionDeniedAdvice =
+    ". Your user is not allowed to use this port: add it to the 'dialout' group (sudo usermod "
+    "-aG dialout $USER), then log out and in again.";
+
 std::string openFailed(const std::string& path, int error);
+std::string permissionDenied(const std::string& path);
+// Whether `errorText` is the text of permissionDenied.
+bool isPermissionDenied(const std::string& errorText);
 std::string getStateFailed(const std::string& path, int error);
 std::string setStateFailed(const std::string& path, int error);
 } // namespace SerialErrors

@@ -20,11 +20,19 @@ CSerialPort::~CSerialPort() {
 }
 
 int CSerialPort::Open(std::string& errorText, int baud) {
+    const int opened = openLink(errorText, baud);
+    openError_ = errorText;
+    return opened;
+}
+
+int CSerialPort::openLink(std::string& errorText, int baud) {
     errorText.clear();
+    // No USB device is no error: the port is tried instead. One that may not be opened is
+    // said when no port is chosen either.
+    std::string usbError;
     if (openers_.findUsbDevice) {
         auto usb = std::make_unique<HidLink>(openers_.findUsbDevice);
-        std::string ignored; // no USB device is no error: the port is tried instead
-        if (usb->Open(ignored, baud)) {
+        if (usb->Open(usbError, baud)) {
             usb_ = std::move(usb);
             usbDirect_ = true;
             return 1;
@@ -33,7 +41,7 @@ int CSerialPort::Open(std::string& errorText, int baud) {
     usbDirect_ = false;
     const std::string path = CommSettings::readPortPath(settings_);
     if (path.empty()) {
-        errorText = NoPortSelectedText;
+        errorText = usbError.empty() ? NoPortSelectedText : usbError;
         return 0;
     }
     if (!openers_.makePortLink)

@@ -2,7 +2,7 @@
 
 #include "base/notifier.h"
 #include "comm/commsettings.h"
-#include "comm/xcu_monitor.h"
+#include "comm/seriallink.h"
 #include "shell/controllerlinks.h"
 
 #include <QApplication>
@@ -14,11 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int ConnectBaud = 9600;
 
 constexpr const char* FoundCaption = "Communication Setup Successful!";
 constexpr const char* NotFoundCaption = "No Controller Found";
@@ -30,6 +29,8 @@ constexpr const char* NoFinderCaption = "Internal Program Error";
 constexpr const char* NoFinderText =
     "Could not initialize controller finder.  Please restart the program and try again.  If "
     "this problem persists, please call technical support.";
+constexpr const char* OkAgainText = "\n\nPress OK again to choose this port all the same.";
+constexpr const char* NotPresentMark = " <not present>";
 
 QString entryText(const SerialPortInfo& port) {
     const QString path = QString::fromStdString(port.path);
@@ -67,26 +68,34 @@ CCOMSelectDlg::CCOMSelectDlg(SettingsStore& settings, ControllerLinks* links, No
 
     find_ = new QPushButton(tr("&Find Controller"), this);
     refresh_ = new QPushButton(tr("&Refresh Port List"), this);
-    auto* ok = new QPushButton(tr("OK"), this);
-    ok->setDefault(true);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(find_);
+    tools->addWidget(refresh_);
+    tools->addStretch();
+    layout->addLayout(tools);
+
     help_ = new QPushButton(tr("Help"), this);
-    auto* buttons = new QGridLayout;
-    buttons->addWidget(find_, 0, 0);
-    buttons->addWidget(refresh_, 0, 1);
-    buttons->addWidget(ok, 1, 0);
-    buttons->addWidget(help_, 1, 1);
+    ok_ = new QPushButton(tr("OK"), this);
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help_);
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
     layout->addLayout(buttons);
 
-    connect(ports_, &QComboBox::activated, this, &CCOMSelectDlg::SelectPort);
     connect(ports_->lineEdit(), &QLineEdit::returnPressed, this, &CCOMSelectDlg::selectTypedPath);
+    connect(ports_, &QComboBox::currentIndexChanged, this, [this] { refused_.clear(); });
     connect(find_, &QPushButton::clicked, this, &CCOMSelectDlg::FindController);
     connect(refresh_, &QPushButton::clicked, this, &CCOMSelectDlg::FillPortList);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, &CCOMSelectDlg::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(help_, &QPushButton::clicked, this, &CCOMSelectDlg::ShowHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
             &CCOMSelectDlg::ShowHelp);
     setMinimumWidth(420);
-    FillPortList();
+    fillPortList(currentPort());
 }
 
 std::string CCOMSelectDlg::pathOf(int index) const {
@@ -100,47 +109,35 @@ int CCOMSelectDlg::indexOf(const std::string& path) const {
     return -1;
 }
 
-bool CCOMSelectDlg::openPort(const std::string& path, std::string& errorText) {
-    errorText.clear();
-    if (links_ == nullptr) {
-        CommSettings::writePortPath(settings_, path);
-        return true;
-    }
-    return links_->usePort(path, errorText) == 1;
+std::string CCOMSelectDlg::selectedPath() const {
+    const int index = ports_->currentIndex();
+    return index > 0 ? pathOf(index) : std::string();
+}
+
+std::string CCOMSelectDlg::currentPort() const {
+    return links_ != nullptr ? links_->currentPort() : CommSettings::readPortPath(&settings_);
 }
 
 void CCOMSelectDlg::FillPortList() {
-    const std::string stored = CommSettings::readPortPath(&settings_);
+    fillPortList(ports_->count() > 0 ? selectedPath() : currentPort());
+}
+
+void CCOMSelectDlg::fillPortList(const std::string& selected) {
+    const QSignalBlocker quiet(ports_);
     ports_->clear();
     ports_->addItem(QString::fromLatin1(NoneEntry), QString());
     for (const SerialPortInfo& port : listPorts_())
         if (indexOf(port.path) < 0)
             ports_->addItem(entryText(port), QString::fromStdString(port.path));
-    // A path the user typed earlier (a pseudo-terminal, a link to a device) stays offered
-    // while it exists, rather than being replaced by the first listed port.
-    if (indexOf(stored) < 0 && deviceExists(stored))
-        ports_->addItem(QString::fromStdString(stored), QString::fromStdString(stored));
-    const int selected = stored.empty() ? -1 : indexOf(stored);
-    if (selected > 0) {
-        ports_->setCurrentIndex(selected);
-        return;
+    // The selected port stays offered when it is not listed: a path typed earlier (a
+    // pseudo-terminal, a link to a device), or an adapter that is unplugged just now.
+    if (!selected.empty() && indexOf(selected) < 0) {
+        QString text = QString::fromStdString(selected);
+        if (!deviceExists(selected))
+            text += QLatin1String(NotPresentMark);
+        ports_->addItem(text, QString::fromStdString(selected));
     }
-    ports_->setCurrentIndex(-1);
-    if (ports_->count() < 2)
-        return;
-    ports_->setCurrentIndex(1);
-    std::string errorText;
-    if (!openPort(pathOf(1), errorText))
-        notifier_.message(errorText, ConfigErrorCaption, MessageIcon::Warning);
-}
-
-void CCOMSelectDlg::SelectPort(int index) {
-    if (index < 0 || index >= ports_->count())
-        return;
-    const std::string path = pathOf(index);
-    std::string errorText;
-    if (!openPort(path, errorText) && !path.empty())
-        notifier_.message(errorText, ConfigErrorCaption, MessageIcon::Warning);
+    ports_->setCurrentIndex(selected.empty() ? 0 : indexOf(selected));
 }
 
 void CCOMSelectDlg::selectTypedPath() {
@@ -149,46 +146,77 @@ void CCOMSelectDlg::selectTypedPath() {
     const QString typed = ports_->currentText().trimmed();
     int index = ports_->findText(typed);
     if (index < 0 && typed.startsWith(QLatin1Char('/'))) {
-        ports_->addItem(typed, typed);
-        index = ports_->count() - 1;
+        index = indexOf(typed.toStdString());
+        if (index < 0) {
+            ports_->addItem(typed, typed);
+            index = ports_->count() - 1;
+        }
     }
     if (index < 0) {
         ports_->setEditText(ports_->itemText(ports_->currentIndex()));
         return;
     }
     ports_->setCurrentIndex(index);
-    SelectPort(index);
+}
+
+void CCOMSelectDlg::accept() {
+    const std::string path = selectedPath();
+    if (links_ == nullptr) {
+        CommSettings::writePortPath(settings_, path);
+        QDialog::accept();
+        return;
+    }
+    if (path == links_->currentPort()) {
+        links_->keepPort(path);
+        QDialog::accept();
+        return;
+    }
+    std::string errorText;
+    // A port that does not open is refused once with the reason: the link and the settings
+    // stay as they were unless the user insists.
+    if (path != refused_ && !links_->portOpens(path, errorText)) {
+        refused_ = path;
+        notifier_.message(errorText + OkAgainText, ConfigErrorCaption, MessageIcon::Warning);
+        return;
+    }
+    links_->usePort(path, errorText); // a port that fails is retried by the reconnection
+    QDialog::accept();
 }
 
 void CCOMSelectDlg::FindController() {
-    const std::string remembered = pathOf(ports_->currentIndex());
     if (links_ == nullptr) {
         notifier_.message(NoFinderText, NoFinderCaption, MessageIcon::Error);
         return;
     }
     FillPortList();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::string errorText;
+    std::vector<std::string> denied;
     for (int i = 1; i < ports_->count(); ++i) {
         const std::string path = pathOf(i);
-        if (openPort(path, errorText) &&
-            links_->monitor().read_identity(nullptr, nullptr, nullptr, nullptr) != 0) {
+        std::string errorText;
+        if (links_->controllerAnswersOn(path, errorText)) {
             QApplication::restoreOverrideCursor();
             ports_->setCurrentIndex(i);
             notifier_.message("Found controller on " + path + ".", FoundCaption,
                               MessageIcon::Information);
             return;
         }
+        if (SerialErrors::isPermissionDenied(errorText))
+            denied.push_back(path);
     }
     QApplication::restoreOverrideCursor();
-    const bool triedAny = ports_->count() > 1;
-    const int back = indexOf(remembered);
-    ports_->setCurrentIndex(back >= 0 ? back : 0);
-    openPort(pathOf(ports_->currentIndex()), errorText);
-    if (triedAny)
-        notifier_.message(NotFoundText, NotFoundCaption, MessageIcon::Error);
-    else
+    if (ports_->count() < 2) {
         notifier_.message(NoPortText, NoPortCaption, MessageIcon::Error);
+        return;
+    }
+    // Ports the user may not open are the likely reason: one says how to allow them all.
+    std::string text = NotFoundText;
+    if (!denied.empty())
+        text += "\n\n" + SerialErrors::permissionDenied(denied.front());
+    if (denied.size() > 1)
+        text += "\n\nThe same holds for " + std::to_string(denied.size() - 1) + " more port" +
+                (denied.size() > 2 ? "s." : ".");
+    notifier_.message(text, NotFoundCaption, MessageIcon::Error);
 }
 
 void CCOMSelectDlg::ShowHelp() {

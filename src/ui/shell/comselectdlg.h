@@ -14,11 +14,14 @@ class QComboBox;
 class SettingsStore;
 class QPushButton;
 
-// "COM Port Settings": the serial ports of this machine by device path, with NONE first; the
-// choice is stored as the Communication Settings port and put in place at once (with NONE the
-// built-in virtual controller stands in while no USB controller is present). Find Controller
-// tries every listed port until a controller answers. A path can also be typed (a pseudo-
-// terminal, say). Without a link switch (no monitor) choices are only stored.
+// "COM Port Settings": the serial ports of this machine by device path, with NONE first, the
+// port in use selected. Nothing changes until OK: OK makes the selected port the chosen one
+// (stored as the Communication Settings port) and puts it in place (with NONE the built-in
+// virtual controller stands in while no USB controller is present); Cancel and closing the
+// window leave link and settings as they were. A port that cannot be opened is refused with
+// the reason, and taken by a second OK. Find Controller tries every listed port, each on a link
+// of its own, and selects the first where a controller answers. A path can also be typed (a
+// pseudo-terminal, say). Without a link switch (no monitor) OK only stores the choice.
 class CCOMSelectDlg : public QDialog {
     Q_OBJECT
 public:
@@ -47,7 +50,7 @@ public:
         "to your USB-to-Serial adapter instructions for more information.\n\nIf you are not "
         "ready to select your serial port at this time, simply select \"NONE <will select "
         "later>\" from the list, and you will be prompted again when starting this program "
-        "next time.  You can also select \"Communication Setup\" from the \"Options\" menu to "
+        "next time.  You can also select \"Communication Setup\" from the \"View\" menu to "
         "return to this window later.";
 
     // The choice is stored in `settings`; `links` puts it in place (null without a monitor).
@@ -55,25 +58,31 @@ public:
     CCOMSelectDlg(SettingsStore& settings, ControllerLinks* links, Notifier& notifier,
                   QWidget* parent = nullptr, PortLister listPorts = {});
 
-    // Lists the ports again and selects the stored one (or, with none of them stored, the
-    // first port, which is then stored and opened).
+    // Lists the ports again; the selected one stays selected (it stays listed, marked when it
+    // is not present).
     void FillPortList();
-    // Stores the port of entry `index` and opens it.
-    void SelectPort(int index);
-    // Tries every listed port until a controller answers its identity.
+    // Tries every listed port until a controller answers its identity, and selects that port.
     void FindController();
     void ShowHelp();
+    // OK: the selected port becomes the chosen one and is put in place.
+    void accept() override;
 
+    // The device path of the selected entry; empty for NONE.
+    std::string selectedPath() const;
     QComboBox* portList() const { return ports_; }
     QPushButton* findButton() const { return find_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* helpButton() const { return help_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
 private:
     std::string pathOf(int index) const;
     int indexOf(const std::string& path) const;
-    // Stores `path` and opens it; false when it could not be opened (errorText says why).
-    bool openPort(const std::string& path, std::string& errorText);
+    // The port in use: the one that OK leaves as it is.
+    std::string currentPort() const;
+    void fillPortList(const std::string& selected);
+    // Makes a path typed into the list its selected entry.
     void selectTypedPath();
 
     SettingsStore& settings_;
@@ -84,4 +93,8 @@ private:
     QPushButton* find_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* help_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    // The port whose opening OK last refused: a second OK takes it all the same.
+    std::string refused_;
 };

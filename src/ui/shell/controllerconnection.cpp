@@ -1,12 +1,16 @@
+// Before any Qt header: it has a member named like Qt's "emit" keyword.
+#include "virtualcontroller.h"
+
 #include "shell/controllerconnection.h"
 
+#include "base/notifier.h"
 #include "base/settingsstore.h"
 #include "comm/commsettings.h"
-#include "comm/hiddevice.h"
+#include "comm/seriallink.h"
 #include "comm/serialport.h"
+#include "shell/comselectdlg.h"
 #include "simlink.h"
 #include "simprofile.h"
-#include "virtualcontroller.h"
 
 namespace {
 
@@ -44,16 +48,16 @@ struct OwnedPortSettings {
 // The port given for this session: a CSerialPort over its own settings override.
 class SessionPortLink : private OwnedPortSettings, public CSerialPort {
 public:
-    SessionPortLink(const SettingsStore& base, const std::string& port)
+    SessionPortLink(const SettingsStore& base, const std::string& port, LinkOpeners openers)
         : OwnedPortSettings{std::make_unique<PortOverrideSettings>(base, port)},
-          CSerialPort(OwnedPortSettings::settings.get()) {}
+          CSerialPort(OwnedPortSettings::settings.get(), std::move(openers)) {}
 };
 
 } // namespace
 
-bool ControllerConnection::usbControllerPresent() {
-    const HidDeviceFinder find = hidapiDeviceFinder();
-    return find && find() != nullptr;
+void ControllerConnection::reportOpenError(Notifier& notifier) const {
+    if (!openError.empty())
+        notifier.message(openError, CCOMSelectDlg::ConfigErrorCaption, MessageIcon::Warning);
 }
 
 ControllerConnection ControllerConnection::simulated(const std::string& product) {
@@ -70,7 +74,8 @@ ControllerConnection ControllerConnection::simulated(const std::string& product)
 }
 
 ControllerConnection ControllerConnection::open(const SettingsStore& settings,
-                                                const std::string& port, const std::string& sim) {
+                                                const std::string& port, const std::string& sim,
+                                                LinkOpeners openers) {
     if (!sim.empty()) {
         ControllerConnection c = simulated(sim);
         c.pinned = true;
@@ -78,14 +83,22 @@ ControllerConnection ControllerConnection::open(const SettingsStore& settings,
     }
     if (!port.empty()) {
         ControllerConnection c;
-        c.link = std::make_unique<SessionPortLink>(settings, port);
+        auto link = std::make_unique<SessionPortLink>(settings, port, std::move(openers));
+        c.openError = link->openError();
+        c.link = std::move(link);
+        c.port = port;
         c.pinned = true;
         return c;
     }
     // A controller on USB needs no port setting: it is used whenever it is present.
-    if (!CommSettings::readPortPath(&settings).empty() || usbControllerPresent()) {
+    const bool usbPresent = openers.findUsbDevice && openers.findUsbDevice().device != nullptr;
+    if (!CommSettings::readPortPath(&settings).empty() || usbPresent) {
         ControllerConnection c;
-        c.link = std::make_unique<CSerialPort>(&settings);
+        auto link = std::make_unique<CSerialPort>(&settings, std::move(openers));
+        // A stored port that is merely absent is looked for again every second, silently.
+        if (SerialErrors::isPermissionDenied(link->openError()))
+            c.openError = link->openError();
+        c.link = std::move(link);
         return c;
     }
     return simulated(DefaultSimulator);

@@ -711,8 +711,13 @@ void CMainFrame::SetControllerLinks(std::unique_ptr<ControllerLinks> links) {
 }
 
 void CMainFrame::followUsb() {
-    if (links_ != nullptr && links_->followUsb())
+    if (links_ == nullptr)
+        return;
+    if (links_->followUsb())
         UpdateCommandUI();
+    const std::string usbProblem = links_->takeUsbProblem();
+    if (!usbProblem.empty())
+        notifier_.message(usbProblem, ControllerLinks::UsbProblemCaption, MessageIcon::Warning);
 }
 
 void CMainFrame::SetPowerEvents(PowerEvents* events) {
