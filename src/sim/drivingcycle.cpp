@@ -22,6 +22,7 @@ constexpr int TccSlipDetectMs = 1000;
 constexpr int GarageShiftMs = 350;
 constexpr double GarageHoldFraction = 0.9; // of the garage shift: drive holds from here on
 constexpr int RevLimitMarginRpm = 300;     // a downshift must leave below the rev limit
+constexpr int ShiftSettleMs = 200;         // after a scheduled shift's event, before the next shift
 // Shift timing (ms) and the late oncoming clutch: see docs/SIMULATOR.md.
 constexpr double FlareRpmPerMs = 4.0; // turbine run-up at full load, rpm per ms of lateness
 constexpr double OverTemperatureC = 130.0;
@@ -135,7 +136,7 @@ void DrivingCycle::scanLoop() {
     const bool scheduled = !drive_.schedule.empty();
     int previous = scheduled ? 0 : builtinGear(0);
     gearAt_[0] = previous;
-    int busyUntil = 0; // a scheduled shift waits for the running one to end
+    int busyUntil = 0; // a scheduled shift waits for the running one to end and settle
     for (int p = ScanStepMs; p < LoopMs; p += ScanStepMs) {
         int g = previous;
         if (!scheduled)
@@ -146,7 +147,7 @@ void DrivingCycle::scanLoop() {
         if (g == previous)
             continue;
         shifts_.push_back(makeShift(p, previous, g, static_cast<int>(shifts_.size())));
-        busyUntil = p + shifts_.back().durationMs;
+        busyUntil = p + shifts_.back().durationMs + ShiftSettleMs;
         if (previous > 0 && g > 0)
             ++shiftsPerLoop_;
         previous = g;

@@ -256,11 +256,14 @@ struct SeenShift {
     double kmh = 0.0, throttle = 0.0; // at the command
     int outputRpm = 0, turbineRpm = 0;
     double previousKmh = 0.0, previousThrottle = 0.0; // one step before it
-    bool followsAShift = false; // the event word went straight from another shift to this
-    int reportedMs = -1;        // Shift Time once the event ended
-    int ratioHeldMs = -1;       // from the command until turbine / output is the new ratio
-    double flareRpm = 0.0;      // largest turbine speed above the old ratio
+    bool waited = false;                              // for the previous shift to end and settle
+    bool fromQuiet = false;                           // the event word rose from 0
+    int reportedMs = -1;                              // Shift Time once the event ended
+    int ratioHeldMs = -1;  // from the command until turbine / output is the new ratio
+    double flareRpm = 0.0; // largest turbine speed above the old ratio
 };
+
+constexpr int SettleMs = 200; // between the end of a shift's event and the next shift
 
 struct SeenApply {
     int gear;
@@ -279,6 +282,7 @@ Seen watch(const DrivingCycle& cycle, const std::vector<double>& ratios, int ste
     std::int64_t previousEvent = 0, previousTcc = 0;
     double previousKmh = 0.0, previousThrottle = 0.0;
     SeenShift* running = nullptr;
+    std::int64_t lastEventEnd = -1000000;
     for (std::int64_t ms = 0; ms < DrivingCycle::CycleMs; ms += stepMs) {
         const SimValues v = cycle.values(ms);
         auto get = [&](S s) { return v[static_cast<std::size_t>(s)]; };
@@ -286,8 +290,10 @@ Seen watch(const DrivingCycle& cycle, const std::vector<double>& ratios, int ste
         const double kmh = get(S::VehicleSpeed) / 10.0, throttle = get(S::Throttle) / 2.0;
         const int output = static_cast<int>(get(S::OutputRpm));
         const int turbine = static_cast<int>(get(S::TurbineRpm));
-        if (running != nullptr && event != previousEvent)
+        if (running != nullptr && event != previousEvent) {
             running->reportedMs = static_cast<int>(get(S::LastShiftTime));
+            lastEventEnd = ms;
+        }
         if (event != previousEvent) {
             running = nullptr;
             if ((event & 0x03) != 0) {
@@ -301,7 +307,8 @@ Seen watch(const DrivingCycle& cycle, const std::vector<double>& ratios, int ste
                 s.turbineRpm = turbine;
                 s.previousKmh = previousKmh;
                 s.previousThrottle = previousThrottle;
-                s.followsAShift = previousEvent != 0;
+                s.waited = ms - lastEventEnd <= SettleMs + stepMs;
+                s.fromQuiet = previousEvent == 0;
                 seen.shifts.push_back(s);
                 running = &seen.shifts.back();
             }
@@ -380,6 +387,7 @@ TEST(SimSchedule, ShiftsWhereTheCurvesInForceSay) {
             SCOPED_TRACE(std::to_string(sh.from) + "-" + std::to_string(sh.to) + " at " +
                          std::to_string(sh.commandMs) + " ms");
             ASSERT_EQ(std::abs(sh.to - sh.from), 1) << "one gear at a time";
+            EXPECT_TRUE(sh.fromQuiet) << "every shift is an event of its own";
             const double speed = speedIn(c.profile, sh.kmh);
             const double before = speedIn(c.profile, sh.previousKmh);
             if (sh.to > sh.from) {
@@ -388,7 +396,7 @@ TEST(SimSchedule, ShiftsWhereTheCurvesInForceSay) {
                 if (sh.turbineRpm >= s.revLimitRpm - 60 && s.revLimitRpm > 0)
                     continue; // the rev limit shifts, whatever the curve
                 EXPECT_GE(speed, curveAt(curve, s.interpolation, sh.throttle) - tolerance);
-                if (!sh.followsAShift) {
+                if (!sh.waited) {
                     EXPECT_LE(before,
                               curveAt(curve, s.interpolation, sh.previousThrottle) + tolerance)
                         << "crossed just now (or the throttle dropped just now)";
@@ -396,7 +404,7 @@ TEST(SimSchedule, ShiftsWhereTheCurvesInForceSay) {
             } else {
                 const auto& curve = s.down[static_cast<std::size_t>(sh.to) - 1];
                 EXPECT_LE(speed, curveAt(curve, s.interpolation, sh.throttle) + tolerance);
-                if (!sh.followsAShift) {
+                if (!sh.waited) {
                     EXPECT_GE(before,
                               curveAt(curve, s.interpolation, sh.previousThrottle) - tolerance);
                 }
