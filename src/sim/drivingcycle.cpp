@@ -758,7 +758,8 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     const std::int64_t outputBefore = std::lround(outputRpm(oldKmh));
     set(S::TpsCounts, tps);
     set(S::TpsColumn, std::min(9, tps * 10 / 256));
-    set(S::ShiftSchedule, mode == 1 ? 1 : 0);
+    set(S::ShiftSchedule,
+        drive_.schedule.empty() ? (mode == 1 ? 1 : 0) : (drive_.schedule.alternate ? 1 : 0));
     set(S::Gear, m.current);
     set(S::OldGear, m.shift >= 0 ? shifts_[static_cast<std::size_t>(m.shift)].from : 0);
     set(S::CommandedGear, m.commanded);

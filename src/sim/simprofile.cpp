@@ -249,6 +249,7 @@ SimSchedule readSchedule(std::span<const std::uint8_t> image, const SimScheduleL
     const bool alternate =
         l.alternateMode >= 0 && d.mode() == l.alternateMode &&
         (static_cast<std::uint32_t>(d.systemConfig) & l.alternateMask) == l.alternateMask;
+    s.alternate = alternate;
     readTables(image, l, alternate ? l.alternate : l.normal, s);
     if (s.empty())
         return s;

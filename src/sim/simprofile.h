@@ -156,6 +156,7 @@ struct SimSchedule {
     int revLimitRpm = 0;            // upshift at this engine speed whatever the curves; 0 none
     std::vector<int> lineKpa;       // line pressure against throttle; empty: built-in
     std::vector<int> shiftAdderKpa; // added during a shift; empty: built-in
+    bool alternate = false;         // the alternate schedule (performance, tow/haul) runs
     bool empty() const { return up.empty(); }
     // A table's value at `throttlePercent`: throttle column k lies at 10 k % (column 9 from 90 %
     // to wide open), linear between columns. 0 for an empty table.

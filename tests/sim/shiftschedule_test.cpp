@@ -217,6 +217,7 @@ TEST(SimSchedule, TheTableChoosesTheScheduleInForce) {
         const int n = c.profile.schedule->cells;
         ASSERT_FALSE(d.schedule.empty());
         EXPECT_EQ(d.schedule.up.front(), cells(image, c.firstUp, n));
+        EXPECT_EQ(d.schedule.alternate, c.firstUp != c.profile.schedule->normal.up.front());
         std::vector<int> down = c.firstDown >= 0 ? cells(image, c.firstDown, n) : d.schedule.up[0];
         if (c.firstDown < 0)
             for (int& v : down)
