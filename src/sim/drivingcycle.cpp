@@ -20,7 +20,11 @@ constexpr int TccApplyMs = 2000;
 constexpr int TccReleaseMs = 600;
 constexpr int TccSlipDetectMs = 1000;
 constexpr int GarageShiftMs = 350;
-constexpr double CompletionFraction = 0.9; // the new gear holds from here on
+constexpr double GarageHoldFraction = 0.9; // of the garage shift: drive holds from here on
+constexpr int RevLimitMarginRpm = 300;     // a downshift must leave below the rev limit
+constexpr int ShiftSettleMs = 200;         // after a scheduled shift's event, before the next shift
+// Shift timing (ms) and the late oncoming clutch: see docs/SIMULATOR.md.
+constexpr double FlareRpmPerMs = 4.0; // turbine run-up at full load, rpm per ms of lateness
 constexpr double OverTemperatureC = 130.0;
 constexpr int NormalBatteryMv = 13800;
 constexpr int LowBatteryMv = 11300;
@@ -39,14 +43,6 @@ std::uint32_t classBit(SimFaultClass c) {
 
 int normalizePhase(int phaseMs) {
     return ((phaseMs % LoopMs) + LoopMs) % LoopMs;
-}
-
-// The shift mode a drive runs in: its own, else the cycle's (tow/haul towing, performance on
-// the track, normal otherwise).
-int shiftModeOf(const SimDrive& drive) {
-    if (drive.shiftMode >= 0)
-        return drive.shiftMode;
-    return drive.cycle == 2 ? 2 : drive.cycle == 3 ? 1 : 0;
 }
 
 int tccStateBits(int tcc) {
@@ -136,25 +132,27 @@ void DrivingCycle::buildSegments() {
 void DrivingCycle::scanLoop() {
     shifts_.clear();
     shiftsPerLoop_ = 0;
-    int previous = targetGear(0);
+    gearAt_.assign(LoopMs / ScanStepMs, 0);
+    const bool scheduled = !drive_.schedule.empty();
+    int previous = scheduled ? 0 : builtinGear(0);
+    gearAt_[0] = previous;
+    int busyUntil = 0; // a scheduled shift waits for the running one to end and settle
     for (int p = ScanStepMs; p < LoopMs; p += ScanStepMs) {
-        const int g = targetGear(p);
+        int g = previous;
+        if (!scheduled)
+            g = builtinGear(p);
+        else if (p >= busyUntil)
+            g = scheduledGear(p, previous);
+        gearAt_[static_cast<std::size_t>(p / ScanStepMs)] = g;
         if (g == previous)
             continue;
-        Shift s{p, previous, g, GarageShiftMs, throttleAt(p), speedAt(p)};
-        if (previous > 0) {
-            // Firmer shifts are shorter, and so are shifts under load (more pressure).
-            const int index = static_cast<int>(shifts_.size());
-            const double base = 650.0 - 40.0 * drive_.shiftFirmness;
-            const double underLoad = 1.15 - 0.3 * s.throttle05 / 200.0;
-            s.durationMs =
-                std::max(150, static_cast<int>(base * underLoad) + (index * 37) % 31 - 15);
-            if (g > 0)
-                ++shiftsPerLoop_;
-        }
-        shifts_.push_back(s);
+        shifts_.push_back(makeShift(p, previous, g, static_cast<int>(shifts_.size())));
+        busyUntil = p + shifts_.back().durationMs + ShiftSettleMs;
+        if (previous > 0 && g > 0)
+            ++shiftsPerLoop_;
         previous = g;
     }
+    scanConverter();
     distance_.assign(LoopMs / DistanceStepMs + 1, 0.0);
     for (std::size_t i = 1; i < distance_.size(); ++i) {
         const int p = static_cast<int>(i) * DistanceStepMs;
@@ -192,13 +190,17 @@ int DrivingCycle::throttleAt(int phaseMs) const {
     return segments_[static_cast<std::size_t>(segmentAt(normalizePhase(phaseMs)))].throttle05;
 }
 
+int DrivingCycle::targetGear(int phaseMs) const {
+    return gearAt_[static_cast<std::size_t>(normalizePhase(phaseMs) / ScanStepMs)];
+}
+
 // The highest gear that keeps the turbine above the shift speed of the moment: later upshifts
 // with more throttle or in tow/haul and performance modes, downshifts on the way down.
-int DrivingCycle::targetGear(int phaseMs) const {
+int DrivingCycle::builtinGear(int phaseMs) const {
     if (phaseMs < ParkUntilMs)
         return 0;
     const Segment& s = segments_[static_cast<std::size_t>(segmentAt(phaseMs))];
-    const int mode = shiftModeOf(drive_);
+    const int mode = drive_.mode();
     double shiftRpm = 0.0;
     if ((s.flags & Brake) != 0)
         shiftRpm = mode == 2 ? 1100.0 : 900.0;
@@ -216,8 +218,125 @@ int DrivingCycle::targetGear(int phaseMs) const {
     const int segment = segmentAt(phaseMs);
     if ((s.flags & Brake) != 0 && segment > 0)
         g = std::min(
-            g, targetGear(segments_[static_cast<std::size_t>(segment) - 1].endMs - ScanStepMs));
+            g, builtinGear(segments_[static_cast<std::size_t>(segment) - 1].endMs - ScanStepMs));
     return g;
+}
+
+// The gear after `gear` at this phase by the running table's schedule: one step up above the
+// upshift curve (or at the rev limit), one down below the downshift curve unless that would
+// overspeed the engine; braking never shifts up.
+int DrivingCycle::scheduledGear(int phaseMs, int gear) const {
+    if (phaseMs < ParkUntilMs)
+        return 0;
+    if (gear <= 0)
+        return 1; // the garage shift into drive
+    const SimSchedule& s = drive_.schedule;
+    const Segment& seg = segments_[static_cast<std::size_t>(segmentAt(phaseMs))];
+    const double throttle = seg.throttle05 / 2.0;
+    const double kmh = speedAt(phaseMs);
+    const double speed = nativeSpeed(kmh);
+    const double output = outputRpm(kmh);
+    const auto g = static_cast<std::size_t>(gear);
+    if (gear < gears_ && g <= s.up.size()) {
+        const bool revLimit = s.revLimitRpm > 0 && output * ratioOf(gear) >= s.revLimitRpm;
+        if (revLimit || ((seg.flags & Brake) == 0 && speed > s.at(s.up[g - 1], throttle)))
+            return gear + 1;
+    }
+    if (gear > 1 && g - 1 <= s.down.size() && speed < s.at(s.down[g - 2], throttle)) {
+        const bool overspeed =
+            s.revLimitRpm > 0 && output * ratioOf(gear - 1) >= s.revLimitRpm - RevLimitMarginRpm;
+        if (!overspeed)
+            return gear - 1;
+    }
+    return gear;
+}
+
+DrivingCycle::Shift DrivingCycle::makeShift(int phaseMs, int from, int to, int index) const {
+    Shift s{};
+    s.startMs = phaseMs;
+    s.from = from;
+    s.to = to;
+    s.throttle05 = throttleAt(phaseMs);
+    s.kmh = speedAt(phaseMs);
+    if (from <= 0 || to <= 0) {
+        s.durationMs = GarageShiftMs;
+        s.shiftMs = static_cast<int>(GarageShiftMs * GarageHoldFraction);
+        return s;
+    }
+    // Firmer shifts are shorter, and so are shifts under load and with more shift pressure.
+    const double firmness = drive_.shiftFirmness;
+    const double extraKpa = shiftPressureDelta(s.throttle05);
+    const double base = 650.0 - 40.0 * firmness;
+    const double underLoad = 1.15 - 0.3 * s.throttle05 / 200.0;
+    const double pressure = std::clamp(1.0 - extraKpa / 1500.0, 0.6, 1.5);
+    s.shiftMs = std::clamp(static_cast<int>(base * underLoad * pressure) + (index * 37) % 31 - 15,
+                           150, 1500);
+    s.fillMs = static_cast<int>(std::lround(s.shiftMs * (0.40 - 0.015 * firmness)));
+    s.durationMs = s.shiftMs + std::max(30, s.shiftMs / 10);
+    if (to > from) {
+        // A soft, low-pressure upshift lets the oncoming clutch take hold late: the turbine,
+        // free of the offgoing clutch, runs up with the engine's torque meanwhile.
+        s.lateMs = std::clamp(
+            static_cast<int>(std::lround(70.0 - 12.0 * firmness - extraKpa / 10.0)), 0, s.fillMs);
+        s.flareRpm = FlareRpmPerMs * loadPercent(s.throttle05, s.kmh) / 100.0 * s.lateMs;
+    }
+    return s;
+}
+
+// Converter clutch by the running table's curves: applied above the apply curve of the gear,
+// released below its release curve, for every shift and while braking.
+void DrivingCycle::scanConverter() {
+    converter_.clear();
+    const SimSchedule& s = drive_.schedule;
+    if (s.empty())
+        return;
+    bool applied = false;
+    for (int p = 0; p < LoopMs; p += ScanStepMs) {
+        const Moment m = momentAt(p);
+        const bool eligible = converterEligible(m);
+        const auto g = static_cast<std::size_t>(std::max(1, m.current)) - 1;
+        const double speed = nativeSpeed(m.kmh);
+        const double throttle = m.throttle05 / 2.0;
+        if (!applied && eligible && speed > s.at(s.tccApply[g], throttle)) {
+            applied = true;
+            converter_.push_back({p, true});
+        } else if (applied && (!eligible || (g < s.tccRelease.size() &&
+                                             speed < s.at(s.tccRelease[g], throttle)))) {
+            applied = false;
+            converter_.push_back({p, false});
+        }
+    }
+}
+
+bool DrivingCycle::converterEligible(const Moment& m) const {
+    const SimSchedule& s = drive_.schedule;
+    return drive_.tccEnabled && m.current > 0 && m.current >= tccMinGear_ && !m.shifting &&
+           (m.flags & Brake) == 0 && static_cast<std::size_t>(m.current) <= s.tccApply.size() &&
+           !s.tccApply[static_cast<std::size_t>(m.current) - 1].empty();
+}
+
+// A road speed in the units of the running table's speed curves.
+double DrivingCycle::nativeSpeed(double kmh) const {
+    return drive_.schedule.units == SimSpeedUnit::OutputRpm32 ? outputRpm(kmh) / 32.0 : kmh;
+}
+
+// Line pressure before trims and the extra pressure of a shift, kPa: the running table's
+// curves at the throttle, else the built-in ones.
+double DrivingCycle::lineBaseKpa(int throttle05) const {
+    const SimSchedule& s = drive_.schedule;
+    return s.lineKpa.empty() ? 450.0 + 6.0 * throttle05 : s.at(s.lineKpa, throttle05 / 2.0);
+}
+
+double DrivingCycle::shiftAdderKpa(int throttle05) const {
+    const SimSchedule& s = drive_.schedule;
+    return s.shiftAdderKpa.empty() ? 80.0 + throttle05 / 2.0
+                                   : s.at(s.shiftAdderKpa, throttle05 / 2.0);
+}
+
+// The shift pressure of the running table above the built-in one (trim included), kPa.
+double DrivingCycle::shiftPressureDelta(int throttle05) const {
+    return lineBaseKpa(throttle05) + shiftAdderKpa(throttle05) + drive_.lineTrimKpa -
+           (450.0 + 6.0 * throttle05 + 80.0 + throttle05 / 2.0);
 }
 
 bool DrivingCycle::ossLostAt(int phaseMs, double kmh) const {
@@ -240,34 +359,60 @@ DrivingCycle::Moment DrivingCycle::momentAt(int phaseMs) const {
     m.shift = -1;
     for (std::size_t i = 0; i < shifts_.size() && shifts_[i].startMs <= p; ++i)
         m.shift = static_cast<int>(i);
-    auto completion = [&](int index) {
+    auto engaged = [&](int index) {
         const Shift& s = shifts_[static_cast<std::size_t>(index)];
-        return s.startMs + static_cast<int>(s.durationMs * CompletionFraction);
+        return s.startMs + s.shiftMs;
     };
     if (m.shift >= 0) {
         const Shift& s = shifts_[static_cast<std::size_t>(m.shift)];
         const int elapsed = p - s.startMs;
-        m.engagedMs = completion(m.shift);
+        m.engagedMs = engaged(m.shift);
         if (elapsed < s.durationMs) {
             m.shifting = true;
-            m.fraction = static_cast<double>(elapsed) / s.durationMs;
-            if (m.fraction < CompletionFraction) {
+            m.elapsedMs = elapsed;
+            if (elapsed < s.shiftMs) {
                 m.current = s.from;
-                m.engagedMs = m.shift > 0 ? completion(m.shift - 1) : 0;
+                m.engagedMs = m.shift > 0 ? engaged(m.shift - 1) : 0;
             }
         }
     }
+    m.ratio = ratioOf(m.current);
     if (m.shifting) {
         const Shift& s = shifts_[static_cast<std::size_t>(m.shift)];
-        const double from = ratioOf(s.from), to = ratioOf(s.to);
-        if (s.from == 0 || m.fraction >= CompletionFraction)
-            m.ratio = ratioOf(m.current);
-        else if (m.fraction < 0.5)
-            m.ratio = from;
-        else
-            m.ratio = from + (to - from) * (m.fraction - 0.5) / (CompletionFraction - 0.5);
-    } else {
-        m.ratio = ratioOf(m.current);
+        const int t = m.elapsedMs;
+        if (t >= s.shiftMs) {
+            m.phase = 4;
+        } else if (s.from == 0) {
+            m.phase = t < s.shiftMs * 5 / 18 ? 1 : t < s.shiftMs * 5 / 9 ? 2 : 3;
+        } else if (t < s.fillMs) {
+            m.phase = t < s.fillMs / 2 ? 1 : 2;
+            const int lateFrom = s.fillMs - s.lateMs;
+            if (s.lateMs > 0 && t > lateFrom)
+                m.flareRpm = s.flareRpm * (t - lateFrom) / s.lateMs;
+        } else {
+            // The inertia phase: the ratio moves evenly to the new gear's, the flare dies away.
+            m.phase = 3;
+            const double progress = static_cast<double>(t - s.fillMs) / (s.shiftMs - s.fillMs);
+            m.ratio = ratioOf(s.from) + (ratioOf(s.to) - ratioOf(s.from)) * progress;
+            m.flareRpm = s.flareRpm * (1.0 - progress);
+        }
+    }
+    m.ossLost = ossLostAt(p, m.kmh);
+    if (!drive_.schedule.empty()) {
+        const ConverterEvent* last = nullptr;
+        for (const ConverterEvent& e : converter_)
+            if (e.startMs <= p)
+                last = &e;
+        if (last != nullptr && last->apply) {
+            m.tccMs = p - last->startMs;
+            m.tcc = m.tccMs < TccApplyMs ? 2 : 3;
+        } else if (last != nullptr && p - last->startMs < TccReleaseMs) {
+            m.tcc = 4;
+            m.tccMs = p - last->startMs;
+        } else if (converterEligible(m) && m.kmh > 3.0) {
+            m.tcc = 1;
+        }
+        return m;
     }
     // Converter clutch: applied in the segments that ask for it, released for every shift.
     const int segStart =
@@ -290,7 +435,6 @@ DrivingCycle::Moment DrivingCycle::momentAt(int phaseMs) const {
     } else if (eligible && m.kmh > 3.0 && (seg.flags & Brake) == 0) {
         m.tcc = 1;
     }
-    m.ossLost = ossLostAt(p, m.kmh);
     return m;
 }
 
@@ -410,15 +554,16 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     const Moment m = momentAt(p);
     const bool park = m.commanded == 0;
     const bool brake = (m.flags & Brake) != 0;
-    const int mode = shiftModeOf(drive_);
+    const int mode = drive_.mode();
 
     // Drivetrain speeds.
     const double output = outputRpm(m.kmh);
-    double turbine = output * m.ratio;
+    double turbine = output * m.ratio + m.flareRpm;
     if (m.current == 0) {
         turbine = ParkIdleRpm - ParkTurbineLag;
         if (m.shifting) // the garage shift brings the turbine to a stop
-            turbine *= 1.0 - std::min(1.0, m.fraction / CompletionFraction);
+            turbine *= 1.0 - std::min(1.0, static_cast<double>(m.elapsedMs) /
+                                               shifts_[static_cast<std::size_t>(m.shift)].shiftMs);
     }
     // An open converter slips with the engine's torque; coasting, the wheels drive the engine.
     const bool coasting = m.throttle05 == 0 && m.kmh > 3.0;
@@ -447,9 +592,8 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     const double inputTorque = m.current == 0 ? 0.0 : engineTorque * multiplication;
 
     // Pressures rise with throttle, trailer and during shifts.
-    const double shiftAdd =
-        m.shifting && m.fraction < CompletionFraction ? 80.0 + m.throttle05 / 2.0 : 0.0;
-    const double lineTarget = std::clamp(450.0 + 6.0 * m.throttle05 + 1.5 * drive_.trailerPercent +
+    const double shiftAdd = m.shifting && m.phase < 4 ? shiftAdderKpa(m.throttle05) : 0.0;
+    const double lineTarget = std::clamp(lineBaseKpa(m.throttle05) + 1.5 * drive_.trailerPercent +
                                              drive_.lineTrimKpa + shiftAdd,
                                          200.0, 2000.0);
     const double line =
@@ -510,7 +654,7 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
         const Shift& s = shifts_[static_cast<std::size_t>(m.shift)];
         event = s.from == 0 ? 0x08 | (s.to << 12)
                             : (s.to > s.from ? 1 : 2) | (s.from << 8) | (s.to << 12);
-        shiftPhase = m.fraction < 0.25 ? 1 : m.fraction < 0.5 ? 2 : m.fraction < 0.9 ? 3 : 4;
+        shiftPhase = m.phase;
         int direction = 0;
         const int table = learnTable(s, direction);
         const int column = SimLearn::loadColumn(load);
@@ -529,7 +673,7 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
                 continue;
             if (!shiftFound && it->from > 0 && it->to > 0) {
                 shiftFound = true;
-                lastShiftMs = it->durationMs;
+                lastShiftMs = it->shiftMs;
             }
             int direction = 0;
             const int table = learnFound ? -1 : learnTable(*it, direction);
@@ -614,7 +758,8 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     const std::int64_t outputBefore = std::lround(outputRpm(oldKmh));
     set(S::TpsCounts, tps);
     set(S::TpsColumn, std::min(9, tps * 10 / 256));
-    set(S::ShiftSchedule, mode == 1 ? 1 : 0);
+    set(S::ShiftSchedule,
+        drive_.schedule.empty() ? (mode == 1 ? 1 : 0) : (drive_.schedule.alternate ? 1 : 0));
     set(S::Gear, m.current);
     set(S::OldGear, m.shift >= 0 ? shifts_[static_cast<std::size_t>(m.shift)].from : 0);
     set(S::CommandedGear, m.commanded);

@@ -24,9 +24,13 @@ struct SimCarry {
 
 // A 60-second loop of driving on the product's vehicle, as a pure function of the time since
 // power-up: standing in park, a garage shift, pulling away with upshifts, cruising with the
-// converter clutch applied, slowing down with downshifts, standing again. The drive chooses
-// the loop (the built-in demo loop, city, highway, towing, track) and a fault to inject; the
-// demo loop drops the output speed signal for two seconds (33..35 s). Time-dependent state
+// converter clutch applied, slowing down with downshifts, standing again. With a shift schedule
+// in the drive (the running table's curves) gears and converter clutch follow it: an upshift
+// when the road speed rises above the upshift curve at the throttle of the moment (or the
+// engine reaches the rev limit), a downshift when it falls below the downshift curve, one
+// shift at a time, none up while braking; without one, turbine speed thresholds choose. The drive
+// chooses the loop (the built-in demo loop, city, highway, towing, track) and a fault to inject;
+// the demo loop drops the output speed signal for two seconds (33..35 s). Time-dependent state
 // (temperatures, odometer, shift counter, fault history) starts from a carry at `originMs`.
 class DrivingCycle {
 public:
@@ -58,6 +62,10 @@ private:
         double shape; // speed follows the fraction of the segment to this power
         unsigned flags;
     };
+    // One shift: the command at startMs; the oncoming clutch fills for fillMs (the ratio stays,
+    // an upshift's turbine flares in the last lateMs of it), the ratio then changes evenly and
+    // the new gear holds from shiftMs (the shift time reported) until durationMs, when the
+    // event ends.
     struct Shift {
         int startMs;
         int from;
@@ -65,6 +73,14 @@ private:
         int durationMs;
         int throttle05;
         double kmh;
+        int shiftMs;
+        int fillMs;
+        int lateMs;
+        double flareRpm; // the turbine's overspeed when the oncoming clutch takes hold
+    };
+    struct ConverterEvent {
+        int startMs;
+        bool apply; // else release
     };
     // The state of the drivetrain at one phase of the loop.
     struct Moment {
@@ -76,8 +92,10 @@ private:
         int current;
         int shift; // index of the last shift started, -1 none
         bool shifting;
-        double fraction; // of the running shift
+        int elapsedMs;   // since the running shift's command
+        int phase;       // of the running shift: 1 fill, 2 torque, 3 inertia, 4 completion
         double ratio;    // turbine / output
+        double flareRpm; // turbine speed above the ratio
         int engagedMs;   // when the current gear was engaged
         int tcc;         // 0 released, 1 permitted, 2 applying, 3 locked, 4 releasing
         int tccMs;       // time in the TCC state's ramp
@@ -93,6 +111,15 @@ private:
     double speedAt(int phaseMs) const;
     int throttleAt(int phaseMs) const;
     int targetGear(int phaseMs) const;
+    int builtinGear(int phaseMs) const;
+    int scheduledGear(int phaseMs, int gear) const;
+    Shift makeShift(int phaseMs, int from, int to, int index) const;
+    void scanConverter();
+    bool converterEligible(const Moment& m) const;
+    double nativeSpeed(double kmh) const;
+    double lineBaseKpa(int throttle05) const;
+    double shiftAdderKpa(int throttle05) const;
+    double shiftPressureDelta(int throttle05) const;
     Moment momentAt(int phaseMs) const;
     bool ossLostAt(int phaseMs, double kmh) const;
     double ratioOf(int gear) const;
@@ -119,7 +146,9 @@ private:
     double ambientC_;
 
     std::vector<Segment> segments_;
+    std::vector<int> gearAt_;                     // commanded gear every ScanStepMs of the loop
     std::vector<Shift> shifts_;                   // one loop's shifts, garage shift first
+    std::vector<ConverterEvent> converter_;       // by the running table's curves
     int shiftsPerLoop_ = 0;                       // gear-to-gear shifts
     std::vector<double> distance_;                // km from the loop's start, every 100 ms
     std::array<int, SimFaultClassCount> onset_{}; // first phase a class shows, -1 never

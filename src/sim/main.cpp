@@ -43,7 +43,9 @@ void usage(std::ostream& os) {
           "program); --blank starts every table erased (0xFF).\n"
           "The controller runs from table 1 (pid4: the table RAM 0x45 selects), given by\n"
           "--table-image or written by the PC: pid205 drives as its DriveCycle,\n"
-          "FaultInjection, AmbientTemp, TrailerLoad and CruiseScale ask.\n";
+          "FaultInjection, AmbientTemp, TrailerLoad and CruiseScale ask, and every product\n"
+          "shifts and applies its converter clutch where the curves of that table say, with\n"
+          "shift times and flare from its shift firmness and pressures.\n";
 }
 
 bool toInt(const std::string& text, int low, int high, int& value) {

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double InchM = 0.0254;
+constexpr double KpaPerPsi = 6.895;
 // Learned tables' starting points of the six-speed clutches (its image's ApplyPress* defaults;
 // the converter clutch starts at 80), also used for vehicles with evenly stepped ratios.
 constexpr std::array<int, 12> SixSpeedLearnBase{70, 55, 58, 62, 56, 52, 60, 0, 0, 0, 80, 60};
@@ -187,10 +188,115 @@ void applySetting(const SimSetting& s, std::uint32_t raw, int gears, SimDrive& d
     case SimSettingKind::LearnMaxTemp:
         d.learnMaxC = v - 40;
         break;
+    case SimSettingKind::LineTrimPsi:
+        d.lineTrimKpa = static_cast<int>(std::lround(std::clamp(v - 128, -70, 70) * KpaPerPsi));
+        break;
     }
 }
 
+bool fits(std::span<const std::uint8_t> image, int offset, int bytes) {
+    return offset >= 0 && bytes >= 0 && offset + bytes <= static_cast<int>(image.size());
+}
+
+// The cells of a table at `offset` (`width` bytes each, the value in the low byte, a 16-bit
+// cell read whole); empty when it does not lie inside the image.
+std::vector<int> cellsAt(std::span<const std::uint8_t> image, int offset, int cells, int width) {
+    std::vector<int> out;
+    if (width < 1 || width > 2 || !fits(image, offset, cells * width))
+        return out;
+    for (int i = 0; i < cells; ++i)
+        out.push_back(static_cast<int>(readLe(image, offset + i * width, width)));
+    return out;
+}
+
+std::vector<int> minus(std::vector<int> cells, const std::vector<int>& a,
+                       const std::vector<int>& b) {
+    for (std::size_t i = 0; i < cells.size() && i < a.size() && i < b.size(); ++i)
+        cells[i] = std::max(0, cells[i] - (a[i] - b[i]));
+    return cells;
+}
+
+// The shift tables of one schedule, with automatic downshift points applied.
+void readTables(std::span<const std::uint8_t> image, const SimScheduleLayout& l,
+                const SimScheduleTables& t, SimSchedule& out) {
+    const bool automatic = t.autoMask != 0 && fits(image, t.autoOffset, t.autoWidth) &&
+                           (readLe(image, t.autoOffset, t.autoWidth) & t.autoMask) == t.autoMask;
+    int gap = 0;
+    if (automatic && fits(image, t.gapOffset, t.gapWidth))
+        gap = static_cast<int>(readLe(image, t.gapOffset, t.gapWidth)) / std::max(1, t.gapDivisor);
+    for (std::size_t i = 0; i < t.up.size(); ++i) {
+        std::vector<int> up = cellsAt(image, t.up[i], l.cells, 1);
+        std::vector<int> down =
+            i < t.down.size() ? cellsAt(image, t.down[i], l.cells, 1) : std::vector<int>{};
+        if (up.empty() || down.empty()) {
+            out.up.clear();
+            out.down.clear();
+            return;
+        }
+        if (automatic)
+            for (std::size_t c = 0; c < down.size(); ++c)
+                down[c] = std::max(0, up[c] - gap);
+        out.up.push_back(std::move(up));
+        out.down.push_back(std::move(down));
+    }
+}
+
+SimSchedule readSchedule(std::span<const std::uint8_t> image, const SimScheduleLayout& l,
+                         const SimDrive& d) {
+    SimSchedule s;
+    s.units = l.units;
+    s.interpolation = std::max(1, l.interpolation);
+    const bool alternate =
+        l.alternateMode >= 0 && d.mode() == l.alternateMode &&
+        (static_cast<std::uint32_t>(d.systemConfig) & l.alternateMask) == l.alternateMask;
+    s.alternate = alternate;
+    readTables(image, l, alternate ? l.alternate : l.normal, s);
+    if (s.empty())
+        return s;
+    // Converter clutch: a gear without a release table of its own keeps the apply-to-release
+    // gap of the highest gear that has one.
+    std::vector<int> gapApply, gapRelease;
+    for (std::size_t g = 0; g < l.tccApply.size(); ++g) {
+        s.tccApply.push_back(cellsAt(image, l.tccApply[g], l.cells, 1));
+        s.tccRelease.push_back(g < l.tccRelease.size() ? cellsAt(image, l.tccRelease[g], l.cells, 1)
+                                                       : std::vector<int>{});
+        if (!s.tccApply.back().empty() && !s.tccRelease.back().empty()) {
+            gapApply = s.tccApply.back();
+            gapRelease = s.tccRelease.back();
+        }
+    }
+    for (std::size_t g = 0; g < s.tccApply.size(); ++g)
+        if (!s.tccApply[g].empty() && s.tccRelease[g].empty())
+            s.tccRelease[g] = minus(s.tccApply[g], gapApply, gapRelease);
+    if (fits(image, l.revLimitOffset, 2))
+        s.revLimitRpm = static_cast<int>(readLe(image, l.revLimitOffset, 2));
+    s.lineKpa = cellsAt(image, l.linePressure.offset, l.cells, l.linePressure.width);
+    for (int& v : s.lineKpa)
+        v *= l.linePressureKpa;
+    s.shiftAdderKpa = cellsAt(image, l.shiftAdder.offset, l.cells, l.shiftAdder.width);
+    for (int& v : s.shiftAdderKpa)
+        v *= l.shiftAdderKpa;
+    return s;
+}
+
 } // namespace
+
+double SimSchedule::at(const std::vector<int>& cells, double throttlePercent) const {
+    if (cells.empty())
+        return 0.0;
+    const double column = std::clamp(throttlePercent / 10.0, 0.0, 9.0);
+    const double x = std::min(column * interpolation, static_cast<double>(cells.size() - 1));
+    const std::size_t i = static_cast<std::size_t>(x);
+    if (i + 1 >= cells.size())
+        return cells.back();
+    return cells[i] + (cells[i + 1] - cells[i]) * (x - static_cast<double>(i));
+}
+
+int SimDrive::mode() const {
+    if (shiftMode >= 0)
+        return shiftMode;
+    return cycle == 2 ? 2 : cycle == 3 ? 1 : 0;
+}
 
 SimVehicle SimVehicle::stepped(int gears) {
     SimVehicle v;
@@ -240,6 +346,31 @@ SimProfile SimProfile::pid4() {
     p.faultBits[static_cast<int>(SimFaultClass::SolenoidA)] = 2;
     p.faultBits[static_cast<int>(SimFaultClass::OverTemperature)] = 6;
     p.faultBits[static_cast<int>(SimFaultClass::LowVoltage)] = 7;
+    // 4L60E.def and 4L80E.def describe the same image (TransCode 0x60 or 0x80).
+    p.signatureOffset = 0x00;
+    p.signatureValue = 0x60;
+    p.otherSignatureValue = 0x80;
+    p.settings = {
+        {SimSettingKind::LineTrimPsi, 0x2A, 1}, // MLPSADJ
+        {SimSettingKind::TccMinGear, 0x2E, 1},  // CCMinGear
+    };
+    // Tables at 0x60 + start, output rpm / 32: Shift12.., Perf12.., TCCApply(3), TCCRelease.
+    SimScheduleLayout& s = p.schedule.emplace();
+    s.units = SimSpeedUnit::OutputRpm32;
+    s.optionOffset = 0x29; // SYCONFIG: bit 1 performance switch
+    s.normal.up = {0x60, 0x74, 0x88};
+    s.normal.down = {0x6A, 0x7E, 0x92};
+    s.normal.autoOffset = 0x31; // SYCONFIG2 bit 2: automatic downshift points
+    s.normal.autoMask = 0x04;
+    s.normal.gapOffset = 0x16; // DownshiftGap, output rpm
+    s.normal.gapWidth = 2;
+    s.normal.gapDivisor = 32;
+    s.alternate.up = {0x9C, 0xB0, 0xC4};
+    s.alternate.down = {0xA6, 0xBA, 0xCE};
+    s.alternateMode = 1;
+    s.alternateMask = 0x02;
+    s.tccApply = {0xEC, 0xEC, 0xEC, 0xD8}; // TCCApply3 below 4th, TCCApply in 4th
+    s.tccRelease = {-1, -1, -1, 0xE2};
     return p;
 }
 
@@ -289,6 +420,31 @@ SimProfile SimProfile::pid6() {
         {SimSettingKind::LineTrim, 0x04A, 2},      {SimSettingKind::AdaptEnable, 0x04C, 1},
         {SimSettingKind::LearnMinTemp, 0x06A, 1},  {SimSettingKind::LearnMaxTemp, 0x06B, 1},
     };
+    // Tables at 0x180 + start, 19 image cells (two per throttle column), output rpm / 32.
+    SimScheduleLayout& s = p.schedule.emplace();
+    s.units = SimSpeedUnit::OutputRpm32;
+    s.cells = 19;
+    s.interpolation = 2;
+    s.optionOffset = 0x030; // ShiftConfig
+    s.optionWidth = 4;
+    s.normal.up = {0x180, 0x194, 0x1A8, 0x1BC, 0x1D0};      // Up12..Up56
+    s.normal.down = {0x1E4, 0x1F8, 0x20C, 0x220, 0x234};    // Dn21..Dn65
+    s.alternate.up = {0x248, 0x25C, 0x270, 0x284, 0x298};   // TowUp12..
+    s.alternate.down = {0x2AC, 0x2C0, 0x2D4, 0x2E8, 0x2FC}; // TowDn21..
+    s.alternate.autoOffset = 0x030; // ShiftConfig bit 6: automatic tow downshifts
+    s.alternate.autoWidth = 4;
+    s.alternate.autoMask = 0x40;
+    s.alternate.gapOffset = 0x046; // TowDownshiftGap, output rpm
+    s.alternate.gapWidth = 2;
+    s.alternate.gapDivisor = 32;
+    s.alternateMode = 2;                                     // tow/haul
+    s.tccApply = {0x310, 0x310, 0x310, 0x310, 0x310, 0x324}; // TCCApply5, TCCApply6
+    s.tccRelease = {-1, -1, -1, -1, -1, 0x338};              // TCCRelease6
+    s.revLimitOffset = 0x03C;
+    s.linePressure = {0x360, 2};
+    s.linePressureKpa = 10;
+    s.shiftAdder = {0x34C, 1}; // ShiftPressure
+    s.shiftAdderKpa = 10;
     p.learn = reportLearnMemory();
     return p;
 }
@@ -334,6 +490,25 @@ SimProfile SimProfile::pid205() {
         {SimSettingKind::TccMinGear, 0x12, 1},  {SimSettingKind::TccEnable, 0x08, 4, 0x02},
         {SimSettingKind::LineTrim, 0x16, 2},
     };
+    // Tables at 0x100 + start, km/h.
+    SimScheduleLayout& s = p.schedule.emplace();
+    s.optionOffset = 0x08; // SimConfig: bit 0 performance schedule
+    s.optionWidth = 4;
+    s.normal.up = {0x100, 0x114, 0x128, 0x13C};   // Up12..Up45
+    s.normal.down = {0x10A, 0x11E, 0x132, 0x146}; // Dn21..Dn54
+    s.normal.autoOffset = 0x08;                   // SimConfig bit 3: automatic downshift points
+    s.normal.autoWidth = 4;
+    s.normal.autoMask = 0x08;
+    s.normal.gapOffset = 0x19;                       // DownshiftGap
+    s.alternate.up = {0x150, 0x164, 0x178, 0x18C};   // PUp12..PUp45
+    s.alternate.down = {0x15A, 0x16E, 0x182, 0x196}; // PDn21..PDn54
+    s.alternateMode = 1;                             // performance
+    s.alternateMask = 0x01;
+    s.tccApply.assign(5, 0x1A0);   // TCCApply
+    s.tccRelease.assign(5, 0x1AA); // TCCRelease
+    s.revLimitOffset = 0x10;
+    s.linePressure = {0x1B4, 2};
+    s.linePressureKpa = 8;
     p.learn = reportLearnMemory();
     return p;
 }
@@ -346,6 +521,7 @@ SimProfile SimProfile::stepped(int gears) {
     p.drive = SimDrive{};
     p.drive.tccMinGear = p.gears;
     p.settings.clear();
+    p.schedule.reset();
     p.signatureOffset = -1;
     return p;
 }
@@ -368,8 +544,10 @@ int SimProfile::checksumLength() const {
 SimDrive SimProfile::driveFor(std::span<const std::uint8_t> image) const {
     SimDrive d = drive;
     const int size = static_cast<int>(image.size());
-    if (signatureOffset < 0 || signatureOffset >= size ||
-        image[static_cast<std::size_t>(signatureOffset)] != signatureValue)
+    if (signatureOffset < 0 || signatureOffset >= size)
+        return d;
+    const int signature = image[static_cast<std::size_t>(signatureOffset)];
+    if (signature != signatureValue && signature != otherSignatureValue)
         return d;
     if (checksumOffset >= 0) {
         if (checksumOffset + 4 > size)
@@ -384,6 +562,12 @@ SimDrive SimProfile::driveFor(std::span<const std::uint8_t> image) const {
     for (const SimSetting& s : settings)
         if (s.offset >= 0 && s.width >= 1 && s.width <= 4 && s.offset + s.width <= size)
             applySetting(s, readLe(image, s.offset, s.width), gears, d);
+    if (schedule) {
+        if (fits(image, schedule->optionOffset, schedule->optionWidth))
+            d.systemConfig =
+                static_cast<int>(readLe(image, schedule->optionOffset, schedule->optionWidth));
+        d.schedule = readSchedule(image, *schedule, d);
+    }
     return d;
 }
 

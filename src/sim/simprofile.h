@@ -139,6 +139,31 @@ struct SimVehicle {
     static SimVehicle stepped(int gears);
 };
 
+// Units of a speed table: road speed in km/h, or output shaft rpm / 32.
+enum class SimSpeedUnit { Kmh, OutputRpm32 };
+
+// The shift schedule of the running calibration table as the controller reads it: the cells of
+// each table as the image holds them (native units, `interpolation` image cells per throttle
+// column), for the schedule in force. Empty (no upshift tables): the built-in gear choice.
+struct SimSchedule {
+    SimSpeedUnit units = SimSpeedUnit::Kmh;
+    int interpolation = 1;
+    std::vector<std::vector<int>> up;   // [g - 1]: the g -> g+1 upshift
+    std::vector<std::vector<int>> down; // [g - 1]: the g+1 -> g downshift
+    // Converter clutch apply above / release below, in gear g at [g - 1]; empty: none there.
+    std::vector<std::vector<int>> tccApply;
+    std::vector<std::vector<int>> tccRelease;
+    int revLimitRpm = 0;            // upshift at this engine speed whatever the curves; 0 none
+    std::vector<int> lineKpa;       // line pressure against throttle; empty: built-in
+    std::vector<int> shiftAdderKpa; // added during a shift; empty: built-in
+    bool alternate = false;         // the alternate schedule (performance, tow/haul) runs
+    bool empty() const { return up.empty(); }
+    // A table's value at `throttlePercent`: throttle column k lies at 10 k % (column 9 from 90 %
+    // to wide open), linear between columns. 0 for an empty table.
+    double at(const std::vector<int>& cells, double throttlePercent) const;
+    bool operator==(const SimSchedule&) const = default;
+};
+
 // How the simulated vehicle is driven, and the controller settings that shape it. The product's
 // defaults apply until the running calibration table gives its own values.
 struct SimDrive {
@@ -158,6 +183,11 @@ struct SimDrive {
     int learnMinC = 70;
     int learnMaxC = 110;
     bool checksumFault = false; // the running table was refused
+    int systemConfig = 0;       // option bits of the running table (SimConfig, ShiftConfig, ...)
+    SimSchedule schedule;
+    // The shift mode the drive runs in: its own, else the cycle's (tow/haul towing,
+    // performance on the track, normal otherwise).
+    int mode() const;
     bool operator==(const SimDrive&) const = default;
 };
 
@@ -177,12 +207,56 @@ enum class SimSettingKind {
     AdaptEnable,
     LearnMinTemp, // degrees C + 40
     LearnMaxTemp, // degrees C + 40
+    LineTrimPsi,  // psi + 128
 };
 struct SimSetting {
     SimSettingKind kind;
     int offset;
     int width;
     std::uint32_t mask = 0;
+};
+
+// One table's place in the image: cell 0 at `offset`, `width` bytes per cell (the value in
+// the low byte); -1: none.
+struct SimTableAt {
+    int offset = -1;
+    int width = 1;
+};
+
+// The shift tables of one schedule. With the bits `autoMask` of the byte(s) at `autoOffset`
+// set (automatic downshift points), each downshift is its upshift less the gap at `gapOffset`
+// (`gapWidth` bytes, `gapDivisor` of it per table unit).
+struct SimScheduleTables {
+    std::vector<int> up;   // [g - 1]: offset of the g -> g+1 upshift table
+    std::vector<int> down; // [g - 1]: offset of the g+1 -> g downshift table
+    int autoOffset = -1;
+    int autoWidth = 1;
+    std::uint32_t autoMask = 0;
+    int gapOffset = -1;
+    int gapWidth = 1;
+    int gapDivisor = 1;
+};
+
+// Where a product's image keeps its schedule, as its definition declares it. The schedule in
+// force is `alternate` while the drive runs in `alternateMode` and the option word has the bits
+// `alternateMask` (0: none needed), else `normal`.
+struct SimScheduleLayout {
+    SimSpeedUnit units = SimSpeedUnit::Kmh;
+    int cells = 10;        // image cells per table
+    int interpolation = 1; // image cells per throttle column ($DynamicInterpolation)
+    int optionOffset = -1; // the option word (SimDrive::systemConfig)
+    int optionWidth = 1;
+    SimScheduleTables normal;
+    SimScheduleTables alternate;
+    int alternateMode = -1;
+    std::uint32_t alternateMask = 0;
+    std::vector<int> tccApply;   // [g - 1]; -1 none
+    std::vector<int> tccRelease; // [g - 1]; -1: the apply curve less the top gear's gap
+    int revLimitOffset = -1;     // I16, engine rpm
+    SimTableAt linePressure;
+    int linePressureKpa = 0; // kPa per count
+    SimTableAt shiftAdder;
+    int shiftAdderKpa = 0;
 };
 
 // Adaptive-learning memory of a controller that keeps one (the diagnostic report reads it).
@@ -233,10 +307,12 @@ struct SimProfile {
     // only then are its settings used.
     int signatureOffset = -1;
     int signatureValue = 0;
+    int otherSignatureValue = -1; // a second image the product runs as well (-1 none)
     // Where the table stores the checksum of the bytes before it; -1: none (the checksum of
     // the running table then covers the whole image).
     int checksumOffset = -1;
     std::vector<SimSetting> settings;
+    std::optional<SimScheduleLayout> schedule; // none: the built-in gear choice
     SimLearnMemory learn;
 
     // Takes a table count word: the tables it names (1 to 4). False, changing nothing, for a
@@ -244,9 +320,9 @@ struct SimProfile {
     bool applyCountWord(int word);
     // The image bytes the running table's checksum covers.
     int checksumLength() const;
-    // The drive the running table's image asks for: the defaults with its settings applied
-    // when the image is the product's own and its stored checksum (if any) matches; a table
-    // whose checksum does not match is refused (checksumFault).
+    // The drive the running table's image asks for: the defaults with its settings and its
+    // shift schedule applied when the image is the product's own and its stored checksum (if
+    // any) matches; a table whose checksum does not match is refused (checksumFault).
     SimDrive driveFor(std::span<const std::uint8_t> image) const;
 
     static SimProfile pid4();   // four-speed EEPROM controller, polled
