@@ -290,3 +290,54 @@ TEST(CliTransfer, FailuresAreOneLine) {
 }
 
 } // namespace
+
+// A calibration made for another product is refused before anything is sent: the message names
+// both, the command fails, and the controller's tables stay byte for byte as they were.
+TEST(CliTransfer, ACalibrationForAnotherProductIsNeverWritten) {
+    struct Case {
+        const char* product;
+        const char* sample;
+        const char* madeFor;
+        const char* controller;
+    };
+    const Case cases[] = {
+        {"pid205", "SixSpeed_RWD.gdc", "Norvane TCU-6 (6-Speed RWD)",
+         "Norvane TCU-205 (product 205, firmware 1.2)"},
+        {"pid4", "TransSim_Demo.gdc", "Norvane TCU-205 (Transmission Simulator)",
+         "Norvane TCU-4 (product 4, firmware 5.1)"},
+        {"pid6", "Truck_4L80E.gdc", "Norvane TCU-4 (4L80E)",
+         "Norvane TCU-6 (product 6, firmware 3.4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        Bench b;
+        const std::string dumped = b.path("dumped"), fresh = b.path("fresh");
+        std::filesystem::create_directories(dumped);
+        std::filesystem::create_directories(fresh);
+        const std::string cal = DataDir + "/samples/" + c.sample;
+        auto sim = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--product", c.product, "--dump-tables", dumped});
+        ASSERT_TRUE(sim->running());
+        const CliRun run =
+            b.run({"controller", "write", "--port", sim->path(), "--table", "1", cal});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "torquill-cli: " + cal +
+                               ": Nothing was written. This calibration was made for the " +
+                               c.madeFor + ", but the connected controller is the " + c.controller +
+                               ". Read the calibration from this controller (File > Read "
+                               "Calibration from Controller), or open a calibration made for "
+                               "it.\n");
+        sim.reset(); // writes its tables
+        auto untouched = std::make_unique<SimProcess>(
+            std::vector<std::string>{"--product", c.product, "--dump-tables", fresh});
+        ASSERT_TRUE(untouched->running());
+        ASSERT_EQ(b.run({"controller", "identify", "--port", untouched->path()}).status, 0);
+        untouched.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(fresh)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(readFile(dumped + "/" + name), readFile(entry.path().string())) << name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(fresh + "/table1.bin"));
+    }
+}

@@ -248,7 +248,8 @@ TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     EXPECT_EQ(r.out, out + ": " + line);
     // Every record is a frame of its own, 10 ms of driving at least after the one before; all
     // were made while the command ran, on a clock 20 times faster than the wall clock.
-    EXPECT_GE(span, 0.01 * static_cast<double>(records - 1));
+    // (Frames exactly 10 ms apart must pass whatever the rounding of the sum.)
+    EXPECT_GE(span + 1e-6, 0.01 * static_cast<double>(records - 1));
     EXPECT_LE(span, Speed * wall.count());
 }
 

@@ -44,14 +44,22 @@ const std::string& TraceAttributeSet::formula(int t, int k) const {
 bool TraceAttributeSet::Reset(int t) {
     if (!validTrace(t))
         return false;
+    ClearFormulas(t);
+    TraceAttributes& a = at(t);
+    a.mode = TraceModeDirect;
+    a.proxy = 0;
+    a.convTable.fill({});
+    return true;
+}
+
+bool TraceAttributeSet::ClearFormulas(int t) {
+    if (!validTrace(t))
+        return false;
     TraceAttributes& a = at(t);
     for (int k = StoreToIntFormula; k <= ProxyFormula; ++k)
         a.formulas[static_cast<std::size_t>(k)].clear();
     a.maxNativeFormula = "255";
     a.minNativeFormula = "0";
-    a.mode = TraceModeDirect;
-    a.proxy = 0;
-    a.convTable.fill({});
     return true;
 }
 

@@ -60,6 +60,9 @@ public:
     // Defaults: formulas 0..4 empty (the pad rule stays), max "255", min "0", mode direct,
     // proxy off, conversion table zero. False for a trace out of range.
     bool Reset(int t);
+    // Formulas 0..4 empty and the native limits at their defaults; the pad rule, mode, proxy
+    // and conversion table stay. False for a trace out of range.
+    bool ClearFormulas(int t);
     // Reads trace t's keys from the current block of `definition`: TraceMode (kept when
     // absent), the formula texts 0..5, MaxNativeValueFormula / MinNativeValueFormula over
     // their defaults and up to 20 ConvTable pairs ("%d %f,"). The proxy flag goes off.

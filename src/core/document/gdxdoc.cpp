@@ -188,8 +188,13 @@ bool CGDXDoc::ReadApplicationID() {
 }
 
 void CGDXDoc::nvmTypeDeclared(std::uint16_t nvmType, std::uint16_t /*tableCount*/) {
-    if (monitor_)
-        monitor_->set_nvm_type(nvmType);
+    if (!monitor_)
+        return;
+    // A streaming controller is stopped while it is still known to stream: with a polled
+    // definition nothing would stop it, and its frames would cross every command.
+    if (monitor_->nvm_type() > 2 && nvmType <= 2)
+        monitor_->stop_stream();
+    monitor_->set_nvm_type(nvmType);
 }
 
 void CGDXDoc::declarationsParsed() {

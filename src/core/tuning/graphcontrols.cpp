@@ -76,30 +76,23 @@ public:
     std::vector<GraphControlRow> run() {
         for (int t = 0; t < MaxTraces; ++t)
             engine_.SetTraceVisible(t, false);
-        std::array<bool, MaxTraces> named{};
-        if (!d_.FindSection(Section)) {
-            resetUnnamed(named);
-            return {};
+        if (d_.FindSection(Section)) {
+            std::string kind;
+            for (bool more = d_.FindBlock(ElementKeyword, kind, false); more;
+                 more = d_.FindBlock(ElementKeyword, kind, true))
+                element(kind);
         }
-        std::string kind;
-        for (bool more = d_.FindBlock(ElementKeyword, kind, false); more;
-             more = d_.FindBlock(ElementKeyword, kind, true)) {
-            if (kind == "Trace")
-                if (const int t = readInt(d_, "TraceNum", -1); t >= 0 && t < MaxTraces)
-                    named[static_cast<std::size_t>(t)] = true;
-            element(kind);
-        }
-        resetUnnamed(named);
+        clearUnreadFormulas();
         return std::move(rows_);
     }
 
 private:
-    // A trace no block of this definition names keeps nothing of an earlier definition: its
-    // conversion formulas would name that definition's variables.
-    void resetUnnamed(const std::array<bool, MaxTraces>& named) {
+    // A trace this build did not read keeps no formula of an earlier definition: the graph is
+    // filled over every trace, and those formulas would name that definition's variables.
+    void clearUnreadFormulas() {
         for (int t = 0; t < MaxTraces; ++t)
-            if (!named[static_cast<std::size_t>(t)])
-                doc_.ResetTraceAttributes(t);
+            if (!read_[static_cast<std::size_t>(t)])
+                doc_.traces().ClearFormulas(t);
     }
 
     void element(const std::string& kind) {
@@ -186,6 +179,8 @@ private:
         engine_.SetTraceText(t, name, readText(d_, "CallOutFmt", CallOutLength));
         doc_.ReadTraceAttributes(t);
         const bool validTrace = t >= 0 && t < MaxTraces;
+        if (validTrace)
+            read_[static_cast<std::size_t>(t)] = true;
 
         GraphControlLabel label;
         label.text = name;
@@ -247,6 +242,7 @@ private:
     DefinitionText& d_;
     CGraphEngine& engine_;
     std::vector<GraphControlRow> rows_;
+    std::array<bool, MaxTraces> read_{};
     int y_ = FirstBottom;
 };
 
