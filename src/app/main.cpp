@@ -18,10 +18,14 @@
 #include <QTimer>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // A write past a file size limit fails with EFBIG (a data log or a save then says so)
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -106,8 +106,9 @@ int cmdControllerLog(CliContext& ctx) {
     const auto start = std::chrono::steady_clock::now();
     const auto stop = start + std::chrono::duration<double>(seconds);
     long long ticked = 0;
-    // A lost stream ends the recording: the log keeps what came before the loss.
-    while (std::chrono::steady_clock::now() < stop && sampler.log_stream_losses().empty()) {
+    // A lost stream or a failed write ends the recording: the log keeps what came before.
+    while (std::chrono::steady_clock::now() < stop && sampler.log_stream_losses().empty() &&
+           !sampler.log_write_failure()) {
         std::this_thread::sleep_for(TickStep);
         const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
@@ -118,6 +119,8 @@ int cmdControllerLog(CliContext& ctx) {
     }
     const std::vector<double> losses = sampler.log_stream_losses();
     sampler.unload_data_items(1);
+    if (const auto& failure = sampler.log_write_failure())
+        return ctx.fail(failure->text());
 
     LogFile log;
     if ((!log.open(out) || log.recordCount() == 0) && losses.empty())

@@ -2,6 +2,7 @@
 // The recording suite starts with "Live": its program runs the stream reader thread.
 #include "cliprocess.h"
 #include "log/logfile.h"
+#include "log/logtimeline.h"
 #include "support/framelog.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
@@ -28,9 +29,9 @@ std::string readFile(const std::string& path) {
 
 struct LogDir {
     LogDir() { settings = dir.write("s.ini", ""); }
-    CliRun run(std::vector<std::string> args) const {
+    CliRun run(std::vector<std::string> args, const CliStart& start = {}) const {
         args.insert(args.end(), {"--app-dir", AppDir, "--settings", settings});
-        return runCliProgram(args);
+        return runCliProgram(args, start);
     }
     std::string path(const std::string& name) const { return dir.path() + "/" + name; }
     // A calibration made from a product definition.
@@ -306,6 +307,34 @@ TEST(LiveCli, ControllerLogWithALostByte) {
     LogFile log;
     ASSERT_TRUE(log.open(out));
     EXPECT_GT(log.recordCount(), 150u) << "not a second lost to a reconnection";
+}
+
+// The disk fills during the recording (a file size limit, as a shell sets it): the command
+// ends at the failed write, says how much the log keeps and fails; the log stays valid.
+TEST(LiveCli, ControllerLogOnAFullDisk) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    SimProcess sim({"--product", "pid205"});
+    ASSERT_TRUE(sim.running());
+    const std::string out = d.path("full.LOG");
+    const std::size_t limit = LogFormat::DataOffset + 30 * LogFormat::RecordSize + 1;
+    const CliRun r = d.run(
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "60", "--out", out},
+        CliStart{{}, limit});
+    EXPECT_EQ(r.signal, 0) << "no death by SIGXFSZ";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    LogFile log;
+    ASSERT_TRUE(log.open(out));
+    EXPECT_EQ(log.recordCount(), 30u);
+    EXPECT_EQ(std::filesystem::file_size(out), limit - 1);
+    LogTimeline timeline;
+    ASSERT_TRUE(timeline.scan(out));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s\n", timeline.duration());
+    EXPECT_EQ(r.err, "torquill-cli: Data log: could not write " + out +
+                         " (File too large) after 30 records, " + seconds);
+    EXPECT_EQ(d.run({"log", "info", out}).status, 0);
 }
 
 TEST(LiveCli, ControllerLogRefusals) {
