@@ -1,6 +1,7 @@
 #include "clitext.h"
 
 #include "base/inputfile.h"
+#include "base/samefile.h"
 
 #include <algorithm>
 
@@ -33,6 +34,13 @@ std::string oneLine(const std::string& text) {
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+std::string outputOntoInput(const std::string& out, std::initializer_list<CommandInput> inputs) {
+    for (const CommandInput& input : inputs)
+        if (SameFile(out, input.path))
+            return out + input.isText;
+    return {};
 }
 
 std::string messageLine(const std::string& text, const std::string& caption) {

@@ -271,6 +271,10 @@ int cmdCalNew(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--def") || !ctx.args.has("--out"))
         return ctx.fail("usage: cal new --def FILE.def --out FILE.gdc");
     const std::string def = ctx.args.value("--def");
+    const std::string out = ctx.args.value("--out");
+    if (const std::string refused = outputOntoInput(out, {{def, IsTheDefinitionText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     s.doc.ResetCalibration();
     if (!s.doc.LoadDefinitionText(def))
@@ -291,7 +295,7 @@ int cmdCalNew(CliContext& ctx) {
     }
     s.doc.identity().definitionFileName = AppPaths::baseName(def);
     std::string error;
-    if (!save(ctx, s, ctx.args.value("--out"), error))
+    if (!save(ctx, s, out, error))
         return ctx.fail(error);
     return 0;
 }
@@ -319,8 +323,9 @@ int cmdCalImage(CliContext& ctx) {
         return ctx.fail("usage: cal image FILE.gdc --out IMAGE.bin");
     const std::string path = ctx.args.positionals()[0];
     const std::string out = ctx.args.value("--out");
-    if (SameFile(out, path))
-        return ctx.fail(out + IsTheCalibrationText);
+    if (const std::string refused = outputOntoInput(out, {{path, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     std::string error;
     if (!open(s, path, error))
@@ -351,6 +356,11 @@ int cmdCalLoadImage(CliContext& ctx) {
         return ctx.fail("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
     const std::string path = ctx.args.positionals()[0];
     const std::string imagePath = ctx.args.positionals()[1];
+    const std::string out = ctx.args.value("--out");
+    if (const std::string refused =
+            outputOntoInput(out, {{path, IsTheCalibrationText}, {imagePath, IsTheImageText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     std::string error;
     if (!open(s, path, error))
@@ -372,7 +382,7 @@ int cmdCalLoadImage(CliContext& ctx) {
     case ImageResult::ChecksumOutside:
         return ctx.fail(path + ": the load pass refused the layout of a variable or table");
     }
-    if (!save(ctx, s, ctx.args.value("--out"), error))
+    if (!save(ctx, s, out, error))
         return ctx.fail(error);
     return 0;
 }

@@ -59,6 +59,11 @@ int cmdControllerLog(CliContext& ctx) {
         return ctx.fail("--seconds wants a number of seconds above 0, at most 86400");
     const std::string port = ctx.args.value("--port");
     const std::string cal = ctx.args.value("--cal");
+    // The name made from the calibration's title (without --out) never is the calibration.
+    if (const std::string refused =
+            outputOntoInput(ctx.args.value("--out"), {{cal, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
 
     auto link = std::make_unique<SerialLink>(port);
     std::string error;

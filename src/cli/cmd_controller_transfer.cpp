@@ -188,12 +188,16 @@ int cmdControllerRead(CliContext& ctx) {
             return ctx.fail("--choose wants a number from 1");
     }
 
+    const std::string out = args.value("--out");
+    const std::string base = args.value("--cal");
+    if (const std::string refused = outputOntoInput(out, {{base, IsTheCalibrationText}});
+        args.has("--cal") && !refused.empty())
+        return ctx.fail(refused);
     TransferSession s(ctx);
     std::string error;
     if (!s.open(ctx, error))
         return ctx.fail(error);
     if (args.has("--cal")) {
-        const std::string base = args.value("--cal");
         if (!OpenCalibrationFile(*s.doc, base).ok())
             return ctx.fail(base + ": " + s.messages.lastError("cannot be loaded"));
     }
@@ -214,7 +218,6 @@ int cmdControllerRead(CliContext& ctx) {
     if (!summary.ok())
         return ctx.fail("table " + std::to_string(table + 1) +
                         " not read: " + s.messages.lastError("failed"));
-    const std::string out = args.value("--out");
     if (!SaveCalibrationFile(*s.doc, out))
         return ctx.fail("cannot write " + out);
     s.messages.passOn(ctx.notifier);

@@ -93,10 +93,10 @@ int cmdLogCsv(CliContext& ctx) {
     LogRecordReader probe;
     if (!probe.open(log))
         return ctx.fail(inputFailure(log, "cannot read " + log));
-    if (SameFile(out, log))
-        return ctx.fail(out + IsTheLogText);
-    if (SameFile(out, cal))
-        return ctx.fail(out + IsTheCalibrationText);
+    if (const std::string refused =
+            outputOntoInput(out, {{log, IsTheLogText}, {cal, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     CGDXDoc doc(messages, settings, ctx.appDir);
@@ -132,8 +132,8 @@ int cmdLogFilter(CliContext& ctx) {
     LogFile log;
     if (!log.open(path))
         return ctx.fail(notALog(path));
-    if (log.isSameFile(out))
-        return ctx.fail(out + IsTheLogText);
+    if (const std::string refused = outputOntoInput(out, {{path, IsTheLogText}}); !refused.empty())
+        return ctx.fail(refused);
     if (!LogFilter::writeFilteredLog(log, out, LogFilter::slotsFor(options)))
         return ctx.fail("cannot write " + out);
     LogFile written;
