@@ -4,6 +4,8 @@
 #include "base/samefile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +36,12 @@ std::string oneLine(const std::string& text) {
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+std::string cannotWrite(const std::string& path) {
+    const int error = errno;
+    return "cannot write " + path +
+           (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : "");
 }
 
 std::string outputOntoInput(const std::string& out, std::initializer_list<CommandInput> inputs) {

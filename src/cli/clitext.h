@@ -38,6 +38,10 @@ std::string outputOntoInput(const std::string& out, std::initializer_list<Comman
 // directory, which is never opened), else `fallback`.
 std::string inputFailure(const std::string& path, const std::string& fallback);
 
+// "cannot write PATH", with the reason the last failed call left in errno ("(File too large)")
+// when there is one. Call it right after the failed write; errno is cleared before the write.
+std::string cannotWrite(const std::string& path);
+
 // A message for one line of stderr: each run of line breaks becomes one blank, trailing
 // blanks are dropped.
 std::string oneLine(const std::string& text);

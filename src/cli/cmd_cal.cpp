@@ -12,6 +12,7 @@
 #include "log/logfile.h"
 
 #include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <map>
@@ -45,8 +46,9 @@ bool open(Session& s, const std::string& path, std::string& error) {
 }
 
 bool save(CliContext& ctx, Session& s, const std::string& path, std::string& error) {
+    errno = 0;
     if (!SaveCalibrationFile(s.doc, path)) {
-        error = "cannot write " + path;
+        error = cannotWrite(path);
         return false;
     }
     s.messages.passOn(ctx.notifier);
@@ -343,9 +345,10 @@ int cmdCalImage(CliContext& ctx) {
     case ImageResult::ChecksumOutside:
         return ctx.fail(path + ": CalChecksum32 lies outside the image");
     }
+    errno = 0;
     if (!WriteFileAtomically(
             out, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     s.messages.passOn(ctx.notifier);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "document/gdxdoc.h"
 #include "transfer/calibrationtransfer.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -218,8 +219,9 @@ int cmdControllerRead(CliContext& ctx) {
     if (!summary.ok())
         return ctx.fail("table " + std::to_string(table + 1) +
                         " not read: " + s.messages.lastError("failed"));
+    errno = 0;
     if (!SaveCalibrationFile(*s.doc, out))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     s.messages.passOn(ctx.notifier);
     ctx.out << "Read table " << table + 1 << " (" << s.doc->identity().definitionFileName << ")\n";
     return 0;

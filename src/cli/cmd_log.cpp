@@ -11,6 +11,7 @@
 #include "log/logformat.h"
 #include "log/logtimeline.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,8 +105,9 @@ int cmdLogCsv(CliContext& ctx) {
         return ctx.fail(cal + ": " + messages.lastText("cannot be loaded"));
     if (!doc.definition().FindSection("[DataItems]"))
         return ctx.fail(cal + ": its definition has no [DataItems] section");
+    errno = 0;
     if (!ExportLogToCsv(&doc, out, log))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     messages.passOn(ctx.notifier); // warnings, such as a column left empty
     return 0;
 }
@@ -134,8 +136,9 @@ int cmdLogFilter(CliContext& ctx) {
         return ctx.fail(notALog(path));
     if (const std::string refused = outputOntoInput(out, {{path, IsTheLogText}}); !refused.empty())
         return ctx.fail(refused);
+    errno = 0;
     if (!LogFilter::writeFilteredLog(log, out, LogFilter::slotsFor(options)))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     LogFile written;
     const std::uint64_t kept = written.open(out) ? written.recordCount() : 0;
     ctx.out << kept << " of " << log.recordCount() << " records kept\n";

@@ -80,7 +80,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const CliStart& sta
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
+    for (const int signal : {SIGXFSZ, SIGINT, SIGTERM})
+        sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> argv{TORQUILL_CLI_PATH};

@@ -19,7 +19,7 @@ struct CliStart {
     // "NAME=value" entries added to, or replacing in, the test's own environment.
     std::vector<std::string> environment;
     // No file of the program may grow beyond this many bytes (RLIMIT_FSIZE; 0: no limit). The
-    // program starts with the default action of SIGXFSZ, as from a shell.
+    // program starts with the default actions of SIGXFSZ, SIGINT and SIGTERM, as from a shell.
     std::size_t fileSizeLimit = 0;
 };
 

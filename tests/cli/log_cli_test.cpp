@@ -7,10 +7,13 @@
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "support/simprocess.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +195,71 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     r = d.run({"log", "csv", log, "--cal", d.path("none.gdc")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export stopped by SIGINT or SIGTERM leaves no temporary file and the old output as it
+// was, says so, and ends by the signal.
+TEST(LogCli, AStoppedExportLeavesNothingBehind) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    // Long enough that the export is still under way when the signal comes.
+    const std::string log = writeTestLog(d.dir, "big.LOG", 400000);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string out = d.dir.write("out.CSV", "the old export\n");
+        const std::vector<std::string> before = namesIn(d.dir.path());
+        CliProcess cli({"log", "csv", log, "--cal", cal, "--out", out, "--app-dir", AppDir,
+                        "--settings", d.settings});
+        ASSERT_GT(cli.pid(), 0);
+        ASSERT_TRUE(waitUntil([&] { return namesIn(d.dir.path()).size() > before.size(); }))
+            << "the temporary file appears";
+        ::kill(cli.pid(), signal);
+        const CliRun r = cli.finish();
+        EXPECT_EQ(r.signal, signal);
+        EXPECT_EQ(r.err, std::string("torquill-cli: stopped by ") +
+                             (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "; its unfinished output was removed\n");
+        EXPECT_EQ(namesIn(d.dir.path()), before);
+        EXPECT_EQ(readFile(out), "the old export\n");
+    }
+}
+
+// Under a file size limit (which a shell's ulimit sets, with SIGXFSZ at its default) every
+// export fails with the reason instead of dying of the signal, leaves no temporary file and
+// the old output as it was.
+TEST(LogCli, ExportsUnderAFileSizeLimitFailAndSaySo) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    const std::string log = sampleLog(d, "limit.LOG");
+    const std::string image = d.path("i.bin");
+    ASSERT_EQ(d.run({"cal", "image", cal, "--out", image}).status, 0);
+    const std::string out = d.path("out");
+    const std::vector<std::vector<std::string>> commands{
+        {"log", "csv", log, "--cal", cal, "--out", out},
+        {"log", "filter", log, "--out", out},
+        {"cal", "load-image", cal, image, "--out", out},
+        {"cal", "image", cal, "--out", out},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        d.dir.write("out", "old");
+        const std::vector<std::string> before = namesIn(d.dir.path());
+        const CliRun r = d.run(args, CliStart{{}, 100});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "torquill-cli: cannot write " + out + " (File too large)\n");
+        EXPECT_EQ(namesIn(d.dir.path()), before);
+        EXPECT_EQ(readFile(out), "old");
+    }
 }
 
 // A data item whose formula the evaluator refuses: an empty column and one warning on stderr,
