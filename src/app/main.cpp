@@ -1,6 +1,7 @@
 // torquill: the tuning tool's main window.
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "base/programsignals.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
 #include "exitafterfirstpaint.h"
@@ -22,6 +23,9 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // A write past a file size limit fails (a data log or a save then says so); an interrupted
+    // export leaves no temporary file.
+    ProgramSignals::install("torquill");
     QApplication app(argc, argv);
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -1,8 +1,11 @@
 #include "clitext.h"
 
 #include "base/inputfile.h"
+#include "base/samefile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +36,19 @@ std::string oneLine(const std::string& text) {
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+std::string cannotWrite(const std::string& path) {
+    const int error = errno;
+    return "cannot write " + path +
+           (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : "");
+}
+
+std::string outputOntoInput(const std::string& out, std::initializer_list<CommandInput> inputs) {
+    for (const CommandInput& input : inputs)
+        if (SameFile(out, input.path))
+            return out + input.isText;
+    return {};
 }
 
 std::string messageLine(const std::string& text, const std::string& caption) {

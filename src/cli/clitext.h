@@ -3,6 +3,7 @@
 #include "base/notifier.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,26 @@ template <class... Args> std::string printfText(const char* format, Args... args
 // Refusals of an output path that names an input of the command ("<path>" + this).
 inline constexpr const char* IsTheLogText = " is the log itself";
 inline constexpr const char* IsTheCalibrationText = " is the calibration itself";
+inline constexpr const char* IsTheDefinitionText = " is the definition file itself";
+inline constexpr const char* IsTheImageText = " is the image itself";
+
+// An input of a command, and the refusal of an output that names it.
+struct CommandInput {
+    const std::string& path;
+    const char* isText; // IsTheLogText, ...
+};
+
+// Why `out` may not be written: it names one of `inputs` (the same file by device and inode,
+// through any link), "<out>" + its isText; empty when it names none of them.
+std::string outputOntoInput(const std::string& out, std::initializer_list<CommandInput> inputs);
 
 // Why the input file `path` could not be read: that it is no regular file (a FIFO, device or
 // directory, which is never opened), else `fallback`.
 std::string inputFailure(const std::string& path, const std::string& fallback);
+
+// "cannot write PATH", with the reason the last failed call left in errno ("(File too large)")
+// when there is one. Call it right after the failed write; errno is cleared before the write.
+std::string cannotWrite(const std::string& path);
 
 // A message for one line of stderr: each run of line breaks becomes one blank, trailing
 // blanks are dropped.

@@ -12,6 +12,7 @@
 #include "log/logfile.h"
 
 #include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <map>
@@ -45,8 +46,9 @@ bool open(Session& s, const std::string& path, std::string& error) {
 }
 
 bool save(CliContext& ctx, Session& s, const std::string& path, std::string& error) {
+    errno = 0;
     if (!SaveCalibrationFile(s.doc, path)) {
-        error = "cannot write " + path;
+        error = cannotWrite(path);
         return false;
     }
     s.messages.passOn(ctx.notifier);
@@ -271,6 +273,10 @@ int cmdCalNew(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--def") || !ctx.args.has("--out"))
         return ctx.fail("usage: cal new --def FILE.def --out FILE.gdc");
     const std::string def = ctx.args.value("--def");
+    const std::string out = ctx.args.value("--out");
+    if (const std::string refused = outputOntoInput(out, {{def, IsTheDefinitionText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     s.doc.ResetCalibration();
     if (!s.doc.LoadDefinitionText(def))
@@ -291,7 +297,7 @@ int cmdCalNew(CliContext& ctx) {
     }
     s.doc.identity().definitionFileName = AppPaths::baseName(def);
     std::string error;
-    if (!save(ctx, s, ctx.args.value("--out"), error))
+    if (!save(ctx, s, out, error))
         return ctx.fail(error);
     return 0;
 }
@@ -319,8 +325,9 @@ int cmdCalImage(CliContext& ctx) {
         return ctx.fail("usage: cal image FILE.gdc --out IMAGE.bin");
     const std::string path = ctx.args.positionals()[0];
     const std::string out = ctx.args.value("--out");
-    if (SameFile(out, path))
-        return ctx.fail(out + IsTheCalibrationText);
+    if (const std::string refused = outputOntoInput(out, {{path, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     std::string error;
     if (!open(s, path, error))
@@ -338,9 +345,10 @@ int cmdCalImage(CliContext& ctx) {
     case ImageResult::ChecksumOutside:
         return ctx.fail(path + ": CalChecksum32 lies outside the image");
     }
+    errno = 0;
     if (!WriteFileAtomically(
             out, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     s.messages.passOn(ctx.notifier);
     return 0;
 }
@@ -351,6 +359,11 @@ int cmdCalLoadImage(CliContext& ctx) {
         return ctx.fail("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
     const std::string path = ctx.args.positionals()[0];
     const std::string imagePath = ctx.args.positionals()[1];
+    const std::string out = ctx.args.value("--out");
+    if (const std::string refused =
+            outputOntoInput(out, {{path, IsTheCalibrationText}, {imagePath, IsTheImageText}});
+        !refused.empty())
+        return ctx.fail(refused);
     Session s(ctx);
     std::string error;
     if (!open(s, path, error))
@@ -372,7 +385,7 @@ int cmdCalLoadImage(CliContext& ctx) {
     case ImageResult::ChecksumOutside:
         return ctx.fail(path + ": the load pass refused the layout of a variable or table");
     }
-    if (!save(ctx, s, ctx.args.value("--out"), error))
+    if (!save(ctx, s, out, error))
         return ctx.fail(error);
     return 0;
 }

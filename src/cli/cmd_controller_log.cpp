@@ -42,6 +42,11 @@ int cmdControllerLog(CliContext& ctx) {
         return ctx.fail("--seconds wants a number of seconds above 0, at most 86400");
     const std::string port = ctx.args.value("--port");
     const std::string cal = ctx.args.value("--cal");
+    // The name made from the calibration's title (without --out) never is the calibration.
+    if (const std::string refused =
+            outputOntoInput(ctx.args.value("--out"), {{cal, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
 
     auto link = std::make_unique<SerialLink>(port);
     std::string error;
@@ -87,8 +92,9 @@ int cmdControllerLog(CliContext& ctx) {
     const auto start = std::chrono::steady_clock::now();
     const auto stop = start + std::chrono::duration<double>(seconds);
     long long ticked = 0;
-    // A lost stream ends the recording: the log keeps what came before the loss.
-    while (std::chrono::steady_clock::now() < stop && sampler.log_stream_losses().empty()) {
+    // A lost stream or a failed write ends the recording: the log keeps what came before.
+    while (std::chrono::steady_clock::now() < stop && sampler.log_stream_losses().empty() &&
+           !sampler.log_write_failure()) {
         std::this_thread::sleep_for(TickStep);
         const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - start)
@@ -99,6 +105,8 @@ int cmdControllerLog(CliContext& ctx) {
     }
     const std::vector<double> losses = sampler.log_stream_losses();
     sampler.unload_data_items(1);
+    if (const auto& failure = sampler.log_write_failure())
+        return ctx.fail(failure->text());
 
     LogFile log;
     if ((!log.open(out) || log.recordCount() == 0) && losses.empty())

@@ -10,6 +10,7 @@
 #include "document/gdxdoc.h"
 #include "transfer/calibrationtransfer.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -190,12 +191,16 @@ int cmdControllerRead(CliContext& ctx) {
             return ctx.fail("--choose wants a number from 1");
     }
 
+    const std::string out = args.value("--out");
+    const std::string base = args.value("--cal");
+    if (const std::string refused = outputOntoInput(out, {{base, IsTheCalibrationText}});
+        args.has("--cal") && !refused.empty())
+        return ctx.fail(refused);
     TransferSession s(ctx);
     std::string error;
     if (!s.open(ctx, error))
         return ctx.fail(error);
     if (args.has("--cal")) {
-        const std::string base = args.value("--cal");
         if (!OpenCalibrationFile(*s.doc, base).ok())
             return ctx.fail(base + ": " + s.messages.lastError("cannot be loaded"));
     }
@@ -216,9 +221,9 @@ int cmdControllerRead(CliContext& ctx) {
     if (!summary.ok())
         return ctx.fail("table " + std::to_string(table + 1) +
                         " not read: " + s.messages.lastError("failed"));
-    const std::string out = args.value("--out");
+    errno = 0;
     if (!SaveCalibrationFile(*s.doc, out))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     s.messages.passOn(ctx.notifier);
     ctx.out << "Read table " << table + 1 << " (" << s.doc->identity().definitionFileName << ")\n";
     return 0;

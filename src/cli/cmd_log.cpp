@@ -11,6 +11,7 @@
 #include "log/logformat.h"
 #include "log/logtimeline.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,10 +94,10 @@ int cmdLogCsv(CliContext& ctx) {
     LogRecordReader probe;
     if (!probe.open(log))
         return ctx.fail(inputFailure(log, "cannot read " + log));
-    if (SameFile(out, log))
-        return ctx.fail(out + IsTheLogText);
-    if (SameFile(out, cal))
-        return ctx.fail(out + IsTheCalibrationText);
+    if (const std::string refused =
+            outputOntoInput(out, {{log, IsTheLogText}, {cal, IsTheCalibrationText}});
+        !refused.empty())
+        return ctx.fail(refused);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     CGDXDoc doc(messages, settings, ctx.appDir);
@@ -104,8 +105,9 @@ int cmdLogCsv(CliContext& ctx) {
         return ctx.fail(cal + ": " + messages.lastText("cannot be loaded"));
     if (!doc.definition().FindSection("[DataItems]"))
         return ctx.fail(cal + ": its definition has no [DataItems] section");
+    errno = 0;
     if (!ExportLogToCsv(&doc, out, log))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     messages.passOn(ctx.notifier); // warnings, such as a column left empty
     return 0;
 }
@@ -132,10 +134,11 @@ int cmdLogFilter(CliContext& ctx) {
     LogFile log;
     if (!log.open(path))
         return ctx.fail(notALog(path));
-    if (log.isSameFile(out))
-        return ctx.fail(out + IsTheLogText);
+    if (const std::string refused = outputOntoInput(out, {{path, IsTheLogText}}); !refused.empty())
+        return ctx.fail(refused);
+    errno = 0;
     if (!LogFilter::writeFilteredLog(log, out, LogFilter::slotsFor(options)))
-        return ctx.fail("cannot write " + out);
+        return ctx.fail(cannotWrite(out));
     LogFile written;
     const std::uint64_t kept = written.open(out) ? written.recordCount() : 0;
     ctx.out << kept << " of " << log.recordCount() << " records kept\n";

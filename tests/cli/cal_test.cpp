@@ -2,6 +2,7 @@
 // product definitions and the image layouts data/README.md documents.
 
 #include "cliprocess.h"
+#include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "support/scratchfifo.h"
 
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -248,6 +251,62 @@ TEST(CalCommands, FailuresExitNonZeroWithOneLine) {
     }
     EXPECT_FALSE(std::ifstream(d.path("n.gdc")).good());
     EXPECT_EQ(readFile(cal), bytes);
+}
+
+// No command writes its output over one of its inputs, named directly, through a symbolic
+// link or by a hard link: it refuses, naming the input, and every input stays as it was.
+TEST(CalCommands, EveryOutputOntoAnInputIsRefused) {
+    CalDir d;
+    const std::string def = d.path("4L60E.def");
+    std::filesystem::copy_file(AppDir + "/PID4/5/4L60E.def", def);
+    const std::string cal = d.path("c.gdc");
+    ASSERT_EQ(d.run({"cal", "new", "--def", def, "--out", cal}).status, 0);
+    const std::string image = d.path("i.bin");
+    ASSERT_EQ(d.run({"cal", "image", cal, "--out", image}).status, 0);
+    const std::string log = writeTestLog(d.dir, "l.LOG", 10);
+    std::map<std::string, std::string> before;
+    for (const std::string& input : {def, cal, image, log})
+        before[input] = readFile(input);
+
+    struct Case {
+        std::vector<std::string> args; // "OUT" stands for the output
+        std::string input;             // that the output names
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"cal", "new", "--def", def, "--out", "OUT"}, def, " is the definition file itself"},
+        {{"cal", "image", cal, "--out", "OUT"}, cal, " is the calibration itself"},
+        {{"cal", "load-image", cal, image, "--out", "OUT"}, image, " is the image itself"},
+        {{"cal", "load-image", cal, image, "--out", "OUT"}, cal, " is the calibration itself"},
+        {{"log", "csv", log, "--cal", cal, "--out", "OUT"}, log, " is the log itself"},
+        {{"log", "csv", log, "--cal", cal, "--out", "OUT"}, cal, " is the calibration itself"},
+        {{"log", "filter", log, "--out", "OUT"}, log, " is the log itself"},
+        {{"controller", "log", "--port", "/dev/null", "--cal", cal, "--seconds", "1", "--out",
+          "OUT"},
+         cal,
+         " is the calibration itself"},
+        {{"controller", "read", "--port", "/dev/null", "--cal", cal, "--out", "OUT"},
+         cal,
+         " is the calibration itself"},
+    };
+    for (const Case& c : cases) {
+        const std::string symlink = d.path("symlink");
+        const std::string hardlink = d.path("hardlink");
+        std::filesystem::remove(symlink);
+        std::filesystem::remove(hardlink);
+        std::filesystem::create_symlink(c.input, symlink);
+        std::filesystem::create_hard_link(c.input, hardlink);
+        for (const std::string& out : {c.input, symlink, hardlink}) {
+            SCOPED_TRACE(c.args[0] + " " + c.args[1] + " --out " + out);
+            std::vector<std::string> args = c.args;
+            std::replace(args.begin(), args.end(), std::string("OUT"), out);
+            const CliRun run = d.run(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "torquill-cli: " + out + c.says + "\n");
+            for (const auto& [input, bytes] : before)
+                EXPECT_TRUE(readFile(input) == bytes) << input << " changed";
+        }
+    }
 }
 
 // A FIFO (or any file that is not a regular one) given as an input is refused at once with a

@@ -226,6 +226,39 @@ TEST(CliTransfer, VerifyAfterWriteAndNoVerify) {
     }
 }
 
+// One corrupted character in an EEPROM reply costs a read, not a byte of the calibration;
+// an image that no signature recognises is read with the current definition, with a warning.
+TEST(CliTransfer, ACorruptedReplyIsReadAgainAndAnUnknownImageIsTold) {
+    Bench b;
+    std::string clean;
+    for (const char* fault : {"", "corrupt:e:reply:1"}) {
+        SCOPED_TRACE(fault);
+        SimProcess sim(*fault ? std::vector<std::string>{"--fault", fault}
+                              : std::vector<std::string>{});
+        ASSERT_TRUE(sim.running());
+        const std::string out = b.path(*fault ? "corrupt.gdc" : "clean.gdc");
+        const CliRun run = b.run({"controller", "read", "--port", sim.path(), "--out", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "Read table 1 (4L60E.def)\n");
+        if (clean.empty()) {
+            clean = out;
+            continue;
+        }
+        EXPECT_EQ(b.image(out), b.image(clean));
+    }
+    SimProcess blank({"--blank"});
+    ASSERT_TRUE(blank.running());
+    const CliRun run =
+        b.run({"controller", "read", "--port", blank.path(), "--out", b.path("blank.gdc")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Calibration Read Warning:: The calibration read from "
+                       "controller NVM table 1 matches no signature of TransReadback.sig: its "
+                       "definition could not be recognised, so it is read with the current "
+                       "definition (generic.init).\n");
+    EXPECT_EQ(run.out, "Read table 1 (generic.init)\n");
+}
+
 TEST(CliTransfer, FailuresAreOneLine) {
     Bench b(DataDir, "PID6/3");
     const std::string cal = b.calibration("PID6/3/6SpeedRWD.def", 0x180, 40, "six.gdc");

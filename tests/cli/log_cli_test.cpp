@@ -2,14 +2,18 @@
 // The recording suite starts with "Live": its program runs the stream reader thread.
 #include "cliprocess.h"
 #include "log/logfile.h"
+#include "log/logtimeline.h"
 #include "support/framelog.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "support/simprocess.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +32,9 @@ std::string readFile(const std::string& path) {
 
 struct LogDir {
     LogDir() { settings = dir.write("s.ini", ""); }
-    CliRun run(std::vector<std::string> args) const {
+    CliRun run(std::vector<std::string> args, const CliStart& start = {}) const {
         args.insert(args.end(), {"--app-dir", AppDir, "--settings", settings});
-        return runCliProgram(args);
+        return runCliProgram(args, start);
     }
     std::string path(const std::string& name) const { return dir.path() + "/" + name; }
     // A calibration made from a product definition.
@@ -193,6 +197,71 @@ TEST(LogCli, CsvWithTheCalibrationsItemsAndTheSettingsStates) {
     EXPECT_EQ(r.err.rfind("torquill-cli: " + d.path("none.gdc") + ": ", 0), 0u) << r.err;
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export stopped by SIGINT or SIGTERM leaves no temporary file and the old output as it
+// was, says so, and ends by the signal.
+TEST(LogCli, AStoppedExportLeavesNothingBehind) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    // Long enough that the export is still under way when the signal comes.
+    const std::string log = writeTestLog(d.dir, "big.LOG", 400000);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string out = d.dir.write("out.CSV", "the old export\n");
+        const std::vector<std::string> before = namesIn(d.dir.path());
+        CliProcess cli({"log", "csv", log, "--cal", cal, "--out", out, "--app-dir", AppDir,
+                        "--settings", d.settings});
+        ASSERT_GT(cli.pid(), 0);
+        ASSERT_TRUE(waitUntil([&] { return namesIn(d.dir.path()).size() > before.size(); }))
+            << "the temporary file appears";
+        ::kill(cli.pid(), signal);
+        const CliRun r = cli.finish();
+        EXPECT_EQ(r.signal, signal);
+        EXPECT_EQ(r.err, std::string("torquill-cli: stopped by ") +
+                             (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "; its unfinished output was removed\n");
+        EXPECT_EQ(namesIn(d.dir.path()), before);
+        EXPECT_EQ(readFile(out), "the old export\n");
+    }
+}
+
+// Under a file size limit (which a shell's ulimit sets, with SIGXFSZ at its default) every
+// export fails with the reason instead of dying of the signal, leaves no temporary file and
+// the old output as it was.
+TEST(LogCli, ExportsUnderAFileSizeLimitFailAndSaySo) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    const std::string log = sampleLog(d, "limit.LOG");
+    const std::string image = d.path("i.bin");
+    ASSERT_EQ(d.run({"cal", "image", cal, "--out", image}).status, 0);
+    const std::string out = d.path("out");
+    const std::vector<std::vector<std::string>> commands{
+        {"log", "csv", log, "--cal", cal, "--out", out},
+        {"log", "filter", log, "--out", out},
+        {"cal", "load-image", cal, image, "--out", out},
+        {"cal", "image", cal, "--out", out},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        d.dir.write("out", "old");
+        const std::vector<std::string> before = namesIn(d.dir.path());
+        const CliRun r = d.run(args, CliStart{{}, 100});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "torquill-cli: cannot write " + out + " (File too large)\n");
+        EXPECT_EQ(namesIn(d.dir.path()), before);
+        EXPECT_EQ(readFile(out), "old");
+    }
+}
+
 // A data item whose formula the evaluator refuses: an empty column and one warning on stderr,
 // never a column of zeros.
 TEST(LogCli, CsvLeavesARefusedColumnEmptyWithAWarning) {
@@ -307,6 +376,34 @@ TEST(LiveCli, ControllerLogWithALostByte) {
     LogFile log;
     ASSERT_TRUE(log.open(out));
     EXPECT_GT(log.recordCount(), 150u) << "not a second lost to a reconnection";
+}
+
+// The disk fills during the recording (a file size limit, as a shell sets it): the command
+// ends at the failed write, says how much the log keeps and fails; the log stays valid.
+TEST(LiveCli, ControllerLogOnAFullDisk) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    SimProcess sim({"--product", "pid205"});
+    ASSERT_TRUE(sim.running());
+    const std::string out = d.path("full.LOG");
+    const std::size_t limit = LogFormat::DataOffset + 30 * LogFormat::RecordSize + 1;
+    const CliRun r = d.run(
+        {"controller", "log", "--port", sim.path(), "--cal", cal, "--seconds", "60", "--out", out},
+        CliStart{{}, limit});
+    EXPECT_EQ(r.signal, 0) << "no death by SIGXFSZ";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    LogFile log;
+    ASSERT_TRUE(log.open(out));
+    EXPECT_EQ(log.recordCount(), 30u);
+    EXPECT_EQ(std::filesystem::file_size(out), limit - 1);
+    LogTimeline timeline;
+    ASSERT_TRUE(timeline.scan(out));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s\n", timeline.duration());
+    EXPECT_EQ(r.err, "torquill-cli: Data log: could not write " + out +
+                         " (File too large) after 30 records, " + seconds);
+    EXPECT_EQ(d.run({"log", "info", out}).status, 0);
 }
 
 TEST(LiveCli, ControllerLogRefusals) {

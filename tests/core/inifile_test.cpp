@@ -1,9 +1,13 @@
 #include "base/inifile.h"
+#include "support/filesizelimit.h"
 #include "support/scratchdir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,13 +48,76 @@ TEST(IniFile, KeepsForeignLinesAndReadsLeadingNumbers) {
               "; comment\n[AboutBox]\nShowAtStartup=0 trailing\nExtra=3\n\n[Other]\nA=1\n");
 }
 
-TEST(IniFile, ReadsNoMoreThanFourMebibytes) {
+// Another instance's writes and a hand edit made while this one runs are not saved over: each
+// write reads the file again and sets only its own keys in it.
+TEST(IniFile, WritersKeepEachOthersChanges) {
+    ScratchDir dir;
+    const std::string path =
+        dir.write("Torquill.INI", "[TechSupport]\nEmailAddress=old@example.com\n");
+    IniFile first(path);
+    IniFile second(path);
+    ASSERT_TRUE(first.writeInt("Calibration Transfer", "VerifyAfterWrite", 0));
+    ASSERT_TRUE(second.writeInt("AboutBox", "ShowAtStartup", 0));
+    // The hand edit: a changed value, a new section with a comment.
+    std::string edited = readAll(path);
+    edited.replace(edited.find("old@"), 4, "new@");
+    dir.write("Torquill.INI", edited + "\n[Mine]\n; kept\nKey=1\n");
+    ASSERT_TRUE(first.writeInt("AboutBox", "Other", 2));
+    EXPECT_EQ(readAll(path), "[TechSupport]\nEmailAddress=new@example.com\n"
+                             "[Calibration Transfer]\nVerifyAfterWrite=0\n"
+                             "[AboutBox]\nShowAtStartup=0\nOther=2\n"
+                             "\n[Mine]\n; kept\nKey=1\n");
+    EXPECT_EQ(first.getString("TechSupport", "EmailAddress", ""), "new@example.com");
+    // A key both wrote holds the last write.
+    ASSERT_TRUE(second.writeInt("Calibration Transfer", "VerifyAfterWrite", 1));
+    EXPECT_EQ(IniFile(path).getInt("Calibration Transfer", "VerifyAfterWrite", 9), 1);
+    EXPECT_EQ(IniFile(path).getInt("AboutBox", "Other", 0), 2);
+}
+
+// A file of many mebibytes is read and written whole; one beyond the limit is read as far as
+// its last whole line in it and never written over, so that nothing is cut off.
+TEST(IniFile, ALargeFileIsKeptWholeAndNoneIsCut) {
     ScratchDir dir;
     std::string content = "[A]\nFirst=1\n";
-    content += std::string(4 * 1024 * 1024 - content.size() - 4, ';') + "\nLate=2\n";
-    IniFile ini(dir.write("big.INI", content));
-    EXPECT_EQ(ini.getInt("A", "First", 0), 1);
-    EXPECT_EQ(ini.getInt("A", "Late", 0), 0); // its line starts inside the limit, ends past it
+    while (content.size() < 5 * 1024 * 1024)
+        content += "; a long comment line of a settings file that has grown very large\n";
+    content += "Late=2\n";
+    const std::string path = dir.write("big.INI", content);
+    IniFile big(path);
+    EXPECT_EQ(big.getInt("A", "Late", 0), 2);
+    ASSERT_TRUE(big.writeInt("A", "New", 3));
+    EXPECT_EQ(readAll(path), content + "New=3\n");
+
+    content = "[A]\nFirst=1\n";
+    content += std::string(IniFile::MaxBytes - content.size() - 4, ';') + "\nLast=4\n";
+    dir.write("big.INI", content);
+    IniFile huge(path);
+    EXPECT_EQ(huge.getInt("A", "First", 0), 1);
+    EXPECT_EQ(huge.getInt("A", "Last", 0), 0) << "its line ends past the limit";
+    EXPECT_FALSE(huge.writeInt("A", "New", 5));
+    EXPECT_EQ(huge.getInt("A", "New", 0), 5) << "the refused write still holds in memory";
+    EXPECT_TRUE(readAll(path) == content) << "the file is left as it was";
+}
+
+// A write that could not be saved (here the file size limit a full disk stands for) is not
+// lost: it is saved with the next write.
+TEST(IniFile, AnUnsavedWriteIsSavedWithTheNext) {
+    ScratchDir dir;
+    const std::string path = dir.write("Torquill.INI", "[A]\nKey=1\n");
+    IniFile ini(path);
+    {
+        const FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(ini.writeInt("A", "Key", 2));
+    }
+    EXPECT_EQ(readAll(path), "[A]\nKey=1\n");
+    EXPECT_EQ(ini.getInt("A", "Key", 0), 2);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Torquill.INI"}) << "no temporary file left";
+    ASSERT_TRUE(ini.writeInt("B", "Other", 3));
+    EXPECT_EQ(readAll(path), "[A]\nKey=2\n[B]\nOther=3\n");
 }
 
 // A write the file could not read back would change other settings or lose its own: a value

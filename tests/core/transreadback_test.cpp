@@ -62,6 +62,7 @@ protected:
         name.clear();
         const bool ok = decoder.DecodeReadback(dir.path(), name, image);
         listed = decoder.choices();
+        outcome = decoder.outcome();
         return ok;
     }
 
@@ -69,7 +70,9 @@ protected:
     ScriptedChoices choices;
     std::string name;
     std::vector<CTransReadbackDecoder::Choice> listed;
+    CTransReadbackDecoder::Outcome outcome{};
 };
+using Outcome = CTransReadbackDecoder::Outcome;
 
 TEST_F(DecodeTest, FirstMatchingLineNamesTheDefinition) {
     const auto image = imageWith(32, {{10, 3}, {11, 0x40}});
@@ -79,14 +82,20 @@ TEST_F(DecodeTest, FirstMatchingLineNamesTheDefinition) {
                             "@10:3:255 = B.def\n";
     ASSERT_TRUE(decode(sig, image));
     EXPECT_EQ(name, "A.def");
+    EXPECT_EQ(outcome, Outcome::Named);
     EXPECT_TRUE(choices.typeQuestions.empty());
 
+    // The caller warns only when no line matches: an empty result keeps the definition on
+    // purpose, and without signatures there is nothing to recognise the image by.
     EXPECT_FALSE(decode("@10:3:255 =\n@10:3:255 = B.def\n", image)) << "an empty result decides";
+    EXPECT_EQ(outcome, Outcome::KeepCurrent);
     EXPECT_FALSE(decode("@10:7:255 = A.def\n", image)) << "no line matches";
+    EXPECT_EQ(outcome, Outcome::NoMatch);
 
     CTransReadbackDecoder decoder(&choices);
     ScratchDir empty;
     EXPECT_FALSE(decoder.DecodeReadback(empty.path(), name, image)) << "no signature file";
+    EXPECT_EQ(decoder.outcome(), Outcome::NoSignatures);
 }
 
 TEST_F(DecodeTest, ChoiceListAsksTheUser) {
@@ -105,6 +114,7 @@ TEST_F(DecodeTest, ChoiceListAsksTheUser) {
 
     choices.typeAnswers = {-1};
     EXPECT_FALSE(decode(sig, image)) << "cancelled";
+    EXPECT_EQ(outcome, Outcome::NotChosen);
 
     // A choice without display text is not listed; the answer still names the right file.
     choices.typeAnswers = {1};

@@ -6,6 +6,7 @@
 #include "live/livelimits.h"
 #include "log/logfile.h"
 #include "simlink.h"
+#include "support/filesizelimit.h"
 #include "support/framelog.h"
 #include "support/liverig.h"
 #include "support/waituntil.h"
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -485,6 +488,55 @@ TEST(LiveLogging, ALostStreamIsToldKeptAndShownAsAGap) {
     for (int c = 0; c < CDataViewerModel::Columns; ++c)
         gaps += viewer.engine().GetXLabel(c)->gapMarker != 0;
     EXPECT_EQ(gaps, 1) << "the log shows the gap";
+}
+
+// The disk fills while logging (a file size limit that ends in the middle of record 40): the
+// log ends with the records before, logging is off, and the failure is shown and kept.
+TEST(LiveLogging, AFullDiskEndsTheLogKeepsItsRecordsAndSaysSo) {
+    LiveRig rig(SimProfile::pid205());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.loadDefinition(TransSimDef));
+    ASSERT_TRUE(rig.connect());
+    const std::string path = rig.scratch.path() + "/full.LOG";
+    rig.sampler->set_log_file_name(path);
+    rig.sampler->set_logging_switch(1);
+    std::optional<LogWriteFailure> failure;
+    {
+        const FileSizeLimit full(LogFormat::DataOffset + 40 * LogFormat::RecordSize + 50);
+        ASSERT_TRUE(full.active());
+        ASSERT_EQ(rig.load(), 1);
+        ASSERT_TRUE(rig.runUntil([&] { return rig.sampler->log_write_failure().has_value(); }));
+        failure = rig.sampler->log_write_failure();
+    }
+    EXPECT_EQ(rig.sampler->logging_switch(), 0);
+    EXPECT_EQ(rig.sampler->log_file_path(), "");
+    EXPECT_EQ(failure->error, EFBIG);
+    EXPECT_EQ(failure->records, 40u);
+    const std::string text = failure->text();
+    EXPECT_EQ(
+        text.rfind("Data log: could not write " + path + " (File too large) after 40 records, ", 0),
+        0u)
+        << text;
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.notifier.messages[0].text, text);
+    EXPECT_EQ(rig.notifier.messages[0].caption, LiveSampler::LogWriteFailedCaption);
+    EXPECT_EQ(rig.notifier.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(rig.notifier.statusTexts.back(), text);
+    // The partial record was cut off: a valid log of the 40 records, one per frame.
+    EXPECT_EQ(std::filesystem::file_size(path), LogFormat::DataOffset + 40 * LogFormat::RecordSize);
+    LogFile log;
+    ASSERT_TRUE(log.open(path));
+    EXPECT_EQ(log.recordCount(), 40u);
+    EXPECT_TRUE(oneRecordPerFrame(log, EveryFrameTicks));
+    // Unloading says nothing more; the next log starts afresh.
+    rig.sampler->unload_data_items(1);
+    EXPECT_EQ(rig.notifier.messages.size(), 1u);
+    rig.sampler->set_log_file_name(rig.scratch.path() + "/next.LOG");
+    rig.sampler->set_logging_switch(1);
+    ASSERT_EQ(rig.load(), 1);
+    EXPECT_FALSE(rig.sampler->log_write_failure().has_value());
+    EXPECT_EQ(rig.sampler->logging_switch(), 1);
+    rig.sampler->unload_data_items(1);
 }
 
 TEST(LiveLink, ReplacingTheLinkStopsTheStreamAndTheTicksIdentifyWhatAnswersThere) {

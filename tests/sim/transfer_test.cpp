@@ -456,21 +456,98 @@ TEST(TransferFlashSteps, SixHundredBytesThroughA512ByteBuffer) {
     EXPECT_EQ(storeImage(*rig.doc), image);
 }
 
-TEST(TransferEeprom, ErasedLookingBytesAreReadThreeTimes) {
+// Every EEPROM byte is taken when two reads agree: a reply corrupted on the line (the lowest
+// bit of one of its two hex characters flipped) costs more reads, not a wrong byte; a byte
+// whose four reads all differ fails the table, and the calibration stays as it was.
+TEST(TransferEeprom, AByteIsTakenWhenTwoReadsAgree) {
+    using F = SimFault;
+    const auto reply = [](int character, int skip, int times = 1) {
+        return F::corrupt('e', SimPhase::Reply, character, skip, times);
+    };
+    struct Case {
+        const char* name;
+        std::vector<SimFault> faults; // on the reads of byte 0x00 (0x60)
+        int reads;                    // of byte 0x00
+        bool done;
+    };
+    const std::vector<Case> cases{
+        {"clean", {}, 2, true},
+        {"first reply corrupted", {reply(1, 0)}, 3, true},
+        {"second reply corrupted", {reply(1, 1)}, 3, true},
+        {"three differ, the fourth agrees", {reply(1, 0), reply(0, 1)}, 4, true},
+        {"four differ", {reply(1, 1), reply(1, 3), reply(0, 2, 2)}, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerDoc rig(SimProfile::pid4());
+        ASSERT_TRUE(rig.opened);
+        ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+        std::vector<std::uint8_t> image = storeImage(*rig.doc);
+        ASSERT_EQ(image[0], 0x60); // TransCode: both hex characters are digits
+        image[0x05] = 0x00;
+        image[0x06] = 0xFF;
+        ASSERT_TRUE(rig.controller->setTable(1, image));
+        const ControllerDoc::Snapshot before = rig.snapshot();
+        rig.doc->SetModifiedFlag(false);
+        rig.pcSent();
+        for (const SimFault& f : c.faults)
+            rig.controller->arm(f);
+        rig.choices.tableAnswers = {1};
+        const TransferSummary s = rig.transfer->OnReadCalibration();
+        EXPECT_EQ(s.ok(), c.done);
+        EXPECT_EQ(rig.controller->armedFaults(), 0u) << "every fault fired";
+        const std::string sent = rig.pcSent();
+        EXPECT_EQ(occurrences(sent, "e00"), c.reads);
+        if (!c.done) {
+            EXPECT_EQ(rig.captions(),
+                      std::vector<std::string>{CalibrationTransfer::EepromByteReadCaption});
+            EXPECT_EQ(rig.notifier.messages.back().text,
+                      "EEPROM byte 0x00 of controller NVM table 2 read differently 4 times (0x60, "
+                      "0x61, 0x70, 0x71): the table was not read.");
+            EXPECT_EQ(occurrences(sent, "e01"), 0) << "the read ends at the byte";
+            EXPECT_FALSE(rig.doc->IsModified());
+            expectSameCalibration(before, rig.snapshot());
+            continue;
+        }
+        EXPECT_TRUE(rig.notifier.messages.empty()) << rig.notifier.messages.front().text;
+        // Erased-looking bytes are no exception.
+        EXPECT_EQ(occurrences(sent, "e05"), 2);
+        EXPECT_EQ(occurrences(sent, "e06"), 2);
+        EXPECT_EQ(occurrences(sent, "e07"), 2);
+        EXPECT_NE(sent.find("f4401"), std::string::npos) << "page of table 2 selected";
+        EXPECT_EQ(storeImage(*rig.doc), image);
+    }
+}
+
+// A read whose image no signature of TransReadback.sig recognises keeps the current
+// definition and says so; one a signature names, or keeps deliberately, says nothing.
+TEST(TransferEeprom, AnUnrecognisedImageIsReadWithTheCurrentDefinitionAndSaysSo) {
     ControllerDoc rig(SimProfile::pid4());
     ASSERT_TRUE(rig.opened);
-    std::vector<std::uint8_t> image(256, 0x42);
-    image[0x05] = 0x00;
-    image[0x06] = 0xFF;
-    ASSERT_TRUE(rig.controller->setTable(1, image));
-    rig.pcSent();
-    rig.choices.tableAnswers = {1};
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    std::vector<std::uint8_t> image = storeImage(*rig.doc);
+    image[1] = 4; // another layout revision than the signatures know
+    ASSERT_TRUE(rig.controller->setTable(0, image));
+    rig.choices.tableAnswers = {0};
     ASSERT_TRUE(rig.transfer->OnReadCalibration().ok());
-    const std::string sent = rig.pcSent();
-    EXPECT_EQ(occurrences(sent, "e05"), 3);
-    EXPECT_EQ(occurrences(sent, "e06"), 3);
-    EXPECT_EQ(occurrences(sent, "e07"), 1);
-    EXPECT_NE(sent.find("f4401"), std::string::npos) << "page of table 2 selected";
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    const auto& m = rig.notifier.messages[0];
+    EXPECT_EQ(m.caption, CalibrationTransfer::UnrecognisedCaption);
+    EXPECT_EQ(m.icon, MessageIcon::Warning);
+    EXPECT_EQ(m.text, "The calibration read from controller NVM table 1 matches no signature of "
+                      "TransReadback.sig: its definition could not be recognised, so it is read "
+                      "with the current definition (4L60E.def).");
+    EXPECT_EQ(rig.doc->identity().definitionFileName, "4L60E.def");
+    EXPECT_EQ(storeImage(*rig.doc), image);
+
+    rig.notifier.messages.clear();
+    image[0] = 0x80;
+    image[1] = 5; // 4L80E
+    ASSERT_TRUE(rig.controller->setTable(0, image));
+    rig.choices.tableAnswers = {0};
+    ASSERT_TRUE(rig.transfer->OnReadCalibration().ok());
+    EXPECT_TRUE(rig.notifier.messages.empty());
+    EXPECT_EQ(rig.doc->identity().definitionFileName, "4L80E.def");
 }
 
 TEST(TransferRegions, FlashAndRamRegions) {

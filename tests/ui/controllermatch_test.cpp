@@ -152,8 +152,9 @@ private slots:
                        !p.doc->monitor()->held();
             },
             ConnectMs));
-        QCOMPARE(captions(watch), (QStringList{"Incompatible Controller Version",
-                                               "Select Table to Read Calibration from:"}));
+        QVERIFY2(captions(watch) == (QStringList{"Incompatible Controller Version",
+                                                 "Select Table to Read Calibration from:"}),
+                 qPrintable(watch.seen.join('\n')));
         QVERIFY2(watch.unexpected.isEmpty(), qPrintable(watch.unexpected.join('\n')));
     }
 

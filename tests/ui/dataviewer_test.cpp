@@ -2,12 +2,14 @@
 // page, the legend of a definition's items, and the filter's captions.
 
 #include "../support/logbuilder.h"
+#include "../support/recordingnotifier.h"
 
 #include "base/inifile.h"
 #include "document/gdxdoc.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/legendentry.h"
+#include "viewer/logsaveoptiondlg.h"
 #include "viewer/viewergraph.h"
 
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <filesystem>
 
 namespace {
 
@@ -129,6 +133,48 @@ private slots:
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Log File Data Viewer: ") + log_);
         QCOMPARE(viewer.model().recordCount(), 1000u);
         QVERIFY(viewer.saveButton()->isEnabled());
+    }
+
+    // A save that fails tells why; a dangling link as the target is written through.
+    void aFailedSaveSaysWhy() {
+        RecordingNotifier notifier;
+        IniFile settings;
+        CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
+        QVERIFY(doc.LoadDefinitionText(doc.appDir() + "/PID205/1/TransSim.def"));
+        doc.ReadApplicationID();
+        doc.ParseDeclarations(1);
+        CDataDisplay viewer(doc);
+        const std::string log = log_.toStdString();
+        QVERIFY(viewer.OpenLogFile(log));
+        const std::string missingDir = scratch_.path() + "/no/such/dir/x.CSV";
+        struct Case {
+            int how;
+            std::string target;
+            std::string text;
+        };
+        const Case cases[] = {
+            {CLogSaveOptionDlg::AsCsv, log,
+             log + " is the data log itself: a CSV export cannot replace it."},
+            {CLogSaveOptionDlg::AsCsv, missingDir,
+             "The data log could not be saved as " + missingDir + " (No such file or directory)."},
+            {CLogSaveOptionDlg::AsLog, missingDir,
+             "The data log could not be saved as " + missingDir + " (No such file or directory)."},
+        };
+        for (const Case& c : cases) {
+            notifier.messages.clear();
+            QVERIFY(!viewer.SaveLogFile(CLogSaveOptionDlg::EntireLog, c.how, c.target));
+            QCOMPARE(notifier.messages.size(), std::size_t{1});
+            QCOMPARE(notifier.messages[0].text, c.text);
+            QCOMPARE(notifier.messages[0].caption,
+                     std::string(CDataViewerModel::SaveFailedCaption));
+        }
+        const std::string link = scratch_.path() + "/export.CSV";
+        std::filesystem::create_symlink("exported.CSV", link);
+        notifier.messages.clear();
+        QVERIFY(viewer.SaveLogFile(CLogSaveOptionDlg::EntireLog, CLogSaveOptionDlg::AsCsv, link));
+        QVERIFY(notifier.messages.empty());
+        QVERIFY(std::filesystem::is_symlink(link));
+        QVERIFY(std::filesystem::file_size(scratch_.path() + "/exported.CSV") > 0);
     }
 
     // A click places the vertical cursor, the arrow keys move it a record, and the panel beside

@@ -13,6 +13,7 @@
 #include "shell/mainframe.h"
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
+#include "simfactory.h"
 
 #include <QDir>
 #include <QString>
@@ -39,6 +40,7 @@ struct SimulatedProgram {
         : settings(settingsPath.toStdString()),
           connection(ControllerConnection::simulated(product)) {
         connection.simulator->setTimeScale(timeScale);
+        SimFactory::program(*connection.simulator, TORQUILL_APP_DIR); // as the program does
         assemble();
         frame->StartWithSimulator();
         frame->resize(1100, 680);

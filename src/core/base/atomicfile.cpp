@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -45,13 +46,56 @@ int createTemporary(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
-// The file a path names: a symbolic link is followed so that the link stays a link.
+// The file a path names: symbolic links are followed, a dangling one too, so that the link
+// stays a link and its target is written. Empty for a loop (or more links than a path
+// resolution allows).
 std::string resolveTarget(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec))
-        return path;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved.string();
+    constexpr int MaxLinks = 40;
+    fs::path p = path;
+    for (int hops = 0; hops <= MaxLinks; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec))
+            return p.string();
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec)
+            return p.string();
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return {};
+}
+
+// The temporary files being written, for RemoveUnfinishedFiles, which a signal handler calls:
+// a fixed table of atomically published paths, no allocation. A slot is Free, Claimed while
+// its path is copied in, then Ready.
+enum SlotState : int { Free, Claimed, Ready };
+constexpr std::size_t UnfinishedSlots = 16;
+constexpr std::size_t UnfinishedPathBytes = 4096;
+struct UnfinishedSlot {
+    std::atomic<int> state{Free};
+    char path[UnfinishedPathBytes] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+UnfinishedSlot unfinished[UnfinishedSlots];
+
+// The slot that now holds `path`, or -1 (no slot free or the path too long: the file is then
+// not removed by a signal, only by the normal paths).
+int registerUnfinished(const std::string& path) {
+    if (path.size() >= UnfinishedPathBytes)
+        return -1;
+    for (std::size_t i = 0; i < UnfinishedSlots; ++i) {
+        int expected = Free;
+        if (!unfinished[i].state.compare_exchange_strong(expected, Claimed))
+            continue;
+        std::memcpy(unfinished[i].path, path.c_str(), path.size() + 1);
+        unfinished[i].state.store(Ready);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void unregisterUnfinished(int slot) {
+    if (slot >= 0)
+        unfinished[static_cast<std::size_t>(slot)].state.store(Free);
 }
 
 void syncDirectoryOf(const std::string& path) {
@@ -65,56 +109,88 @@ void syncDirectoryOf(const std::string& path) {
 
 } // namespace
 
+int RemoveUnfinishedFiles() {
+    int removed = 0;
+    for (UnfinishedSlot& slot : unfinished)
+        if (slot.state.load() == Ready && ::unlink(slot.path) == 0)
+            ++removed;
+    return removed;
+}
+
 AtomicFile::~AtomicFile() {
     abandon();
 }
 
 bool AtomicFile::open(const std::string& path) {
     abandon();
+    error_ = 0;
     if (path.empty())
-        return false;
+        return fail(ENOENT);
     target_ = resolveTarget(path);
+    if (target_.empty())
+        return fail(ELOOP);
     struct stat existing {};
     existed_ = ::stat(target_.c_str(), &existing) == 0;
     if (existed_ && !S_ISREG(existing.st_mode))
-        return false;
+        return fail(EINVAL);
     mode_ = existed_ ? static_cast<unsigned>(existing.st_mode & 07777) : 0;
     fd_ = createTemporary(target_, temporary_);
-    ok_ = fd_ >= 0;
-    return ok_;
+    if (fd_ < 0) {
+        const int why = errno;
+        temporary_.clear();
+        return fail(why);
+    }
+    slot_ = registerUnfinished(temporary_);
+    ok_ = true;
+    return true;
+}
+
+bool AtomicFile::fail(int error) {
+    if (error_ == 0)
+        error_ = error != 0 ? error : EIO;
+    ok_ = false;
+    errno = error_;
+    return false;
 }
 
 bool AtomicFile::write(const void* data, std::size_t size) {
     if (fd_ < 0 || !ok_)
         return false;
-    ok_ = writeAll(fd_, static_cast<const char*>(data), size);
-    return ok_;
+    if (!writeAll(fd_, static_cast<const char*>(data), size))
+        return fail(errno);
+    return true;
 }
 
 bool AtomicFile::commit() {
     if (fd_ < 0)
-        return false;
+        return error_ == 0 ? fail(EBADF) : fail(error_);
     bool ok = ok_;
-    if (ok && existed_)
-        ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
-    if (ok)
-        ok = ::fsync(fd_) == 0;
-    if (::close(fd_) != 0)
-        ok = false;
+    if (ok && existed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+        ok = fail(errno);
+    if (ok && ::fsync(fd_) != 0)
+        ok = fail(errno);
+    if (::close(fd_) != 0 && ok)
+        ok = fail(errno);
     fd_ = -1;
-    if (ok)
-        ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (ok && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        ok = fail(errno);
     if (!ok) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
+        unregisterUnfinished(slot_);
+        slot_ = -1;
+        errno = error_;
         return false;
     }
     temporary_.clear();
+    unregisterUnfinished(slot_);
+    slot_ = -1;
     syncDirectoryOf(target_);
     return true;
 }
 
 void AtomicFile::abandon() {
+    const int saved = errno;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -122,7 +198,10 @@ void AtomicFile::abandon() {
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    unregisterUnfinished(slot_);
+    slot_ = -1;
     ok_ = false;
+    errno = saved; // the reason of the failure that led here stays readable
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {

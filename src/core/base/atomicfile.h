@@ -6,9 +6,12 @@
 
 // A file written through a temporary file in the target's directory and renamed over the
 // target only when every byte was written and flushed. Until then the target stays as it was;
-// a failed or abandoned write removes the temporary file. An existing target keeps its
-// permissions; a symbolic link is followed (the link stays, the file it names is replaced).
-// Only a missing file or a regular one is replaced.
+// a failed or abandoned write removes the temporary file, and so does a signal handler that
+// calls RemoveUnfinishedFiles. An existing target keeps its permissions; symbolic links are
+// followed, a dangling one too (the link stays, the file it names is written; a loop of links
+// is refused). Only a missing file or a regular one is replaced. After a false result errno
+// (and error()) tell why: EFBIG past a file size limit, ENOSPC, EINVAL for a target that is
+// no regular file, ELOOP.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -29,15 +32,26 @@ public:
     void abandon();
 
     bool isOpen() const { return fd_ >= 0; }
+    // The errno of the first failure of this write; 0 while none.
+    int error() const { return error_; }
 
 private:
+    bool fail(int error); // records the first failure; false
+
     int fd_ = -1;
+    int error_ = 0;
+    int slot_ = -1; // of the temporary file in the table RemoveUnfinishedFiles clears
     bool ok_ = false;
     bool existed_ = false;
     unsigned mode_ = 0;
     std::string target_;
     std::string temporary_;
 };
+
+// Removes the temporary files of the writes under way (not committed, not abandoned) and
+// returns how many it removed. Async-signal-safe: for handlers of SIGINT and SIGTERM, after
+// which the program ends without running the writers' own clean-up.
+int RemoveUnfinishedFiles();
 
 // Writes `bytes` to `path` as one AtomicFile; false, leaving the target untouched, when any
 // step fails.

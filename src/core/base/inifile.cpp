@@ -6,19 +6,43 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
-
-// Settings files are small; anything beyond this is not read.
-constexpr std::size_t MaxIniBytes = 4 * 1024 * 1024;
 
 bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
+
+// An exclusive lock on the directory of `path` while it lives: writers of the settings file
+// take turns, so that none saves over another's change between reading and renaming.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const std::string& path) {
+        const std::string dir = std::filesystem::path(path).parent_path().string();
+        fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~DirectoryLock() {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -47,26 +71,36 @@ bool IniFile::representable(const std::string& section, const std::string& key,
 }
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-    load();
+    if (!path_.empty())
+        read(lines_);
 }
 
-void IniFile::load() {
-    lines_.clear();
-    if (path_.empty())
-        return;
-    const InputFile::FilePtr in = InputFile::fopenRegular(path_);
+IniFile::Disk IniFile::read(std::vector<Line>& lines) const {
+    InputFile::Status status = InputFile::Status::Opened;
+    const InputFile::FilePtr in = InputFile::fopenRegular(path_, &status);
     if (!in)
-        return;
+        return status == InputFile::Status::CannotOpen && errno == ENOENT ? Disk::Missing
+                                                                          : Disk::Unreadable;
     std::string content;
-    std::array<char, 8192> chunk{};
-    while (content.size() < MaxIniBytes) {
-        const std::size_t want = std::min(chunk.size(), MaxIniBytes - content.size());
-        const std::size_t n = std::fread(chunk.data(), 1, want, in.get());
+    std::array<char, 65536> chunk{};
+    bool tooLarge = false;
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (content.size() + n > MaxBytes) {
+            content.append(chunk.data(), MaxBytes - content.size());
+            tooLarge = true;
+            break;
+        }
         content.append(chunk.data(), n);
-        if (n < want)
+        if (n < chunk.size())
             break;
     }
+    if (std::ferror(in.get()))
+        return Disk::Unreadable;
+    if (tooLarge)
+        content.resize(content.rfind('\n') == std::string::npos ? 0 : content.rfind('\n') + 1);
 
+    lines.clear();
     std::istringstream stream(content);
     std::string raw;
     std::string section;
@@ -74,13 +108,12 @@ void IniFile::load() {
         // Every carriage return at the end: one kept would be lost by the next save instead.
         while (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
-        lines_.push_back(parseLine(raw, section));
+        lines.push_back(parseLine(raw, section));
     }
+    return tooLarge ? Disk::TooLarge : Disk::Read;
 }
 
 bool IniFile::save() const {
-    if (path_.empty())
-        return true;
     std::string out;
     for (const Line& line : lines_)
         out += (line.key.empty() ? line.text : line.key + "=" + line.text) + "\n";
@@ -118,9 +151,34 @@ bool IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     if (!representable(section, key, value))
         return false;
+    const Change change{section, key, value};
+    const auto same = [&](const Change& c) {
+        return sameName(c.section, section) && sameName(c.key, key);
+    };
+    std::erase_if(pending_, same);
+    pending_.push_back(change);
+    if (path_.empty()) {
+        apply(change);
+        pending_.clear();
+        return true;
+    }
+    const DirectoryLock lock(path_);
+    // What others wrote since: a missing file (removed meanwhile) is made again from what
+    // this object knows; one that cannot be read whole is not written over.
+    const Disk disk = read(lines_);
+    for (const Change& c : pending_)
+        apply(c);
+    if (disk == Disk::Unreadable || disk == Disk::TooLarge || !save())
+        return false;
+    pending_.clear();
+    return true;
+}
+
+void IniFile::apply(const Change& change) {
+    const auto& [section, key, value] = change;
     if (const std::size_t i = indexOf(section, key); i < lines_.size()) {
         lines_[i].text = value;
-        return save();
+        return;
     }
     // Append after the last line of the section, or open a new section at the end.
     std::size_t insertAt = lines_.size();
@@ -141,5 +199,4 @@ bool IniFile::writeString(const std::string& section, const std::string& key,
         --insertAt;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
                   Line{section, key, value});
-    return save();
 }

@@ -8,6 +8,7 @@
 #include "document/oldimport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -236,8 +237,10 @@ CalibrationLoadResult OpenCalibrationFile(CGDXDoc& doc, const std::string& path)
 
 bool SaveCalibrationFile(CGDXDoc& doc, const std::string& path) {
     if (!WriteFileAtomically(path, StoreCalibration(doc))) {
+        const int why = errno; // for the caller's message
         notify(doc, CalibrationFileText::CannotSave, CalibrationFileText::ErrorCaption,
                MessageIcon::Error);
+        errno = why;
         return false;
     }
     doc.SetPathName(path);

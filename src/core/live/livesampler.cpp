@@ -115,6 +115,7 @@ void LiveSampler::create_data_log(LiveDocument& document) {
                                  : logFileName_;
     std::lock_guard lock(logMutex_);
     logStreamLosses_.clear();
+    logWriteFailure_.reset();
     logCreated_ = std::chrono::steady_clock::now();
     lastRecordAt_ = std::chrono::steady_clock::duration(-1);
     if (!log_.create(name, document.DefinitionFileName()))
@@ -136,6 +137,22 @@ void LiveSampler::note_log_stream_loss() {
     char text[96];
     std::snprintf(text, sizeof text, LogStreamLostFormat, seconds);
     notifier_->status(text);
+}
+
+void LiveSampler::end_failed_log() {
+    {
+        std::lock_guard lock(logMutex_);
+        if (!log_.isOpen() || !log_.failed())
+            return;
+        logWriteFailure_ = log_.failure();
+        log_.close();
+        loggingSwitch_ = 0;
+    }
+    const std::string text = logWriteFailure_->text();
+    if (notifier_ != nullptr) {
+        notifier_->status(text);
+        notifier_->message(text, LogWriteFailedCaption, MessageIcon::Error, MessageButtons::Ok);
+    }
 }
 
 int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) {
@@ -198,6 +215,7 @@ int LiveSampler::load_data_items(LiveDocument* document, DataReceiver callback) 
 void LiveSampler::unload_data_items(int receiverIndex) {
     if (receiverIndex >= 0 && receiverIndex < ReceiverCount)
         receivers_[static_cast<std::size_t>(receiverIndex)] = nullptr;
+    end_failed_log();
     {
         std::lock_guard lock(logMutex_);
         if (log_.isOpen()) {
@@ -252,6 +270,7 @@ void LiveSampler::reset_polling_state() {
 }
 
 void LiveSampler::sampling_tick() {
+    end_failed_log();
     if (!monitor_.connected()) {
         reconnect();
         return;
@@ -448,8 +467,9 @@ void LiveSampler::process_frame(const LiveFrameBuffer& frames) {
         if (log_.isOpen()) {
             LogFormat::Record record;
             std::copy_n(frames.begin(), record.size(), record.begin());
-            log_.append(record);
-            lastRecordAt_ = std::chrono::steady_clock::now() - logCreated_;
+            // A failed write ends the log; the main thread reports it (end_failed_log).
+            if (log_.append(record))
+                lastRecordAt_ = std::chrono::steady_clock::now() - logCreated_;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ public:
     // shown as status text (LogStreamLostFormat).
     const std::vector<double>& log_stream_losses() const { return logStreamLosses_; }
     static constexpr const char* LogStreamLostFormat = "Data log: live stream lost at %.2f s";
+    // A record that could not be written (full disk, file size limit, device gone) ends the
+    // data log: the next tick (or the unload) closes it, keeping the records before, turns the
+    // logging switch off and shows LogWriteFailure::text() as a message under this caption and
+    // as status text. What the failed write left, until the next log is created.
+    static constexpr const char* LogWriteFailedCaption = "Data Log Write Error:";
+    const std::optional<LogWriteFailure>& log_write_failure() const { return logWriteFailure_; }
 
     // --- consumers ---------------------------------------------------------------------------
     // The live viewer (may be null). After the call the reader no longer uses the previous one.
@@ -127,6 +134,8 @@ private:
     void create_data_log(LiveDocument& document);
     // The stream was found lost: while a data log is written, the loss is noted and shown.
     void note_log_stream_loss();
+    // When the reader's last append failed: ends the log as log_write_failure() says.
+    void end_failed_log();
     bool has_active_items() const { return shownItems_ > 0 || loggedItems_ > 0; }
     void restart_timer(int periodMs);
     // Publishes a new reader snapshot of the document's variables and tables and the logged
@@ -165,7 +174,8 @@ private:
     // Guarded by logMutex_: when the log was created, and when its last record came (none: -1).
     std::chrono::steady_clock::time_point logCreated_{};
     std::chrono::steady_clock::duration lastRecordAt_{-1};
-    std::vector<double> logStreamLosses_; // main thread
+    std::vector<double> logStreamLosses_;            // main thread
+    std::optional<LogWriteFailure> logWriteFailure_; // main thread
 
     std::mutex viewerMutex_;
     LiveViewer* liveViewer_ = nullptr;

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Whole-buffer reads and writes on a file descriptor: short transfers are continued, and any
-// error or end of file makes the call false.
+// Whole-buffer reads and writes on a file descriptor: short transfers and interrupted calls are
+// continued, and any error or end of file makes the call false (a failed write leaves errno
+// telling why).
 namespace FdIo {
 
 bool writeAll(int fd, const void* data, std::size_t size);

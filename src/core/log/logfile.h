@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/samefile.h"
 #include "log/logformat.h"
 
 #include <cstdint>
@@ -66,6 +67,3 @@ private:
     std::size_t filled_ = 0;
     std::size_t position_ = 0;
 };
-
-// Whether two paths name the same existing file.
-bool SameFile(const std::string& a, const std::string& b);

@@ -11,6 +11,7 @@
 #include "transfer/transreadbackdecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -312,20 +313,32 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
     if (!transferImage())
         return 0; // the calibration is untouched: nothing is loaded from a partial image
 
-    // The readback decoder may name the definition that describes this image.
-    CTransReadbackDecoder decoder(&choices_);
-    std::string name;
-    if (decoder.DecodeReadback(doc_.productDirectory(), name, image) &&
-        doc_.LoadDefinitionText(doc_.productDirectory() + "/" + name)) {
-        doc_.identity().definitionFileName = name;
-        doc_.ReadApplicationID();
-        doc_.ParseDeclarations(0);
-        doc_.RefreshViews(true);
-        doc_.RefreshSettingsSheet(false);
-    }
+    applyReadbackDefinition(image, table);
     const ImageResult loaded = LoadStoreImage(doc_, image); // marks the document modified
     progress(1.0);
     return loaded == ImageResult::Done ? 1 : 0;
+}
+
+void CalibrationTransfer::applyReadbackDefinition(std::span<const std::uint8_t> image, int table) {
+    CTransReadbackDecoder decoder(&choices_);
+    std::string name;
+    if (decoder.DecodeReadback(doc_.productDirectory(), name, image)) {
+        if (doc_.LoadDefinitionText(doc_.productDirectory() + "/" + name)) {
+            doc_.identity().definitionFileName = name;
+            doc_.ReadApplicationID();
+            doc_.ParseDeclarations(0);
+            doc_.RefreshViews(true);
+            doc_.RefreshSettingsSheet(false);
+        }
+        return;
+    }
+    if (decoder.outcome() != CTransReadbackDecoder::Outcome::NoMatch)
+        return; // no signatures, a line that keeps the definition, or no choice made
+    const std::string& current = doc_.identity().definitionFileName;
+    char text[512];
+    std::snprintf(text, sizeof text, UnrecognisedFormat, table + 1,
+                  current.empty() ? "none" : current.c_str());
+    doc_.notifier().message(text, UnrecognisedCaption, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> written, int table,
@@ -415,17 +428,8 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
             }
             continue;
         }
-        // An erased-looking byte (0x00 or 0xFF) is read up to three times.
-        std::uint16_t value = 0;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!monitor_->read_NVM('e', i, value, errorText)) {
-                message(errorText, EepromByteReadCaption);
-                return 0;
-            }
-            if (value != 0x00 && value != 0xFF)
-                break;
-        }
-        byte = static_cast<std::uint8_t>(value);
+        if (!readEepromByte(i, table, byte, errorText))
+            return 0;
     }
     if (writing) {
         std::string ignored;
@@ -434,6 +438,37 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
     }
     status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
     return 1;
+}
+
+bool CalibrationTransfer::readEepromByte(int i, int table, std::uint8_t& byte,
+                                         std::string& errorText) {
+    // A reply corrupted on the line reads as another valid value: a byte is taken only when
+    // two reads agree.
+    std::array<std::uint16_t, EepromReadsPerByte> values{};
+    for (int n = 0; n < EepromReadsPerByte; ++n) {
+        std::uint16_t& value = values[static_cast<std::size_t>(n)];
+        if (!monitor_->read_NVM('e', i, value, errorText)) {
+            message(errorText, EepromByteReadCaption);
+            return false;
+        }
+        for (int k = 0; k < n; ++k)
+            if (values[static_cast<std::size_t>(k)] == value) {
+                byte = static_cast<std::uint8_t>(value);
+                return true;
+            }
+    }
+    std::string read;
+    for (const std::uint16_t value : values) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%s0x%02X", read.empty() ? "" : ", ", unsigned{value});
+        read += hex;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, EepromReadsDifferFormat, static_cast<unsigned>(i), table + 1,
+                  EepromReadsPerByte, read.c_str());
+    errorText = text;
+    message(errorText, EepromByteReadCaption);
+    return false;
 }
 
 // --- flash --------------------------------------------------------------------------------------

@@ -96,6 +96,22 @@ public:
     static constexpr const char* VerifySection = "Calibration Transfer";
     static constexpr const char* VerifyKey = "VerifyAfterWrite";
 
+    // An EEPROM byte is read until two reads agree, at most EepromReadsPerByte times; one whose
+    // reads all differ fails the table (EepromByteReadCaption) with this text: the address,
+    // the table number and the values read.
+    static constexpr int EepromReadsPerByte = 4;
+    static constexpr const char* EepromReadsDifferFormat =
+        "EEPROM byte 0x%02X of controller NVM table %d read differently %d times (%s): the "
+        "table was not read.";
+
+    // A read whose image matches no line of the product's TransReadback.sig: the read goes on
+    // with the current definition (named by the second %s) and says so.
+    static constexpr const char* UnrecognisedCaption = "Calibration Read Warning:";
+    static constexpr const char* UnrecognisedFormat =
+        "The calibration read from controller NVM table %d matches no signature of "
+        "TransReadback.sig: its definition could not be recognised, so it is read with the "
+        "current definition (%s).";
+
     static constexpr int StepBytes = 256; // one block command
     static constexpr int EepromTableBytes = 256;
     static constexpr int EepromRetryDelayMs = 23;
@@ -175,6 +191,12 @@ private:
     // True (the refusal shown and put in `text`) when the calibration is not the identified
     // controller's.
     bool refuseForeignWrite(std::string& text);
+    // EEPROM byte `i` read until two reads agree; false (a message shown) when a read fails or
+    // no two agree.
+    bool readEepromByte(int i, int table, std::uint8_t& byte, std::string& errorText);
+    // After a read: the readback decoder may switch to the definition the image names, or
+    // warns that it names none.
+    void applyReadbackDefinition(std::span<const std::uint8_t> image, int table);
     // Reads table `table` back and compares it with `written`; false (a message shown) when it
     // could not be read or differs.
     bool verifyWrittenTable(std::span<const std::uint8_t> written, int table, bool eeprom);

@@ -136,6 +136,7 @@ bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
     const std::string path = productDirectory + "/" + SignatureFileName;
     const InputFile::FilePtr file = InputFile::fopenRegular(path);
     list_.clear();
+    outcome_ = Outcome::NoSignatures;
     if (!file)
         return false;
     return DecodeSignatures(file.get(), outputName, image);
@@ -143,7 +144,16 @@ bool CTransReadbackDecoder::DecodeReadback(const std::string& productDirectory,
 
 bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outputName,
                                              std::span<const std::uint8_t> image) {
+    const bool named = decode(file, outputName, image);
+    if (named)
+        outcome_ = Outcome::Named;
+    return named;
+}
+
+bool CTransReadbackDecoder::decode(std::FILE* file, std::string& outputName,
+                                   std::span<const std::uint8_t> image) {
     list_.clear();
+    outcome_ = Outcome::NoMatch;
     std::string line;
     std::string_view result;
     bool matched = false;
@@ -152,10 +162,14 @@ bool CTransReadbackDecoder::DecodeSignatures(std::FILE* file, std::string& outpu
         if (SplitSignatureLine(line, signature, result) && MatchSignature(signature, image))
             matched = true;
     }
-    if (!matched || result.empty())
+    if (!matched)
+        return false;
+    outcome_ = Outcome::KeepCurrent;
+    if (result.empty())
         return false;
     if (result.front() != '*')
         return plainFileName(result, outputName);
+    outcome_ = Outcome::NotChosen;
 
     std::string choiceLine;
     Choice choice;

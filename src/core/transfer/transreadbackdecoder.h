@@ -47,13 +47,23 @@ public:
         End     // ends the list
     };
 
+    // How the last DecodeReadback ended.
+    enum class Outcome {
+        Named,        // a definition file was named
+        NoSignatures, // the product directory has no signature file
+        NoMatch,      // no signature line matches the image: its definition is not recognised
+        KeepCurrent,  // the matching line names no definition (keep the current one)
+        NotChosen,    // the user cancelled the choice among similar types, or none was listed
+    };
+
     // `choices` asks the user to pick among similar types; null: such a list gives false.
     explicit CTransReadbackDecoder(UserChoices* choices) : choices_(choices) {}
 
     // True with `outputName` set (a plain file name, at most MaxNameLength characters) when a
     // signature line of "<productDirectory>/TransReadback.sig" matches `image` and names a
     // definition file (directly, or by the user's choice). False, without a message, for a
-    // missing file, no matching line, an empty result or a cancelled choice.
+    // missing file, no matching line, an empty result or a cancelled choice; outcome() tells
+    // which.
     bool DecodeReadback(const std::string& productDirectory, std::string& outputName,
                         std::span<const std::uint8_t> image);
 
@@ -84,8 +94,12 @@ public:
 
     // The choice list of the last DecodeReadback that offered one.
     const std::vector<Choice>& choices() const { return list_; }
+    Outcome outcome() const { return outcome_; }
 
 private:
+    bool decode(std::FILE* file, std::string& outputName, std::span<const std::uint8_t> image);
+
     UserChoices* choices_;
+    Outcome outcome_ = Outcome::NoSignatures;
     std::vector<Choice> list_;
 };

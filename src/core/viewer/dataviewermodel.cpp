@@ -1,6 +1,7 @@
 #include "viewer/dataviewermodel.h"
 
 #include "base/atomicfile.h"
+#include "base/samefile.h"
 #include "base/settingsstore.h"
 #include "calibration/calibrationlimits.h"
 #include "definition/definitiontext.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -508,6 +510,17 @@ bool CDataViewerModel::SaveCopy(const std::string& target, bool filteredOnly) {
         setMode(ViewerMode::Log);
     }
     return true;
+}
+
+std::string CDataViewerModel::SaveFailedText(const std::string& target, bool filteredOnly,
+                                             int error) const {
+    const std::string& source = filteredOnly && !filteredPath_.empty() ? filteredPath_ : path_;
+    if (SameFile(target, source))
+        return target + " is the data log itself: a CSV export cannot replace it.";
+    std::string text = "The data log could not be saved as " + target;
+    if (error != 0)
+        text += std::string(" (") + std::strerror(error) + ")";
+    return text + ".";
 }
 
 // --- live feed (reader thread) ----------------------------------------------------------------

@@ -152,6 +152,10 @@ public:
     bool SaveCsv(const std::string& target, bool filteredOnly);
     // A copy in log format; see the rules for which path becomes current.
     bool SaveCopy(const std::string& target, bool filteredOnly);
+    // The message of a SaveCsv or SaveCopy that gave false: `error` is the errno the failed
+    // write left (0: none known); a CSV target that is the log itself says so.
+    static constexpr const char* SaveFailedCaption = "Save Data Log Error:";
+    std::string SaveFailedText(const std::string& target, bool filteredOnly, int error) const;
 
     // --- state for the window -----------------------------------------------------------------
     ViewerMode mode() const;

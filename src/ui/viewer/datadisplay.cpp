@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 namespace {
 
 constexpr const char* LogFilter_ = "Torquill Data Log Files (*.LOG *.log)";
@@ -237,8 +239,15 @@ void CDataDisplay::ApplyFilter(bool accepted, const LogFilter::Options& options)
 
 bool CDataDisplay::SaveLogFile(int what, int how, const std::string& target) {
     const bool filteredOnly = what == CLogSaveOptionDlg::FilteredData;
+    errno = 0;
     const bool saved = how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsv(target, filteredOnly)
                                                        : model_->SaveCopy(target, filteredOnly);
+    if (!saved) {
+        const int error = errno;
+        doc_.notifier().message(model_->SaveFailedText(target, filteredOnly, error),
+                                CDataViewerModel::SaveFailedCaption, MessageIcon::Error,
+                                MessageButtons::Ok);
+    }
     updateControls();
     return saved;
 }
