@@ -163,9 +163,8 @@ TEST(Identify, RealDefinitionMissingInTheNewProductDirectory) {
     // says that its values are not decoded with the other product's definition.
     EXPECT_EQ(rig.doc->identity().prodName, "Norvane TCU-6");
     EXPECT_EQ(rig.notifier.statusTexts.back(),
-              "Norvane TCU-6 connected: Product Version 6.2, Firmware Revision 3.4 - live values "
-              "not shown: the calibration was made for another controller. Read the calibration "
-              "from this controller, or open one made for it.");
+              "Norvane TCU-6 connected: Product Version 6.2, Firmware Revision 3.4 - no live "
+              "values: another controller's calibration (File > Read Calibration)");
     EXPECT_EQ(rig.doc->ControllerMismatchText(),
               "This calibration was made for the Norvane TCU-4 (4L60E), but the connected "
               "controller is the Norvane TCU-6 (product 6, firmware 3.4). Read the calibration "

@@ -27,9 +27,9 @@ inline constexpr const char* WriteRefusedPrefix = "Nothing was written. ";
 inline constexpr const char* WriteRefusedCaption = "Calibration for Another Controller";
 // The dashboard's caption and the status text's addition while live values are withheld.
 inline constexpr const char* DashboardCaption =
-    "Dashboard - Calibration for Another Controller: No Live Values";
+    "Dashboard - No Live Values: calibration for another controller. Use File > Read "
+    "Calibration from Controller, or open one made for it";
 inline constexpr const char* LiveWithheldText =
-    " - live values not shown: the calibration was made for another controller. Read the "
-    "calibration from this controller, or open one made for it.";
+    " - no live values: another controller's calibration (File > Read Calibration)";
 
 } // namespace ControllerMatch
