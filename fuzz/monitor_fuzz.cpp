@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 2;
     size -= 2;
     if (selector >= 0xF0) {
-        HidLink link([data, size] { return std::make_unique<InputHid>(data, size); });
+        HidLink link([data, size] { return HidSearch(std::make_unique<InputHid>(data, size)); });
         std::string error;
         link.Open(error, 9600);
         char buffer[80];
