@@ -306,6 +306,41 @@ struct ShiftAnalyzer::State {
     std::map<std::pair<int, int>, Accumulator> sums; // (curve, band)
 };
 
+namespace {
+
+// The ratio of the last samples of a shift when they agree within 1 %: the new gear holds.
+std::optional<double> steadyEnd(const std::vector<Sample>& samples) {
+    std::vector<double> ratios;
+    for (auto it = samples.rbegin(); it != samples.rend() && ratios.size() < RatioRecords; ++it)
+        if (it->output >= MinOutputRpm)
+            ratios.push_back(it->turbine / it->output);
+    if (ratios.size() < RatioRecords)
+        return std::nullopt;
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    if (*high - *low > 0.01 * *high)
+        return std::nullopt;
+    double sum = 0.0;
+    for (const double r : ratios)
+        sum += r;
+    return sum / static_cast<double>(ratios.size());
+}
+
+// The new gear's ratio: measured after the shift, else at the end of its samples, else as
+// last driven in that gear.
+std::optional<double> newRatio(const ShiftAnalyzer::State& s,
+                               const ShiftAnalyzer::State::OpenShift& open) {
+    if (const auto after = open.ratioAfter.mean())
+        return after;
+    if (const auto end = steadyEnd(open.samples))
+        return end;
+    const auto known = s.gearRatio.find(open.event.to);
+    if (known != s.gearRatio.end())
+        return known->second;
+    return std::nullopt;
+}
+
+} // namespace
+
 ShiftAnalyzer::ShiftAnalyzer(const ShiftCurveSet& curves, ShiftItems& items, bool keepEvents)
     : curves_(curves), items_(items), keep_(keepEvents), state_(std::make_unique<State>()) {}
 
@@ -452,12 +487,7 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
     const int key = bits != 0 ? (bits | (word & 0xFF00)) : 0;
     auto finishShift = [&] {
         State::OpenShift& open = *s.shift;
-        std::optional<double> ratioNew = open.ratioAfter.mean();
-        if (!ratioNew) {
-            const auto known = s.gearRatio.find(open.event.to);
-            if (known != s.gearRatio.end())
-                ratioNew = known->second;
-        }
+        const std::optional<double> ratioNew = newRatio(s, open);
         open.event.reportedShiftTimeMs = open.reported;
         measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
                 open.gearReachedMs);
@@ -591,12 +621,7 @@ void ShiftAnalyzer::finish() {
     State& s = *state_;
     if (s.shift) {
         State::OpenShift& open = *s.shift;
-        std::optional<double> ratioNew = open.ratioAfter.mean();
-        if (!ratioNew) {
-            const auto known = s.gearRatio.find(open.event.to);
-            if (known != s.gearRatio.end())
-                ratioNew = known->second;
-        }
+        const std::optional<double> ratioNew = newRatio(s, open);
         open.event.reportedShiftTimeMs = open.reported;
         measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
                 open.gearReachedMs);

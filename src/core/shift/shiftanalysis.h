@@ -153,8 +153,9 @@ public:
     // Per curve (band -1, in curve order), then per curve and band when `bands`.
     std::vector<ShiftSummary> summary(bool bands = false) const;
 
+    struct State; // what the pass keeps between records
+
 private:
-    struct State;
     void emit(const ShiftEvent& e);
     void emit(const LockupEvent& e);
 
