@@ -286,8 +286,8 @@ int cmdLogShifts(CliContext& ctx) {
         first = true;
         for (const LockupEvent& e : analyzer.lockups()) {
             ctx.out << (first ? "" : ",") << "{\"record\":" << e.record
-                    << ",\"time\":" << fixed(e.time, 2) << ",\"kind\":\""
-                    << ShiftKindName(e.kind) << "\",\"gear\":" << optionalInt(e.gear)
+                    << ",\"time\":" << fixed(e.time, 2) << ",\"kind\":\"" << ShiftKindName(e.kind)
+                    << "\",\"gear\":" << optionalInt(e.gear)
                     << ",\"throttle\":" << fixed(e.throttle, 1)
                     << ",\"speed\":" << fixed(e.speed, 1)
                     << ",\"curve\":" << jsonCurveName(set, e.curve)
@@ -319,10 +319,9 @@ int cmdLogShifts(CliContext& ctx) {
                 << " " << ShiftKindName(e.kind) << "  throttle " << dash(fixed(e.throttle, 1))
                 << " %  speed " << dash(fixed(e.speed, 1)) << u << "  "
                 << (e.curve >= 0 ? curveName(set, e.curve) : "no curve") << " "
-                << dash(fixed(e.curveSpeed, 1)) << " (" << dash(fixed(e.offset, 1))
-                << ")  shift " << dash(fixed(e.shiftTimeMs, 0)) << " ms (fill "
-                << dash(fixed(e.responseMs, 0)) << ", ratio change "
-                << dash(fixed(e.inertiaMs, 0)) << ", reported "
+                << dash(fixed(e.curveSpeed, 1)) << " (" << dash(fixed(e.offset, 1)) << ")  shift "
+                << dash(fixed(e.shiftTimeMs, 0)) << " ms (fill " << dash(fixed(e.responseMs, 0))
+                << ", ratio change " << dash(fixed(e.inertiaMs, 0)) << ", reported "
                 << dash(fixed(e.reportedShiftTimeMs, 0)) << ")  flare "
                 << dash(fixed(e.flareRpm, 0)) << " rpm  " << dash(optionalInt(e.samples))
                 << " samples" << (e.lowConfidence ? "  low confidence" : "") << "\n";

@@ -171,19 +171,20 @@ TEST(ShiftAnalysis, ASlowSerialStreamMarksTheShiftLowConfidence) {
 TEST(ShiftAnalysis, DownshiftsBackToBackAreTwoEventsWithoutFlare) {
     Tuning tuning;
     // 3-2 then, without the bits going off, 2-1 (the event word's gears change).
-    const Analysis run = analyse(tuning, drive(6000, 20, [](double t) {
-        Moment m;
-        m.throttle05 = 0;
-        const double p1 = std::clamp((t - 2200.0) / 200.0, 0.0, 1.0);
-        const double p2 = std::clamp((t - 3200.0) / 200.0, 0.0, 1.0);
-        m.ratio = p2 > 0 ? 2.13 + p2 * (3.54 - 2.13) : 1.36 + p1 * (2.13 - 1.36);
-        m.gear = p2 >= 0.9 ? 1 : p1 >= 0.9 ? 2 : 3;
-        if (t >= 2000 && t < 3000)
-            m.event = 0x2302;
-        else if (t >= 3000 && t < 3600)
-            m.event = 0x1202;
-        return m;
-    }));
+    const Analysis run =
+        analyse(tuning, drive(6000, 20, [](double t) {
+                    Moment m;
+                    m.throttle05 = 0;
+                    const double p1 = std::clamp((t - 2200.0) / 200.0, 0.0, 1.0);
+                    const double p2 = std::clamp((t - 3200.0) / 200.0, 0.0, 1.0);
+                    m.ratio = p2 > 0 ? 2.13 + p2 * (3.54 - 2.13) : 1.36 + p1 * (2.13 - 1.36);
+                    m.gear = p2 >= 0.9 ? 1 : p1 >= 0.9 ? 2 : 3;
+                    if (t >= 2000 && t < 3000)
+                        m.event = 0x2302;
+                    else if (t >= 3000 && t < 3600)
+                        m.event = 0x1202;
+                    return m;
+                }));
     ASSERT_EQ(run.shifts.size(), 2u);
     EXPECT_EQ(run.shifts[0].from, 3);
     EXPECT_EQ(run.shifts[0].to, 2);
@@ -202,10 +203,10 @@ TEST(ShiftAnalysis, DownshiftsBackToBackAreTwoEventsWithoutFlare) {
 TEST(ShiftAnalysis, WithoutSpeedsTheShiftTimeRunsToTheGearChange) {
     Tuning tuning;
     const Analysis run = analyse(tuning, drive(5000, 20, [](double t) {
-        Moment m = upshift12(t);
-        m.output = 0; // the output speed sensor dropped out
-        return m;
-    }));
+                                     Moment m = upshift12(t);
+                                     m.output = 0; // the output speed sensor dropped out
+                                     return m;
+                                 }));
     ASSERT_EQ(run.shifts.size(), 1u);
     const ShiftEvent& e = run.shifts[0];
     EXPECT_DOUBLE_EQ(*e.shiftTimeMs, 380.0);
@@ -216,16 +217,17 @@ TEST(ShiftAnalysis, WithoutSpeedsTheShiftTimeRunsToTheGearChange) {
 
 TEST(ShiftAnalysis, ConverterClutchApplyAndReleaseWithTheirSlip) {
     Tuning tuning;
-    const Analysis run = analyse(tuning, drive(9000, 20, [](double t) {
-        Moment m;
-        m.gear = 4;
-        m.ratio = 1.0;
-        m.kmh10 = 700;
-        m.throttle05 = 40;
-        m.tcc = t < 5000 ? 0x01 : t < 5300 ? 0x03 : t < 7000 ? 0x05 : t < 7200 ? 0x09 : 0x01;
-        m.slip = t >= 5000 && t < 5500 ? 150 : (t >= 5500 && t < 7200 ? 30 : 100);
-        return m;
-    }));
+    const Analysis run = analyse(
+        tuning, drive(9000, 20, [](double t) {
+            Moment m;
+            m.gear = 4;
+            m.ratio = 1.0;
+            m.kmh10 = 700;
+            m.throttle05 = 40;
+            m.tcc = t < 5000 ? 0x01 : t < 5300 ? 0x03 : t < 7000 ? 0x05 : t < 7200 ? 0x09 : 0x01;
+            m.slip = t >= 5000 && t < 5500 ? 150 : (t >= 5500 && t < 7200 ? 30 : 100);
+            return m;
+        }));
     EXPECT_TRUE(run.shifts.empty());
     ASSERT_EQ(run.lockups.size(), 2u);
     const LockupEvent& apply = run.lockups[0];
@@ -259,10 +261,10 @@ TEST(ShiftAnalysis, ItemReadersAgreeWithTheFormulaEvaluation) {
         {"U:\\0x400C:/10/(1.609344-0.609344*I:SpeedUnits:)", 123.4 / 1.609344},
         {"D:\\0x23:+1", -1.0},
         {"D:\\0x400E:", -75.0},
-        {"U:\\0x400C:*U:\\0x400C:/1000", 1234.0 * 1234.0 / 1000},   // not a straight line
-        {"U:\\0x4006:-U:\\0x4008:", 100.0},                         // two live values
-        {"sqrt(U:\\0x400C:)", std::sqrt(1234.0)},                    // a function
-        {"M:TPS:", std::nullopt},                                    // memory: no value here
+        {"U:\\0x400C:*U:\\0x400C:/1000", 1234.0 * 1234.0 / 1000}, // not a straight line
+        {"U:\\0x4006:-U:\\0x4008:", 100.0},                       // two live values
+        {"sqrt(U:\\0x400C:)", std::sqrt(1234.0)},                 // a function
+        {"M:TPS:", std::nullopt},                                 // memory: no value here
         {"U:\\0x400C:*I:NoSuchVariable:", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -282,7 +284,7 @@ TEST(ShiftAnalysis, CurveSpeedInterpolatesBetweenColumnsAndHoldsTheEnds) {
     const struct {
         double throttle, speed;
         int band;
-    } cases[] = {{-5, 10, 0}, {0, 10, 0}, {5, 11, 0},    {35, 17, 3},
+    } cases[] = {{-5, 10, 0}, {0, 10, 0},  {5, 11, 0},   {35, 17, 3},
                  {80, 26, 8}, {90, 31, 8}, {100, 36, 8}, {120, 36, 8}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(CurveSpeedAt(values, throttle, c.throttle), c.speed) << c.throttle;

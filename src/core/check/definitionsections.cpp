@@ -253,8 +253,8 @@ void DefinitionCheck::checkTraceShift(const std::string& what, std::size_t posit
         }
         if ((keys.kind == ShiftKind::Up) != (keys.to > keys.from) || keys.to == keys.from)
             problem(position, what + ": ShiftFrom " + std::to_string(keys.from) + " to ShiftTo " +
-                                  std::to_string(keys.to) + " is no " +
-                                  ShiftKindName(keys.kind) + "shift");
+                                  std::to_string(keys.to) + " is no " + ShiftKindName(keys.kind) +
+                                  "shift");
     }
     if (keys.kind == ShiftKind::None)
         return;

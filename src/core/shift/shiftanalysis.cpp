@@ -53,9 +53,9 @@ bool hasLetters(const std::string& f) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (!std::isalpha(static_cast<unsigned char>(f[i])))
             continue;
-        const bool exponent = (f[i] == 'e' || f[i] == 'E') && i > 0 &&
-                              (std::isdigit(static_cast<unsigned char>(f[i - 1])) ||
-                               f[i - 1] == '.');
+        const bool exponent =
+            (f[i] == 'e' || f[i] == 'E') && i > 0 &&
+            (std::isdigit(static_cast<unsigned char>(f[i - 1])) || f[i - 1] == '.');
         if (!exponent)
             return true;
     }
@@ -199,8 +199,8 @@ ShiftItems::ShiftItems(CGDXDoc& doc)
         const auto r = ParseShiftRole(*role);
         if (!r || readers_[index(*r)] != nullptr || item.formula.empty())
             return true; // the first item of a role counts
-        readers_[index(*r)] = std::make_unique<ShiftItemReader>(item.formula, doc.variables(),
-                                                                doc.tables(), *slow_);
+        readers_[index(*r)] =
+            std::make_unique<ShiftItemReader>(item.formula, doc.variables(), doc.tables(), *slow_);
         if (*r == ShiftRole::ConverterState) {
             std::int32_t mask = DefaultEngagedMask;
             d.ReadEntryInt("EngagedMask", mask, BlockScope, DefaultEngagedMask);
@@ -457,10 +457,9 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
     if (record.size() < 4)
         return;
     State& s = *state_;
-    const std::uint32_t ticks = static_cast<std::uint32_t>(record[0]) |
-                                static_cast<std::uint32_t>(record[1]) << 8 |
-                                static_cast<std::uint32_t>(record[2]) << 16 |
-                                static_cast<std::uint32_t>(record[3]) << 24;
+    const std::uint32_t ticks =
+        static_cast<std::uint32_t>(record[0]) | static_cast<std::uint32_t>(record[1]) << 8 |
+        static_cast<std::uint32_t>(record[2]) << 16 | static_cast<std::uint32_t>(record[3]) << 24;
     s.timeline.add(ticks);
     const double seconds = s.timeline.duration();
     const double ms = seconds * 1000.0;

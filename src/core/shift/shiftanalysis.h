@@ -83,7 +83,7 @@ struct ShiftEvent {
     std::optional<double> speed;
     int curve = -1; // index of the governing curve in the ShiftCurveSet; -1 none
     std::optional<double> curveSpeed;
-    std::optional<double> offset; // speed - curveSpeed
+    std::optional<double> offset;      // speed - curveSpeed
     std::optional<double> responseMs;  // command to ratio progress 0.1
     std::optional<double> inertiaMs;   // progress 0.1 to 0.9
     std::optional<double> shiftTimeMs; // command to 0.9 (or to the gear's change)

@@ -54,8 +54,7 @@ bool shareGear(const TraceShiftKeys& x, const TraceShiftKeys& y) {
 std::string ShiftCurveSet::speedUnit() const {
     for (const bool shownOnly : {true, false})
         for (const ShiftCurve& c : curves)
-            if ((!shownOnly || c.shown) && c.shift.kind != ShiftKind::None &&
-                !c.speedUnit.empty())
+            if ((!shownOnly || c.shown) && c.shift.kind != ShiftKind::None && !c.speedUnit.empty())
                 return c.speedUnit;
     return {};
 }
@@ -146,13 +145,13 @@ std::vector<ScheduleProblem> CheckSchedule(const ShiftCurveSet& set) {
         p.first = first;
         p.second = second;
         p.column = c;
-        p.text = curves[first].name + " at " + columnLabel(c) + ": " +
-                 valueText(curves[first], c) + ", " + what + " " + curves[second].name + " (" +
-                 valueText(curves[second], c) + ")";
+        p.text = curves[first].name + " at " + columnLabel(c) + ": " + valueText(curves[first], c) +
+                 ", " + what + " " + curves[second].name + " (" + valueText(curves[second], c) +
+                 ")";
         problems.push_back(std::move(p));
     };
     char marginText[64];
-    std::snprintf(marginText, sizeof marginText, "less than %g counts below", margin);
+    std::snprintf(marginText, sizeof marginText, "not %g counts below", margin);
     for (std::size_t a = 0; a < curves.size(); ++a) {
         const ShiftCurve& first = curves[a];
         if (first.proxied)

@@ -14,10 +14,10 @@ class CGraphEngine;
 struct ShiftCurve {
     int trace = -1;
     std::string logicalName;
-    std::string name;    // DisplayName
-    bool shown = false;  // the tuning view shows it now
-    bool proxied = false; // edited through its ProxyFormula (its table is not what governs)
-    std::uint32_t colour = 0;        // 0x00BBGGRR
+    std::string name;         // DisplayName
+    bool shown = false;       // the tuning view shows it now
+    bool proxied = false;     // edited through its ProxyFormula (its table is not what governs)
+    std::uint32_t colour = 0; // 0x00BBGGRR
     std::array<double, 10> values{}; // in the units the tuning view shows
     std::array<int, 10> native{};    // the controller's native counts
     TraceShiftKeys shift;

@@ -66,9 +66,18 @@ std::optional<std::string_view> find(const DefinitionText& d, const char* key, E
     return d.FindEntry(key, scope);
 }
 
-constexpr const char* RoleNames[ShiftRoleCount] = {
-    "",          "ShiftEvent",   "Gear",        "Throttle", "VehicleSpeed",   "EngineSpeed",
-    "TurbineSpeed", "OutputSpeed", "Slip",      "ShiftTime", "ConverterState", "ShiftMode"};
+constexpr const char* RoleNames[ShiftRoleCount] = {"",
+                                                   "ShiftEvent",
+                                                   "Gear",
+                                                   "Throttle",
+                                                   "VehicleSpeed",
+                                                   "EngineSpeed",
+                                                   "TurbineSpeed",
+                                                   "OutputSpeed",
+                                                   "Slip",
+                                                   "ShiftTime",
+                                                   "ConverterState",
+                                                   "ShiftMode"};
 
 } // namespace
 

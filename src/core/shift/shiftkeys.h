@@ -22,12 +22,12 @@ std::optional<ShiftKind> ParseShiftKind(std::string_view word);
 // The shift keys of one "GraphElement Trace" block.
 struct TraceShiftKeys {
     ShiftKind kind = ShiftKind::None;
-    int from = 0;             // ShiftFrom: gear before an up or down shift (1-based)
-    int to = 0;               // ShiftTo: gear after it
-    std::vector<int> gears;   // ShiftGears: gears a converter clutch curve governs; empty: all
-    std::string schedule;     // ShiftSchedule, "Normal" when absent
-    std::vector<int> modes;   // ShiftModes: shift mode item values it governs in; empty: any
-    std::string speedUnit;    // SpeedUnit of its display values ("mph", "km/h"); may be empty
+    int from = 0;           // ShiftFrom: gear before an up or down shift (1-based)
+    int to = 0;             // ShiftTo: gear after it
+    std::vector<int> gears; // ShiftGears: gears a converter clutch curve governs; empty: all
+    std::string schedule;   // ShiftSchedule, "Normal" when absent
+    std::vector<int> modes; // ShiftModes: shift mode item values it governs in; empty: any
+    std::string speedUnit;  // SpeedUnit of its display values ("mph", "km/h"); may be empty
     bool mphConditionPresent = false; // MphCondition: an assignment list, evaluated by callers
     // What could not be read (a word or number that is none), for def check.
     std::vector<std::string> problems;
