@@ -385,7 +385,7 @@ std::optional<int> roundedInt(std::optional<double> v) {
 
 } // namespace
 
-void ShiftAnalyzer::emit(const ShiftEvent& e) {
+void ShiftAnalyzer::publish(const ShiftEvent& e) {
     const int band = e.throttle ? ThrottleBand(curves_.settings.throttle, *e.throttle) : -1;
     state_->sums[{e.curve, -1}].add(e.offset, e.shiftTimeMs);
     if (band >= 0)
@@ -396,7 +396,7 @@ void ShiftAnalyzer::emit(const ShiftEvent& e) {
         shifts_.push_back(e);
 }
 
-void ShiftAnalyzer::emit(const LockupEvent& e) {
+void ShiftAnalyzer::publish(const LockupEvent& e) {
     const int band = e.throttle ? ThrottleBand(curves_.settings.throttle, *e.throttle) : -1;
     state_->sums[{e.curve, -1}].add(e.offset, std::nullopt);
     if (band >= 0)
@@ -492,7 +492,7 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
                 open.gearReachedMs);
         const ShiftEvent done = open.event;
         s.shift.reset();
-        emit(done);
+        publish(done);
     };
     if (key != 0 && key != s.eventKey) {
         if (s.shift)
@@ -569,7 +569,7 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
                 open.event.slipRpm = std::round(open.slipSum / open.slips);
             const LockupEvent done = open.event;
             s.apply.reset();
-            emit(done);
+            publish(done);
         };
         if (s.apply) {
             State::OpenApply& open = *s.apply;
@@ -604,7 +604,7 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
             } else {
                 if (s.lastSlip)
                     e.slipRpm = std::round(*s.lastSlip);
-                emit(e);
+                publish(e);
             }
         }
         if (engaged)
@@ -626,7 +626,7 @@ void ShiftAnalyzer::finish() {
                 open.gearReachedMs);
         const ShiftEvent done = open.event;
         s.shift.reset();
-        emit(done);
+        publish(done);
     }
     if (s.apply) {
         State::OpenApply& open = *s.apply;
@@ -634,7 +634,7 @@ void ShiftAnalyzer::finish() {
             open.event.slipRpm = std::round(open.slipSum / open.slips);
         const LockupEvent done = open.event;
         s.apply.reset();
-        emit(done);
+        publish(done);
     }
 }
 

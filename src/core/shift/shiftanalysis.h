@@ -156,8 +156,8 @@ public:
     struct State; // what the pass keeps between records
 
 private:
-    void emit(const ShiftEvent& e);
-    void emit(const LockupEvent& e);
+    void publish(const ShiftEvent& e);
+    void publish(const LockupEvent& e);
 
     const ShiftCurveSet& curves_;
     ShiftItems& items_;

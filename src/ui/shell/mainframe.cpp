@@ -24,6 +24,7 @@
 #include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
+#include "viewer/shifttablewindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -275,6 +276,7 @@ void CMainFrame::connectCommands() {
     connect(c.viewDashboardConfig, &QAction::triggered, this, &CMainFrame::OnViewDashboardConfig);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
+    connect(c.viewShiftTable, &QAction::triggered, this, &CMainFrame::OnViewShiftTable);
     connect(c.communicationSetup, &QAction::triggered, this, &CMainFrame::OnCommunicationSetup);
     connect(c.helpTopics, &QAction::triggered, this, &CMainFrame::OnHelpTopics);
     connect(c.help, &QAction::triggered, this, &CMainFrame::OnHelp);
@@ -689,6 +691,34 @@ void CMainFrame::OnViewDataViewPanel() {
             UpdateCommandUI();
         });
     }
+    UpdateCommandUI();
+}
+
+CShiftTableWindow* CMainFrame::shiftTable() const {
+    return shiftTable_;
+}
+
+void CMainFrame::OnViewShiftTable() {
+    if (!shiftTable_) {
+        shiftTable_ = new CShiftTableWindow(doc_, this);
+        shiftTable_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(shiftTable_, &CShiftTableWindow::momentRequested, this, &CMainFrame::showLogMoment);
+    }
+    if (viewer_ && viewer_->model().mode() != ViewerMode::Live &&
+        !viewer_->model().path().empty() &&
+        shiftTable_->logPath().toStdString() != viewer_->model().path())
+        shiftTable_->analyseLog(QString::fromStdString(viewer_->model().path()));
+    shiftTable_->show();
+    shiftTable_->raise();
+    shiftTable_->activateWindow();
+}
+
+void CMainFrame::showLogMoment(const QString& path, quint64 record) {
+    if (!viewer_)
+        openDataViewer(false);
+    viewer_->ShowRecord(path.toStdString(), record);
+    viewer_->raise();
+    viewer_->activateWindow();
     UpdateCommandUI();
 }
 

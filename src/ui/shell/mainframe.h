@@ -23,6 +23,7 @@ class CDashboard;
 class CDynamicDialogBar;
 class CGDXView;
 class CDataDisplay;
+class CShiftTableWindow;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
@@ -120,6 +121,11 @@ public:
     void OnViewDashboardConfig();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
+    // View > Shift Table: the shifts of the log the data viewer shows (none: the window's own
+    // Open Log File).
+    void OnViewShiftTable();
+    // The data viewer at `record` of the log at `path` (opened when it shows another).
+    void showLogMoment(const QString& path, quint64 record);
     void OnCommunicationSetup();
     void OnHelpTopics();
     // F1 where no control has a help text of its own.
@@ -157,6 +163,7 @@ public:
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     CDataDisplay* dataViewer() const;
+    CShiftTableWindow* shiftTable() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
     SettingsSheets& settingsSheets() { return *sheets_; }
@@ -217,6 +224,7 @@ private:
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
     QProgressBar* progress_ = nullptr;
     QPointer<CDataDisplay> viewer_;
+    QPointer<CShiftTableWindow> shiftTable_;
     CFaultDisplay* faultDisplay_ = nullptr;
     CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
     SettingsSheets* sheets_ = nullptr;

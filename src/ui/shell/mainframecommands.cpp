@@ -152,6 +152,9 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
         "Opens the Controller Fault Display window, so that error messages from the controller "
         "may be viewed.\nShow Controller Fault Messages",
         QStyle::SP_MessageBoxWarning);
+    viewShiftTable = command(window, QObject::tr("Shift &Table"),
+                             "Lists every shift of a data log measured against the curve that "
+                             "governs it\nShow Shift Table");
     for (QAction* a :
          {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
         a->setCheckable(true);
@@ -219,7 +222,8 @@ void MainFrameCommands::createMenus(QMainWindow& window) {
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
     viewMenu->addActions({viewToolBar, viewStatusBar});
     viewMenu->addSeparator();
-    viewMenu->addActions({viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay});
+    viewMenu->addActions(
+        {viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay, viewShiftTable});
     viewMenu->addSeparator();
     viewMenu->addActions({setupWizard, systemSettings, advancedSettings});
     viewMenu->addSeparator();

@@ -1,0 +1,157 @@
+// View > Shift Table on the program with its built-in five-speed controller and the demo
+// calibration: the shifts of a data log with their curves, sorting, the curve filter, the CSV
+// export and a row's moment in the data viewer.
+#include "simulatedprogram.h"
+
+#include "log/logformat.h"
+#include "shell/mainframecommands.h"
+#include "support/logbuilder.h"
+#include "support/scratchdir.h"
+#include "viewer/datadisplay.h"
+#include "viewer/dataviewermodel.h"
+#include "viewer/shifttablewindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+constexpr int ConnectMs = 10000;
+
+void put16(LogFormat::Record& r, std::size_t at, int v) {
+    r[at] = static_cast<std::uint8_t>(v & 0xFF);
+    r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+struct Step {
+    double at; // ms of the command
+    int from, to;
+};
+constexpr Step Shifts[] = {{3000, 1, 2}, {6000, 2, 3}, {9000, 3, 2}};
+constexpr double Ratios[] = {0, 3.54, 2.13, 1.36};
+
+// 1400 records 10 ms apart: 1-2 at 30 % throttle, 2-3 at 50 %, 3-2 at idle, each with a 200 ms
+// ratio change; the converter clutch applies at 12 s in second gear.
+std::string drive(const ScratchDir& dir) {
+    return writeTestLog(dir, "drive.LOG", 1400, [](std::uint64_t i, LogFormat::Record& r) {
+        const double t = static_cast<double>(i) * 10.0;
+        int gear = 1;
+        int event = 0;
+        double ratio = Ratios[1];
+        int throttle = 60;
+        for (const Step& s : Shifts) {
+            if (t < s.at)
+                break;
+            const double p = std::clamp((t - s.at - 195.0) / 200.0, 0.0, 1.0);
+            ratio = Ratios[s.from] + p * (Ratios[s.to] - Ratios[s.from]);
+            gear = p >= 0.9 ? s.to : s.from;
+            if (t - s.at < 500)
+                event = (s.to > s.from ? 1 : 2) | s.from << 8 | s.to << 12;
+            throttle = s.to > s.from ? 60 + 40 * (s.from - 1) : 0;
+        }
+        const int output = 600 + static_cast<int>(i / 4);
+        const int turbine = static_cast<int>(std::lround(output * ratio));
+        put16(r, 4, event);
+        put16(r, 6, turbine + 90);
+        put16(r, 8, turbine);
+        put16(r, 10, output);
+        put16(r, 12, 200 + static_cast<int>(i / 5));
+        put16(r, 14, 90);
+        r[35] = static_cast<std::uint8_t>(gear - 1);
+        r[37] = t >= 12000 ? 0x03 : 0x01;
+        r[41] = static_cast<std::uint8_t>(throttle);
+    });
+}
+
+QString sample(const char* name) {
+    return QStringLiteral(TORQUILL_APP_DIR "/samples/") + QLatin1String(name);
+}
+
+} // namespace
+
+class ShiftTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsSortsFiltersExportsAndShowsTheMoment() {
+        QTemporaryDir dir;
+        ScratchDir logs;
+        SimulatedProgram p(dir.filePath(QStringLiteral("Torquill.INI")), "pid205");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return p.frame->statusText().contains(QStringLiteral("connected")); },
+            ConnectMs));
+        QVERIFY(p.frame->OpenDocumentFile(sample("TransSim_Demo.gdc")));
+        QTest::qWait(1500); // identification and the rebuild that may follow
+        const std::string log = drive(logs);
+        QVERIFY(!log.empty());
+
+        p.frame->commands().viewShiftTable->trigger();
+        CShiftTableWindow* window = p.frame->shiftTable();
+        QVERIFY(window != nullptr);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->table().rowCount(), 0); // no log in the data viewer
+        QVERIFY(window->analyseLog(QString::fromStdString(log)));
+        ShiftTable& table = window->table();
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(table.text(0, ShiftTable::Event), std::string("1-2 up"));
+        QCOMPARE(table.text(0, ShiftTable::Curve), std::string("1-2 Up"));
+        QCOMPARE(table.text(1, ShiftTable::Curve), std::string("2-3 Up"));
+        QCOMPARE(table.text(2, ShiftTable::Event), std::string("3-2 down"));
+        QCOMPARE(table.text(3, ShiftTable::Event), std::string("TCC apply in 2"));
+        QCOMPARE(table.text(0, ShiftTable::ShiftTime), std::string("380"));
+        QCOMPARE(table.text(0, ShiftTable::Confidence), std::string("good"));
+        QCOMPARE(window->view()->model()->rowCount(), 4);
+        QCOMPARE(window->view()->model()->headerData(ShiftTable::Speed, Qt::Horizontal).toString(),
+                 QStringLiteral("Speed mph"));
+        QVERIFY(window->summary()->rowCount() >= 4);
+        QCOMPARE(window->summary()->item(0, 0)->text(), QStringLiteral("1-2 Up"));
+
+        // The header sorts: the largest offset first.
+        window->view()->sortByColumn(ShiftTable::Offset, Qt::DescendingOrder);
+        for (int r = 1; r < table.rowCount(); ++r)
+            QVERIFY(std::stod(table.text(r - 1, ShiftTable::Offset)) >=
+                    std::stod(table.text(r, ShiftTable::Offset)));
+        QVERIFY(window->grab().save(outputPath(QStringLiteral("shift-table.png"))));
+
+        // The filter keeps one curve's rows.
+        window->curveFilter()->setCurrentText(QStringLiteral("2-3 Up"));
+        QCOMPARE(table.rowCount(), 1);
+        QCOMPARE(window->view()->model()->rowCount(), 1);
+        const QString csv = QDir(logs.path().c_str()).filePath(QStringLiteral("shifts.CSV"));
+        QVERIFY(window->exportCsv(csv));
+        std::ifstream in(csv.toStdString(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
+        QVERIFY(text.rfind("Record,Time s,Event,Throttle %,Speed mph,Curve,", 0) == 0);
+        QVERIFY(text.find(",2-3 up,50.0,") != std::string::npos);
+        window->curveFilter()->setCurrentIndex(0);
+        QCOMPARE(table.rowCount(), 4);
+
+        // A row's double click: that moment in the data viewer, the cursor on its record.
+        window->view()->sortByColumn(ShiftTable::Record, Qt::AscendingOrder);
+        const QModelIndex second = window->view()->model()->index(1, ShiftTable::Event);
+        const QRect cell = window->view()->visualRect(second);
+        QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, {}, cell.center());
+        CDataDisplay* viewer = p.frame->dataViewer();
+        QVERIFY(viewer != nullptr);
+        QVERIFY2(viewer->model().path() == log, viewer->model().path().c_str());
+        QVERIFY(viewer->model().cursorPlaced());
+        QCOMPARE(viewer->model().cursorRecord(), table.record(1));
+        QCOMPARE(table.record(1), std::uint64_t{600});
+        QVERIFY(viewer->grab().save(outputPath(QStringLiteral("shift-table-moment.png"))));
+    }
+};
+
+QTEST_MAIN(ShiftTableTest)
+#include "shifttable_test.moc"
