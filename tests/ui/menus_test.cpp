@@ -100,6 +100,7 @@ private slots:
                                                    "-",
                                                    "S&tart Data Log",
                                                    "Stop Data &Log\tF9 or ESC",
+                                                   "Show S&hifts of Data Log...",
                                                    "-",
                                                    "&Print...",
                                                    "Print Pre&view",

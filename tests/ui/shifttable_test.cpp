@@ -7,6 +7,7 @@
 #include "shell/mainframecommands.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
+#include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/shifttablewindow.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -70,6 +72,34 @@ std::string drive(const ScratchDir& dir) {
         r[35] = static_cast<std::uint8_t>(gear - 1);
         r[37] = t >= 12000 ? 0x03 : 0x01;
         r[41] = static_cast<std::uint8_t>(throttle);
+    });
+}
+
+// Five minutes of the same minute: 1-2 at 30 % throttle and 2-1 at idle, so that the 30 %
+// column of 1-2 Up gathers five marks.
+std::string repeatedDrive(const ScratchDir& dir) {
+    return writeTestLog(dir, "repeat.LOG", 30000, [](std::uint64_t i, LogFormat::Record& r) {
+        const double t = static_cast<double>(i % 6000) * 10.0;
+        const double up = std::clamp((t - 10195.0) / 200.0, 0.0, 1.0);
+        const double down = std::clamp((t - 40195.0) / 200.0, 0.0, 1.0);
+        const double ratio = 3.54 + (up - down) * (2.13 - 3.54);
+        const int gear = down >= 0.9 ? 1 : up >= 0.9 ? 2 : 1;
+        int event = 0;
+        if (t >= 10000 && t < 10500)
+            event = 0x2101;
+        if (t >= 40000 && t < 40500)
+            event = 0x1202;
+        const int output = 600 + static_cast<int>(i % 6000) / 40 + static_cast<int>(i / 6000);
+        const int turbine = static_cast<int>(std::lround(output * ratio));
+        put16(r, 4, event);
+        put16(r, 6, turbine + 90);
+        put16(r, 8, turbine);
+        put16(r, 10, output);
+        put16(r, 12, output / 3 + 30 * static_cast<int>(i / 6000)); // 3 km/h more each minute
+        put16(r, 14, 90);
+        r[35] = static_cast<std::uint8_t>(gear - 1);
+        r[37] = 0x01;
+        r[41] = static_cast<std::uint8_t>(t < 30000 ? 60 : 0);
     });
 }
 
@@ -150,6 +180,70 @@ private slots:
         QCOMPARE(viewer->model().cursorRecord(), table.record(1));
         QCOMPARE(table.record(1), std::uint64_t{600});
         QVERIFY(viewer->grab().save(outputPath(QStringLiteral("shift-table-moment.png"))));
+    }
+
+    void marksTheShiftsOnTheirShownCurves_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("pid205") << "pid205" << sample("TransSim_Demo.gdc");
+        QTest::newRow("pid6") << "pid6" << sample("SixSpeed_RWD.gdc");
+    }
+    void marksTheShiftsOnTheirShownCurves() {
+        QFETCH(QString, product);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        ScratchDir logs;
+        SimulatedProgram p(dir.filePath(QStringLiteral("Torquill.INI")), product.toStdString());
+        p.frame->resize(1600, 900);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return p.frame->statusText().contains(QStringLiteral("connected")); },
+            ConnectMs));
+        QVERIFY(p.frame->OpenDocumentFile(file));
+        QTest::qWait(1500);
+        const std::string log = repeatedDrive(logs);
+        p.frame->commands().viewShiftTable->trigger();
+        CShiftTableWindow* window = p.frame->shiftTable();
+        QVERIFY(window->analyseLog(QString::fromStdString(log)));
+        QCOMPARE(window->table().rowCount(), 10);
+        CGDXView* view = p.frame->view();
+        ShiftMarks& marks = view->shiftMarks();
+        QCOMPARE(marks.marks().size(), std::size_t{10});
+        view->repaint();
+
+        // The 1-2 upshifts at 30 %: drawn on the shown 1-2 Up curve, dense enough for a
+        // column summary; the downshifts' curve too.
+        const ShiftMarks::Mark& up = marks.marks()[0];
+        QCOMPARE(up.curve, std::string("1-2 Up"));
+        int x = 0;
+        int y = 0;
+        QVERIFY(marks.position(view->engine(), up, x, y));
+        QCOMPARE(marks.hit(view->engine(), x + 2, y - 1), 0);
+        QCOMPARE(marks.marks()[1].curve, std::string("2-1 Down"));
+        const auto dense = marks.columnSummaries(view->engine());
+        QCOMPARE(dense.size(), std::size_t{2});
+        QCOMPARE(dense[0].count, 5);
+        QCOMPARE(dense[0].column, 3);
+
+        // Hovering shows the details; hiding the curve hides its marks.
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), view->mapToGlobal(QPointF(x, y)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QCOMPARE(marks.hovered(), 0);
+        QVERIFY(marks.marks()[0].details.find("1-2 up at ") == 0);
+        QVERIFY(view->grab().save(outputPath("tuning-marks-" + product + ".png")));
+        QVERIFY(p.frame->grab().save(outputPath("mainwindow-marks-" + product + ".png")));
+        view->engine().SetTraceVisible(up.trace, false);
+        QCOMPARE(marks.hit(view->engine(), x, y), -1);
+        view->engine().SetTraceVisible(up.trace, true);
+
+        // A double click opens the data viewer at the mark's record.
+        QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(x, y));
+        QVERIFY(p.frame->dataViewer() != nullptr);
+        QCOMPARE(p.frame->dataViewer()->model().cursorRecord(), up.record);
+
+        // The marks go with the shift table.
+        window->close();
+        QTRY_VERIFY(marks.empty());
     }
 };
 

@@ -277,6 +277,11 @@ void CMainFrame::connectCommands() {
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.viewShiftTable, &QAction::triggered, this, &CMainFrame::OnViewShiftTable);
+    connect(c.showLogShifts, &QAction::triggered, this, &CMainFrame::OnShowLogShifts);
+    connect(view_, &CGDXView::shiftMarkActivated, this, [this](quint64 record) {
+        if (shiftTable_)
+            showLogMoment(shiftTable_->logPath(), record);
+    });
     connect(c.communicationSetup, &QAction::triggered, this, &CMainFrame::OnCommunicationSetup);
     connect(c.helpTopics, &QAction::triggered, this, &CMainFrame::OnHelpTopics);
     connect(c.help, &QAction::triggered, this, &CMainFrame::OnHelp);
@@ -310,6 +315,9 @@ void CMainFrame::RefreshViews(bool fullRebuild) {
             faultDisplay_->model().LoadFaultCodes();
     }
     view_->refill();
+    // The curves may have changed their set or units: the marks are measured again.
+    if (fullRebuild && shiftTable_ && !shiftTable_->logPath().isEmpty())
+        shiftTable_->analyseLog(shiftTable_->logPath());
     updateTitle();
 }
 
@@ -698,12 +706,29 @@ CShiftTableWindow* CMainFrame::shiftTable() const {
     return shiftTable_;
 }
 
-void CMainFrame::OnViewShiftTable() {
+CShiftTableWindow& CMainFrame::ensureShiftTable() {
     if (!shiftTable_) {
         shiftTable_ = new CShiftTableWindow(doc_, this);
         shiftTable_->setAttribute(Qt::WA_DeleteOnClose);
         connect(shiftTable_, &CShiftTableWindow::momentRequested, this, &CMainFrame::showLogMoment);
+        // The marks on the tuning view follow the table's log and go with the window.
+        CShiftTableWindow* table = shiftTable_;
+        connect(table, &CShiftTableWindow::analysed, this, [this, table] {
+            view_->setShiftMarks(table->curves(), table->result().shifts, table->result().lockups);
+        });
+        connect(table, &QObject::destroyed, view_, &CGDXView::clearShiftMarks);
     }
+    return *shiftTable_;
+}
+
+void CMainFrame::OnShowLogShifts() {
+    CShiftTableWindow& table = ensureShiftTable();
+    table.show();
+    table.onOpenLog();
+}
+
+void CMainFrame::OnViewShiftTable() {
+    ensureShiftTable();
     if (viewer_ && viewer_->model().mode() != ViewerMode::Live &&
         !viewer_->model().path().empty() &&
         shiftTable_->logPath().toStdString() != viewer_->model().path())

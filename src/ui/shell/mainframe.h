@@ -124,8 +124,12 @@ public:
     // View > Shift Table: the shifts of the log the data viewer shows (none: the window's own
     // Open Log File).
     void OnViewShiftTable();
+    CShiftTableWindow& ensureShiftTable();
     // The data viewer at `record` of the log at `path` (opened when it shows another).
     void showLogMoment(const QString& path, quint64 record);
+    // File > Show Shifts of Data Log...: the shift table window asks for a log; its shifts
+    // are drawn on the tuning view.
+    void OnShowLogShifts();
     void OnCommunicationSetup();
     void OnHelpTopics();
     // F1 where no control has a help text of its own.

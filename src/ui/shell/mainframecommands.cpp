@@ -155,6 +155,9 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
     viewShiftTable = command(window, QObject::tr("Shift &Table"),
                              "Lists every shift of a data log measured against the curve that "
                              "governs it\nShow Shift Table");
+    showLogShifts = command(window, QObject::tr("Show S&hifts of Data Log..."),
+                            "Draws the shifts of a data log on the curves that govern them\n"
+                            "Show Shifts of Data Log");
     for (QAction* a :
          {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
         a->setCheckable(true);
@@ -205,7 +208,7 @@ void MainFrameCommands::createMenus(QMainWindow& window) {
     fileMenu->addSeparator();
     fileMenu->addActions({writeCalibration, readCalibration, verifyAfterWrite});
     fileMenu->addSeparator();
-    fileMenu->addActions({startDataLog, stopDataLog});
+    fileMenu->addActions({startDataLog, stopDataLog, showLogShifts});
     fileMenu->addSeparator();
     fileMenu->addActions({print, printPreview, printSetup});
     fileMenu->addSeparator();

@@ -48,6 +48,7 @@ struct MainFrameCommands {
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
     QAction* viewShiftTable = nullptr;
+    QAction* showLogShifts = nullptr;
     QAction* setupWizard = nullptr;      // Initial Setup Wizard
     QAction* systemSettings = nullptr;   // Configure System Settings
     QAction* advancedSettings = nullptr; // Configure Advanced Settings: has no handler

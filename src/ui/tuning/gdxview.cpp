@@ -137,6 +137,48 @@ void CGDXView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void CGDXView::setShiftMarks(const ShiftCurveSet& curves, const std::vector<ShiftEvent>& shifts,
+                             const std::vector<LockupEvent>& lockups) {
+    marks_.set(curves, shifts, lockups);
+    update();
+}
+
+void CGDXView::clearShiftMarks() {
+    marks_.clear();
+    update();
+}
+
+QImage CGDXView::render() {
+    return drawnImage(engine_, [this](Canvas& canvas) {
+        engine_.Draw(canvas);
+        marks_.draw(canvas, engine_);
+        engine_.DrawCursorMarker(canvas);
+        engine_.DrawCallOut(canvas);
+        marks_.drawHovered(canvas, engine_);
+    });
+}
+
+void CGDXView::mouseMoveEvent(QMouseEvent* event) {
+    GraphWidget::mouseMoveEvent(event);
+    if (marks_.empty())
+        return;
+    const QPoint p = event->position().toPoint();
+    const int hit =
+        (event->buttons() & Qt::LeftButton) != 0 ? -1 : marks_.hit(engine_, p.x(), p.y());
+    if (marks_.setHovered(hit))
+        update();
+}
+
+void CGDXView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const int hit = marks_.hit(engine_, p.x(), p.y());
+    if (event->button() == Qt::LeftButton && hit >= 0) {
+        emit shiftMarkActivated(marks_.marks()[static_cast<std::size_t>(hit)].record);
+        return;
+    }
+    GraphWidget::mouseDoubleClickEvent(event);
+}
+
 void CGDXView::keyPressEvent(QKeyEvent* event) {
     if (engineKey(event->key()) == 0) {
         GraphWidget::keyPressEvent(event);

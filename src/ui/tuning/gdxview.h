@@ -2,6 +2,7 @@
 
 #include "graph/graphengine.h"
 #include "graph/graphwidget.h"
+#include "shift/shiftmarks.h"
 
 #include <QString>
 
@@ -44,13 +45,25 @@ public:
     // Prints the view's picture on one page, scaled to fit it.
     void print(QPrinter& printer);
 
+    // The shifts of a log drawn on their curves; hovering one draws its details.
+    ShiftMarks& shiftMarks() { return marks_; }
+    void setShiftMarks(const ShiftCurveSet& curves, const std::vector<ShiftEvent>& shifts,
+                       const std::vector<LockupEvent>& lockups);
+    void clearShiftMarks();
+
+    QImage render() override;
+
 signals:
     // An edit changed the calibration.
     void edited();
+    // A mark was double-clicked: the record of its command.
+    void shiftMarkActivated(quint64 record);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -62,4 +75,5 @@ private:
     CGDXDoc& doc_;
     DocumentUndo& undo_;
     CGraphEngine engine_{Traces, Points};
+    ShiftMarks marks_;
 };

@@ -134,7 +134,8 @@ bool CShiftTableWindow::analyseLog(const QString& path) {
         curves_ = ReadShiftCurves(doc_, own);
         doc_.SetGraphEngine(nullptr);
     }
-    const ShiftLogResult result = AnalyseShiftLog(doc_, curves_, path.toStdString());
+    result_ = AnalyseShiftLog(doc_, curves_, path.toStdString());
+    const ShiftLogResult& result = result_;
     model_->reset([&] {
         if (result.ok)
             table_.set(curves_, result);
@@ -151,6 +152,7 @@ bool CShiftTableWindow::analyseLog(const QString& path) {
     if (!result.ok) {
         status_->setText(QString::fromStdString(result.error));
         setWindowTitle(tr(Title));
+        emit analysed();
         return false;
     }
     status_->setText(tr("%1: %2 shifts, %3 converter clutch engagements in %4 records")
@@ -159,6 +161,7 @@ bool CShiftTableWindow::analyseLog(const QString& path) {
                          .arg(result.lockups.size())
                          .arg(result.records));
     setWindowTitle(tr(Title) + QStringLiteral(": ") + path);
+    emit analysed();
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     bool exportCsv(const QString& path);
 
     const QString& logPath() const { return path_; }
+    // The last log's events and the curves they were measured against.
+    const ShiftLogResult& result() const { return result_; }
+    const ShiftCurveSet& curves() const { return curves_; }
     ShiftTable& table() { return table_; }
     QTableView* view() const { return view_; }
     QTableWidget* summary() const { return summary_; }
@@ -44,9 +47,13 @@ public:
 
 signals:
     void momentRequested(const QString& logPath, quint64 record);
+    // A log was read (or could not be: the result is empty).
+    void analysed();
+
+public slots:
+    void onOpenLog();
 
 private slots:
-    void onOpenLog();
     void onExport();
 
 private:
@@ -56,6 +63,7 @@ private:
     CGDXDoc& doc_;
     ShiftTable table_;
     ShiftCurveSet curves_;
+    ShiftLogResult result_;
     QString path_;
     ShiftTableItemModel* model_ = nullptr;
     QTableView* view_ = nullptr;
