@@ -245,6 +245,45 @@ private slots:
         window->close();
         QTRY_VERIFY(marks.empty());
     }
+
+    // Dragging 2-1 Down above 1-2 Up at 30 %: marked while the point moves, the problem named
+    // over the plot; dragging it back clears it.
+    void marksAScheduleProblemWhileEditing() {
+        QTemporaryDir dir;
+        SimulatedProgram p(dir.filePath(QStringLiteral("Torquill.INI")), "pid205");
+        p.frame->resize(1600, 900);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return p.frame->statusText().contains(QStringLiteral("connected")); },
+            ConnectMs));
+        QVERIFY(p.frame->OpenDocumentFile(sample("TransSim_Demo.gdc")));
+        QTest::qWait(1500);
+        CGDXView* view = p.frame->view();
+        view->repaint();
+        QVERIFY(view->scheduleProblems().empty());
+        CGraphEngine& engine = view->engine();
+        // 2-1 Down is trace 1; with link mode on its partner 1-2 Up would move along.
+        engine.SetLinkMode(0);
+        const QPointF grab(engine.ColumnToX(3), engine.ValueToY(engine.GetColumnValue(1, 3)));
+        const QPointF above(grab.x(), engine.ValueToY(engine.GetColumnValue(0, 3) + 2.0f));
+        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                        Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+        send(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, above, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!view->scheduleProblems().empty()); // before the button goes up
+        const ScheduleProblem& problem = view->scheduleProblems().front();
+        QCOMPARE(problem.column, 3);
+        QCOMPARE(problem.text.rfind("2-1 Down at 30%: ", 0), std::size_t{0});
+        QVERIFY(problem.text.find(", not 3 counts below 1-2 Up (") != std::string::npos);
+        QCOMPARE(view->problemTraces().front(), std::make_pair(1, 0));
+        view->repaint();
+        QVERIFY(view->grab().save(outputPath(QStringLiteral("tuning-schedule-problem.png"))));
+        send(QEvent::MouseMove, grab, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(view->scheduleProblems().empty());
+    }
 };
 
 QTEST_MAIN(ShiftTableTest)

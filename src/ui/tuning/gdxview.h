@@ -53,6 +53,14 @@ public:
 
     QImage render() override;
 
+    // The schedule check of the curves as they stand, run after every refill and edit and
+    // while a point is dragged: the offending columns of both curves are marked and the first
+    // problem is written over the plot.
+    void checkSchedule();
+    const std::vector<ScheduleProblem>& scheduleProblems() const { return problems_; }
+    // The traces of each problem: first and second curve.
+    const std::vector<std::pair<int, int>>& problemTraces() const { return problemTraces_; }
+
 signals:
     // An edit changed the calibration.
     void edited();
@@ -76,4 +84,7 @@ private:
     DocumentUndo& undo_;
     CGraphEngine engine_{Traces, Points};
     ShiftMarks marks_;
+    std::vector<ScheduleProblem> problems_;
+    std::vector<std::pair<int, int>> problemTraces_;
+    void drawScheduleProblems(Canvas& canvas) const;
 };
