@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,7 +249,8 @@ TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     EXPECT_EQ(r.out, out + ": " + line);
     // Every record is a frame of its own, 10 ms of driving at least after the one before; all
     // were made while the command ran, on a clock 20 times faster than the wall clock.
-    EXPECT_GE(span, 0.01 * static_cast<double>(records - 1));
+    // (Ticks count in 1/2000 s: compared in ticks, so that 0.01 s steps do not round.)
+    EXPECT_GE(std::lround(span * 2000.0), 20L * static_cast<long>(records - 1));
     EXPECT_LE(span, Speed * wall.count());
 }
 
