@@ -8,6 +8,7 @@
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
 #include "tuning/gdxview.h"
+#include "tuning/liveshiftfeed.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/shifttablewindow.h"
@@ -283,6 +284,31 @@ private slots:
         send(QEvent::MouseMove, grab, Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoButton);
         QVERIFY(view->scheduleProblems().empty());
+    }
+
+    // While the built-in controller streams, its shifts appear as marks as they happen; a
+    // log's marks take their place while its window is open.
+    void marksTheLiveStreamsShifts() {
+        QTemporaryDir dir;
+        ScratchDir logs;
+        SimulatedProgram p(dir.filePath(QStringLiteral("Torquill.INI")), "pid205", 20);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return p.frame->statusText().contains(QStringLiteral("connected")); },
+            ConnectMs));
+        QVERIFY(p.frame->OpenDocumentFile(sample("TransSim_Demo.gdc")));
+        CGDXView* view = p.frame->view();
+        ShiftMarks& marks = view->shiftMarks();
+        QVERIFY(QTest::qWaitFor([&] { return !marks.empty(); }, 20000));
+        const ShiftMarks::Mark first = marks.marks().front();
+        QVERIFY(!first.curve.empty());
+        QVERIFY(first.details.find(" at ") != std::string::npos);
+
+        p.frame->commands().viewShiftTable->trigger();
+        QVERIFY(p.frame->shiftTable()->analyseLog(QString::fromStdString(drive(logs))));
+        QVERIFY(p.frame->liveShifts()->paused());
+        QCOMPARE(marks.marks().size(), std::size_t{4});
+        p.frame->shiftTable()->close();
+        QTRY_VERIFY(!p.frame->liveShifts()->paused());
     }
 };
 

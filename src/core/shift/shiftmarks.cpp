@@ -26,6 +26,16 @@ void ShiftMarks::clear() {
     hovered_ = -1;
 }
 
+void ShiftMarks::keepNewest(std::size_t count) {
+    if (marks_.size() <= count)
+        return;
+    const std::size_t drop = marks_.size() - count;
+    const std::uint64_t oldest = marks_[drop].record;
+    marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(drop));
+    std::erase_if(offsets_, [&](const Offset& o) { return o.record < oldest; });
+    hovered_ = -1;
+}
+
 bool ShiftMarks::setHovered(int index) {
     if (index < 0 || index >= static_cast<int>(marks_.size()))
         index = -1;
@@ -114,7 +124,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const ShiftEvent& e) {
     marks_.push_back(std::move(m));
     if (e.offset)
         offsets_.push_back(
-            {c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
+            {e.record, c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
 }
 
 void ShiftMarks::add(const ShiftCurveSet& curves, const LockupEvent& e) {
@@ -141,7 +151,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const LockupEvent& e) {
     marks_.push_back(std::move(m));
     if (e.offset)
         offsets_.push_back(
-            {c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
+            {e.record, c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
 }
 
 double ShiftMarks::columnOf(double throttle) const {

@@ -36,6 +36,8 @@ public:
     void add(const ShiftCurveSet& curves, const ShiftEvent& shift);
     void add(const ShiftCurveSet& curves, const LockupEvent& lockup);
     void clear();
+    // Keeps the newest `count` marks (a live stream's).
+    void keepNewest(std::size_t count);
     bool empty() const { return marks_.empty(); }
     const std::vector<Mark>& marks() const { return marks_; }
 
@@ -66,6 +68,7 @@ private:
     // The fractional column of a throttle value.
     double columnOf(double throttle) const;
     struct Offset {
+        std::uint64_t record;
         int trace;
         int column;
         double offset;

@@ -22,6 +22,7 @@
 #include "shell/startdlg.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
+#include "tuning/liveshiftfeed.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/shifttablewindow.h"
@@ -157,6 +158,7 @@ void CMainFrame::createStatusBar() {
 
 void CMainFrame::createTuningView() {
     view_ = new CGDXView(doc_, undo_, this);
+    liveShifts_ = new LiveShiftFeed(doc_, *view_, this);
     setCentralWidget(view_);
     connect(&undo_, &DocumentUndo::changeApplied, this, &CMainFrame::onChangeApplied);
 }
@@ -316,6 +318,8 @@ void CMainFrame::RefreshViews(bool fullRebuild) {
     }
     view_->refill();
     // The curves may have changed their set or units: the marks are measured again.
+    if (fullRebuild)
+        liveShifts_->restart();
     if (fullRebuild && shiftTable_ && !shiftTable_->logPath().isEmpty())
         shiftTable_->analyseLog(shiftTable_->logPath());
     updateTitle();
@@ -713,10 +717,16 @@ CShiftTableWindow& CMainFrame::ensureShiftTable() {
         connect(shiftTable_, &CShiftTableWindow::momentRequested, this, &CMainFrame::showLogMoment);
         // The marks on the tuning view follow the table's log and go with the window.
         CShiftTableWindow* table = shiftTable_;
+        // The live stream's marks give way to the log's while its window is open.
         connect(table, &CShiftTableWindow::analysed, this, [this, table] {
+            liveShifts_->setPaused(table->result().ok);
             view_->setShiftMarks(table->curves(), table->result().shifts, table->result().lockups);
         });
-        connect(table, &QObject::destroyed, view_, &CGDXView::clearShiftMarks);
+        // (In the view's context: no call once the view is gone, as when the frame closes.)
+        connect(table, &QObject::destroyed, view_, [this] {
+            view_->clearShiftMarks();
+            liveShifts_->setPaused(false);
+        });
     }
     return *shiftTable_;
 }

@@ -24,6 +24,7 @@ class CDynamicDialogBar;
 class CGDXView;
 class CDataDisplay;
 class CShiftTableWindow;
+class LiveShiftFeed;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
@@ -168,6 +169,7 @@ public:
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     CDataDisplay* dataViewer() const;
     CShiftTableWindow* shiftTable() const;
+    LiveShiftFeed* liveShifts() const { return liveShifts_; }
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
     SettingsSheets& settingsSheets() { return *sheets_; }
@@ -229,6 +231,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QPointer<CDataDisplay> viewer_;
     QPointer<CShiftTableWindow> shiftTable_;
+    LiveShiftFeed* liveShifts_ = nullptr;
     CFaultDisplay* faultDisplay_ = nullptr;
     CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
     SettingsSheets* sheets_ = nullptr;
