@@ -103,8 +103,8 @@ CShiftTableWindow::CShiftTableWindow(CGDXDoc& doc, QWidget* parent)
     layout->addWidget(split, 1);
     status_ = new QLabel(tr("No data log."), this);
     layout->addWidget(status_);
-    resize(1560, 720);
-    split->setSizes({420, 240});
+    resize(1580, 640);
+    split->setSizes({380, 200});
 
     connect(open, &QPushButton::clicked, this, &CShiftTableWindow::onOpenLog);
     connect(export_, &QPushButton::clicked, this, &CShiftTableWindow::onExport);
@@ -118,6 +118,9 @@ CShiftTableWindow::CShiftTableWindow(CGDXDoc& doc, QWidget* parent)
             emit momentRequested(path_, table_.record(index.row()));
     });
     export_->setEnabled(false);
+    fillFilter();
+    view_->resizeColumnsToContents();
+    summary_->resizeColumnsToContents();
 }
 
 CShiftTableWindow::~CShiftTableWindow() = default;
