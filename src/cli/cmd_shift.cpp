@@ -323,8 +323,9 @@ int cmdLogShifts(CliContext& ctx) {
                 << dash(fixed(e.shiftTimeMs, 0)) << " ms (fill " << dash(fixed(e.responseMs, 0))
                 << ", ratio change " << dash(fixed(e.inertiaMs, 0)) << ", reported "
                 << dash(fixed(e.reportedShiftTimeMs, 0)) << ")  flare "
-                << dash(fixed(e.flareRpm, 0)) << " rpm  " << dash(optionalInt(e.samples))
-                << " samples" << (e.lowConfidence ? "  low confidence" : "") << "\n";
+                << dash(fixed(e.flareRpm, 0)) << " rpm  tie-up " << dash(fixed(e.tieUpRpmPerS, 0))
+                << " rpm/s  " << dash(optionalInt(e.samples)) << " samples"
+                << (e.lowConfidence ? "  low confidence" : "") << "\n";
     }
     ctx.out << "Converter clutch: " << analyzer.lockups().size() << "\n";
     for (const LockupEvent& e : analyzer.lockups())

@@ -146,6 +146,7 @@ TEST(ShiftAnalysis, AnUpshiftAtTenMillisecondsHasItsCurvePhasesAndFlare) {
     EXPECT_DOUBLE_EQ(*e.inertiaMs, 160.0);
     EXPECT_DOUBLE_EQ(*e.shiftTimeMs, 380.0);
     EXPECT_DOUBLE_EQ(*e.flareRpm, 40.0);
+    EXPECT_DOUBLE_EQ(*e.tieUpRpmPerS, 0.0); // the output speed held
     EXPECT_EQ(*e.samples, 16);
     EXPECT_FALSE(e.lowConfidence);
     EXPECT_DOUBLE_EQ(*e.reportedShiftTimeMs, 420.0);
@@ -154,6 +155,22 @@ TEST(ShiftAnalysis, AnUpshiftAtTenMillisecondsHasItsCurvePhasesAndFlare) {
     EXPECT_EQ(tuning.nameOf(run.summary[0].curve), "1-2 Up");
     EXPECT_EQ(run.summary[0].count, 1);
     EXPECT_DOUBLE_EQ(*run.summary[0].meanShiftTimeMs, 380.0);
+}
+
+TEST(ShiftAnalysis, TieUpIsTheOutputDipOfTheTorquePhase) {
+    Tuning tuning;
+    // Accelerating at 200 rpm/s before the command; both clutches pull the output back by
+    // 3 rpm per record (300 rpm/s) from 3100 to 3150 ms.
+    const Analysis run = analyse(tuning, drive(5000, 20, [](double t) {
+        Moment m = upshift12(t);
+        m.flare = 0;
+        const double dip = std::clamp((t - 3100.0) / 10.0, 0.0, 5.0) * 3.0;
+        m.output = static_cast<int>(std::lround(300 + 0.2 * t - dip));
+        return m;
+    }));
+    ASSERT_EQ(run.shifts.size(), 1u);
+    // From +200 rpm/s before to -100 rpm/s in the dip.
+    EXPECT_DOUBLE_EQ(*run.shifts[0].tieUpRpmPerS, 300.0);
 }
 
 TEST(ShiftAnalysis, ASlowSerialStreamMarksTheShiftLowConfidence) {

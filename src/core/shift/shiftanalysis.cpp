@@ -71,6 +71,8 @@ constexpr double MinOutputRpm = 100.0;
 constexpr int TailRecords = 30;
 // Records averaged for a ratio before the command and after the shift.
 constexpr std::size_t RatioRecords = 3;
+// Records whose output acceleration gives the median before a shift.
+constexpr std::size_t AccelerationRecords = 16;
 // The window of an apply's slip, ms after the command.
 constexpr double SlipFromMs = 500.0;
 constexpr double SlipToMs = 1500.0;
@@ -280,13 +282,20 @@ struct ShiftAnalyzer::State {
     std::optional<bool> engaged;
     std::optional<double> lastSlip;
     RecentMean<RatioRecords> ratioBefore; // while no shift runs
-    std::map<int, double> gearRatio;      // steady driving, per gear
+    // Output accelerations (rpm/s) of the last records without a shift.
+    std::array<double, AccelerationRecords> accelerations{};
+    std::size_t accelerationCount = 0;
+    std::size_t accelerationNext = 0;
+    std::optional<double> previousOutput;
+    double previousMs = 0.0;
+    std::map<int, double> gearRatio; // steady driving, per gear
     int steadyRecords = 0;
 
     struct OpenShift {
         ShiftEvent event;
         double commandMs = 0.0;
         std::optional<double> ratioOld;
+        std::optional<double> accelerationBefore; // median, rpm/s
         std::vector<Sample> samples;
         int clearRecords = 0; // records without its shift bits since they went
         std::optional<double> gearReachedMs;
@@ -412,7 +421,7 @@ namespace {
 // The measured phases of a shift from its speed samples.
 void measure(ShiftEvent& e, double commandMs, std::optional<double> ratioOld,
              std::optional<double> ratioNew, const std::vector<Sample>& samples,
-             std::optional<double> gearReachedMs) {
+             std::optional<double> gearReachedMs, std::optional<double> accelerationBefore) {
     e.lowConfidence = true;
     if (!ratioOld || !ratioNew || std::abs(*ratioNew - *ratioOld) < 0.05) {
         if (gearReachedMs)
@@ -438,6 +447,24 @@ void measure(ShiftEvent& e, double commandMs, std::optional<double> ratioOld,
             ++inside;
     }
     e.samples = inside;
+    // Tie-up: the torque phase's lowest output acceleration against the one before.
+    if (accelerationBefore && t10) {
+        std::optional<double> lowest;
+        const Sample* previous = nullptr;
+        for (const Sample& s : samples) {
+            if (s.ms > *t10)
+                break;
+            if (s.output < MinOutputRpm)
+                continue;
+            if (previous != nullptr && s.ms > previous->ms) {
+                const double a = (s.output - previous->output) * 1000.0 / (s.ms - previous->ms);
+                lowest = lowest ? std::min(*lowest, a) : a;
+            }
+            previous = &s;
+        }
+        if (lowest)
+            e.tieUpRpmPerS = std::round(std::max(0.0, *accelerationBefore - *lowest));
+    }
     if (e.kind == ShiftKind::Up)
         e.flareRpm = std::round(flare);
     if (t10)
@@ -489,7 +516,7 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
         const std::optional<double> ratioNew = newRatio(s, open);
         open.event.reportedShiftTimeMs = open.reported;
         measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
-                open.gearReachedMs);
+                open.gearReachedMs, open.accelerationBefore);
         const ShiftEvent done = open.event;
         s.shift.reset();
         publish(done);
@@ -520,6 +547,14 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
         open.event = e;
         open.commandMs = ms;
         open.ratioOld = s.ratioBefore.mean();
+        if (s.accelerationCount >= 3) {
+            std::array<double, AccelerationRecords> sorted = s.accelerations;
+            const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(s.accelerationCount);
+            const auto middle =
+                sorted.begin() + static_cast<std::ptrdiff_t>(s.accelerationCount / 2);
+            std::nth_element(sorted.begin(), middle, end);
+            open.accelerationBefore = *middle;
+        }
         if (!open.ratioOld) {
             const auto known = s.gearRatio.find(e.from);
             if (known != s.gearRatio.end())
@@ -612,6 +647,19 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
         if (engaged.value_or(false))
             s.lastSlip = slip ? std::optional(std::abs(*slip)) : std::nullopt;
     }
+    // --- output acceleration while no shift runs
+    if (output && *output >= MinOutputRpm) {
+        if (key == 0 && s.previousOutput && ms > s.previousMs) {
+            s.accelerations[s.accelerationNext] =
+                (*output - *s.previousOutput) * 1000.0 / (ms - s.previousMs);
+            s.accelerationNext = (s.accelerationNext + 1) % AccelerationRecords;
+            s.accelerationCount = std::min(s.accelerationCount + 1, AccelerationRecords);
+        }
+        s.previousOutput = output;
+        s.previousMs = ms;
+    } else {
+        s.previousOutput.reset();
+    }
     if (gear)
         s.gear = gear;
 }
@@ -623,7 +671,7 @@ void ShiftAnalyzer::finish() {
         const std::optional<double> ratioNew = newRatio(s, open);
         open.event.reportedShiftTimeMs = open.reported;
         measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
-                open.gearReachedMs);
+                open.gearReachedMs, open.accelerationBefore);
         const ShiftEvent done = open.event;
         s.shift.reset();
         publish(done);

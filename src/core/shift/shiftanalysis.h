@@ -88,8 +88,12 @@ struct ShiftEvent {
     std::optional<double> inertiaMs;   // progress 0.1 to 0.9
     std::optional<double> shiftTimeMs; // command to 0.9 (or to the gear's change)
     std::optional<double> flareRpm;    // upshifts: largest turbine overspeed, 0 when none
-    std::optional<int> samples;        // records with progress strictly between 0.1 and 0.9
-    bool lowConfidence = true;         // fewer than MinSamples samples, or no ratio change seen
+    // Output deceleration in the torque phase (command to progress 0.1) below the median
+    // output acceleration of the records before the command, rpm/s, 0 when none: both
+    // clutches holding at once.
+    std::optional<double> tieUpRpmPerS;
+    std::optional<int> samples; // records with progress strictly between 0.1 and 0.9
+    bool lowConfidence = true;  // fewer than MinSamples samples, or no ratio change seen
     std::optional<double> reportedShiftTimeMs; // the controller's own, after the shift
 };
 

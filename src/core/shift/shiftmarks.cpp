@@ -117,6 +117,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const ShiftEvent& e) {
         c.name + line(":", e.curveSpeed, 1, unit.c_str()) +
         line("Offset", e.offset, 1, unit.c_str()) + line("Shift time", e.shiftTimeMs, 0, "ms") +
         line("Ratio change", e.inertiaMs, 0, "ms") + line("Flare", e.flareRpm, 0, "rpm") +
+        line("Tie-up", e.tieUpRpmPerS, 0, "rpm/s") +
         (e.samples ? "Samples " + std::to_string(*e.samples) + "\n" : std::string()) +
         (e.lowConfidence ? "Low confidence" : "");
     while (!m.details.empty() && m.details.back() == '\n')

@@ -68,10 +68,11 @@ ShiftLogResult AnalyseShiftLog(CGDXDoc& doc, const ShiftCurveSet& curves, const 
 }
 
 std::string ShiftTable::heading(int column) const {
-    static const char* const titles[ColumnCount] = {
-        "Record",      "Time s",   "Event",    "Throttle %", "Speed",           "Curve",
-        "Curve speed", "Offset",   "Shift ms", "Fill ms",    "Ratio change ms", "Reported ms",
-        "Flare rpm",   "Slip rpm", "Samples",  "Confidence"};
+    static const char* const titles[] = {
+        "Record",      "Time s",       "Event",    "Throttle %", "Speed",           "Curve",
+        "Curve speed", "Offset",       "Shift ms", "Fill ms",    "Ratio change ms", "Reported ms",
+        "Flare rpm",   "Tie-up rpm/s", "Slip rpm", "Samples",    "Confidence"};
+    static_assert(sizeof titles / sizeof titles[0] == ColumnCount);
     std::string title = titles[column];
     if (!unit_.empty() && (column == Speed || column == CurveSpeed || column == Offset))
         title += " " + unit_;
@@ -127,6 +128,7 @@ void ShiftTable::set(const ShiftCurveSet& curves, const ShiftLogResult& result) 
         put(row, RatioTime, e.inertiaMs, 0);
         put(row, ReportedTime, e.reportedShiftTimeMs, 0);
         put(row, Flare, e.flareRpm, 0);
+        put(row, TieUp, e.tieUpRpmPerS, 0);
         if (e.samples)
             put(row, Samples, static_cast<double>(*e.samples), 0);
         row.text[Confidence] = e.lowConfidence ? "low" : "good";

@@ -44,6 +44,7 @@ public:
         RatioTime,
         ReportedTime,
         Flare,
+        TieUp,
         Slip,
         Samples,
         Confidence,
