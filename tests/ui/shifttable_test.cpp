@@ -7,7 +7,9 @@
 #include "shell/mainframecommands.h"
 #include "support/logbuilder.h"
 #include "support/scratchdir.h"
+#include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
+#include "tuning/graphcontrols.h"
 #include "tuning/liveshiftfeed.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
@@ -241,6 +243,17 @@ private slots:
         QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(x, y));
         QVERIFY(p.frame->dataViewer() != nullptr);
         QCOMPARE(p.frame->dataViewer()->model().cursorRecord(), up.record);
+
+        // The units button: the curves change to km/h and the marks with them.
+        if (product == "pid205") {
+            const double mph = marks.marks()[0].speed;
+            QVERIFY(GraphControls::ApplyControlButton(*p.doc, "UnitsButton", 1));
+            p.frame->graphControls()->BuildGraphControls(true);
+            QCOMPARE(marks.marks().size(), std::size_t{10});
+            QVERIFY(std::abs(marks.marks()[0].speed - mph * 1.609344) < 0.01);
+            QVERIFY(marks.marks()[0].details.find(" km/h") != std::string::npos);
+            QCOMPARE(window->table().heading(ShiftTable::Speed), std::string("Speed km/h"));
+        }
 
         // The marks go with the shift table.
         window->close();

@@ -280,6 +280,14 @@ void CMainFrame::connectCommands() {
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
     connect(c.viewShiftTable, &QAction::triggered, this, &CMainFrame::OnViewShiftTable);
     connect(c.showLogShifts, &QAction::triggered, this, &CMainFrame::OnShowLogShifts);
+    // The curves were built anew (an option, the units, another calibration): the schedule
+    // is checked and the shifts measured again against them.
+    connect(graphControls_, &CDynamicDialogBar::rebuilt, this, [this] {
+        view_->checkSchedule();
+        liveShifts_->restart();
+        if (shiftTable_ && !shiftTable_->logPath().isEmpty())
+            shiftTable_->analyseLog(shiftTable_->logPath());
+    });
     connect(view_, &CGDXView::shiftMarkActivated, this, [this](quint64 record) {
         if (shiftTable_)
             showLogMoment(shiftTable_->logPath(), record);
@@ -317,11 +325,6 @@ void CMainFrame::RefreshViews(bool fullRebuild) {
             faultDisplay_->model().LoadFaultCodes();
     }
     view_->refill();
-    // The curves may have changed their set or units: the marks are measured again.
-    if (fullRebuild)
-        liveShifts_->restart();
-    if (fullRebuild && shiftTable_ && !shiftTable_->logPath().isEmpty())
-        shiftTable_->analyseLog(shiftTable_->logPath());
     updateTitle();
 }
 
