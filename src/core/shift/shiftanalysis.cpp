@@ -71,6 +71,9 @@ constexpr double MinOutputRpm = 100.0;
 constexpr int TailRecords = 30;
 // Records averaged for a ratio before the command and after the shift.
 constexpr std::size_t RatioRecords = 3;
+// Accelerations are taken over at least this long: a whole rpm a record at 10 ms is already
+// 100 rpm/s.
+constexpr double AccelerationSpanMs = 40.0;
 // Records whose output acceleration gives the median before a shift.
 constexpr std::size_t AccelerationRecords = 16;
 // The window of an apply's slip, ms after the command.
@@ -286,8 +289,10 @@ struct ShiftAnalyzer::State {
     std::array<double, AccelerationRecords> accelerations{};
     std::size_t accelerationCount = 0;
     std::size_t accelerationNext = 0;
-    std::optional<double> previousOutput;
-    double previousMs = 0.0;
+    // The last records' output speeds (time ms, rpm), for accelerations over AccelerationSpanMs.
+    std::array<std::pair<double, double>, 8> recentOutputs{};
+    std::size_t recentCount = 0;
+    std::size_t recentNext = 0;
     std::map<int, double> gearRatio; // steady driving, per gear
     int steadyRecords = 0;
 
@@ -450,17 +455,18 @@ void measure(ShiftEvent& e, double commandMs, std::optional<double> ratioOld,
     // Tie-up: the torque phase's lowest output acceleration against the one before.
     if (accelerationBefore && t10) {
         std::optional<double> lowest;
-        const Sample* previous = nullptr;
-        for (const Sample& s : samples) {
-            if (s.ms > *t10)
-                break;
+        for (std::size_t i = 0; i < samples.size() && samples[i].ms <= *t10; ++i) {
+            const Sample& s = samples[i];
             if (s.output < MinOutputRpm)
                 continue;
-            if (previous != nullptr && s.ms > previous->ms) {
-                const double a = (s.output - previous->output) * 1000.0 / (s.ms - previous->ms);
+            for (std::size_t j = i; j-- > 0;) {
+                const Sample& before = samples[j];
+                if (before.output < MinOutputRpm || s.ms - before.ms < AccelerationSpanMs)
+                    continue;
+                const double a = (s.output - before.output) * 1000.0 / (s.ms - before.ms);
                 lowest = lowest ? std::min(*lowest, a) : a;
+                break;
             }
-            previous = &s;
         }
         if (lowest)
             e.tieUpRpmPerS = std::round(std::max(0.0, *accelerationBefore - *lowest));
@@ -649,16 +655,25 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
     }
     // --- output acceleration while no shift runs
     if (output && *output >= MinOutputRpm) {
-        if (key == 0 && s.previousOutput && ms > s.previousMs) {
+        // The newest earlier record at least AccelerationSpanMs back.
+        std::optional<std::pair<double, double>> base;
+        for (std::size_t k = 1; k <= s.recentCount && !base; ++k) {
+            const auto& r = s.recentOutputs[(s.recentNext + s.recentOutputs.size() - k) %
+                                            s.recentOutputs.size()];
+            if (ms - r.first >= AccelerationSpanMs)
+                base = r;
+        }
+        if (key == 0 && base) {
             s.accelerations[s.accelerationNext] =
-                (*output - *s.previousOutput) * 1000.0 / (ms - s.previousMs);
+                (*output - base->second) * 1000.0 / (ms - base->first);
             s.accelerationNext = (s.accelerationNext + 1) % AccelerationRecords;
             s.accelerationCount = std::min(s.accelerationCount + 1, AccelerationRecords);
         }
-        s.previousOutput = output;
-        s.previousMs = ms;
+        s.recentOutputs[s.recentNext] = {ms, *output};
+        s.recentNext = (s.recentNext + 1) % s.recentOutputs.size();
+        s.recentCount = std::min(s.recentCount + 1, s.recentOutputs.size());
     } else {
-        s.previousOutput.reset();
+        s.recentCount = 0;
     }
     if (gear)
         s.gear = gear;
