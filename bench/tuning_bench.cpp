@@ -5,6 +5,7 @@
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
 #include "shell/documentundo.h"
+#include "shift/shiftcurves.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 
@@ -54,6 +55,50 @@ void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
     QApplication::sendEvent(&view, &release);
 }
 BENCHMARK(BM_DragStepOfALinkedCurveToTheRepaintedView)->Unit(benchmark::kMillisecond);
+
+// The repaint of the 1600 x 900 view with 2 000 shift marks on its shown curves (a long drive's
+// shifts, spread over the throttle columns).
+void BM_RepaintWith2000ShiftMarks(benchmark::State& state) {
+    SilentNotifier notifier;
+    IniFile settings;
+    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
+    doc.identification().DeviceType = 6;
+    doc.identification().FirmwareVersion = 3;
+    doc.UpdateProductDirectory();
+    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
+        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+        state.SkipWithError("the six-speed definition did not load");
+        return;
+    }
+    doc.displayState().Reset();
+    DocumentUndo undo(doc);
+    CGDXView view(doc, undo);
+    view.resize(1600, 900);
+    CDynamicDialogBar bar(doc, view, undo);
+    bar.BuildGraphControls(true);
+    const ShiftCurveSet curves = ReadShiftCurves(doc, view.engine());
+    std::vector<ShiftEvent> shifts;
+    for (int i = 0; i < 2000; ++i) {
+        ShiftEvent e;
+        e.record = static_cast<std::uint64_t>(i) * 500;
+        e.from = 1 + i % 2;
+        e.to = e.from + 1;
+        e.throttle = (i * 37) % 100;
+        for (std::size_t c = 0; c < curves.curves.size(); ++c)
+            if (curves.curves[c].shift.kind == ShiftKind::Up &&
+                curves.curves[c].shift.from == e.from)
+                e.curve = static_cast<int>(c);
+        e.speed = 10.0 + (i * 13) % 60;
+        e.offset = (i % 7) - 3.0;
+        shifts.push_back(e);
+    }
+    view.setShiftMarks(curves, shifts, {});
+    view.shiftMarks().setHovered(10);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.render());
+    state.counters["marks"] = static_cast<double>(view.shiftMarks().marks().size());
+}
+BENCHMARK(BM_RepaintWith2000ShiftMarks)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::array<CliCommand, 17>& commandTable() {
-    static const std::array<CliCommand, 17> table{{
+const std::array<CliCommand, 21>& commandTable() {
+    static const std::array<CliCommand, 21> table{{
         {"eval",
          "",
          "eval FORMULA [--x VALUE] [--simplify] [--json]",
@@ -66,6 +66,28 @@ const std::array<CliCommand, 17>& commandTable() {
          "Lists the variables and table cells that differ; exit 0 when equal, 1 when different.",
          {},
          cmdCalDiff},
+        {"cal",
+         "curves",
+         "cal curves FILE.gdc [--json]",
+         "Lists the curves of the tuning view: logical and display name, whether the view\n"
+         "shows them now, their ten values in the view's units and the shift each governs.",
+         {{}, {"--json"}},
+         cmdCalCurves},
+        {"cal",
+         "set-curve",
+         "cal set-curve FILE.gdc CURVE (--values V1,...,V10 | --add D) --out NEW.gdc",
+         "Sets the ten values of a curve (logical or display name) in the tuning view's units,\n"
+         "converted and clamped as dragging its points would, and saves the result.",
+         {{"--values", "--add", "--out"}, {}},
+         cmdCalSetCurve},
+        {"cal",
+         "check",
+         "cal check FILE.gdc",
+         "Checks the shift schedule: each downshift below its upshift by the definition's\n"
+         "margin, upshifts not crossing, converter clutch apply above release. One line per\n"
+         "problem; exit 0 when sane, 1 with problems.",
+         {},
+         cmdCalCheck},
         {"log",
          "info",
          "log info FILE.LOG [--json]",
@@ -85,6 +107,14 @@ const std::array<CliCommand, 17>& commandTable() {
          "Writes the records of a data log that pass the filters to a new log.",
          {{"--out", "--gear", "--tps"}, {"--upshifts", "--downshifts", "--tcc", "--faults"}},
          cmdLogFilter},
+        {"log",
+         "shifts",
+         "log shifts FILE.LOG --cal FILE.gdc [--json]",
+         "Finds every shift and converter clutch apply and release of a data log and measures\n"
+         "it against the calibration's curves: speed at the command, governing curve and\n"
+         "offset, shift time, flare, samples in the ratio change; a summary per curve.",
+         {{"--cal"}, {"--json"}},
+         cmdLogShifts},
         {"ports", "", "ports", "Lists the serial ports present.", {}, cmdPorts},
         {"controller",
          "identify",

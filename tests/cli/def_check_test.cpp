@@ -169,6 +169,17 @@ TEST(CliDefCheck, EachFaultIsOneLineWithFileAndLine) {
          {{"PID4/5/generic.init", genericInit("128")}},
          "PID4/5/main.def: [Declarations] layout differs from generic.init: $TotalBlockSize 64 "
          "(generic.init: 128)"},
+        {"shift curve naming a gear the definition does not have",
+         {{28, "[GraphicalTuning]\nForwardGears 1\nGraphElement Trace {\n    LogicalName Up12\n"
+               "    DisplayName 1-2 Up\n    TraceNum 0\n    ShiftKind Up\n    ShiftFrom 1\n"
+               "    ShiftTo 2\n}\n"}},
+         {},
+         "PID4/5/main.def:31: GraphElement Up12: ShiftTo 2 names a gear the definition does not "
+         "have (ForwardGears 1)"},
+        {"shift role that is none",
+         {{26, "DisplayFormula %.0f = M:TPS:*I:Rate:/100\n    ShiftRole Sped"}},
+         {},
+         "PID4/5/main.def:24: DataItem Speed: ShiftRole \"Sped\" is no role of a shift"},
         {"old type shadowed by an earlier line",
          {},
          {{"OldTypetoDef.map", "Main=main.def\nMai=other.def\n"}},

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -317,8 +318,8 @@ TEST(LiveCli, ControllerLogRecordsEveryFrameAndPrintsWhatItRecorded) {
     EXPECT_EQ(r.out, out + ": " + line);
     // Every record is a frame of its own, 10 ms of driving at least after the one before; all
     // were made while the command ran, on a clock 20 times faster than the wall clock.
-    // (Frames exactly 10 ms apart must pass whatever the rounding of the sum.)
-    EXPECT_GE(span + 1e-6, 0.01 * static_cast<double>(records - 1));
+    // (Ticks count in 1/2000 s: compared in ticks, so that 0.01 s steps do not round.)
+    EXPECT_GE(std::lround(span * 2000.0), 20L * static_cast<long>(records - 1));
     EXPECT_LE(span, Speed * wall.count());
 }
 

@@ -100,6 +100,7 @@ private slots:
                                                    "-",
                                                    "S&tart Data Log",
                                                    "Stop Data &Log\tF9 or ESC",
+                                                   "Show S&hifts of Data Log...",
                                                    "-",
                                                    "&Print...",
                                                    "Print Pre&view",
@@ -112,7 +113,7 @@ private slots:
         QCOMPARE(
             itemsOf(c.viewMenu),
             (QStringList{"&Toolbar", "&Status Bar", "-", "&Dashboard", "Dash&board Configuration",
-                         "Data &View Panel", "Controller &Fault Display", "-",
+                         "Data &View Panel", "Controller &Fault Display", "Shift &Table", "-",
                          "Initial Setup &Wizard", "&Configure System Settings",
                          "Configure &Advanced Settings", "-", "Co&mmunication Setup..."}));
         QCOMPARE(itemsOf(c.helpMenu), (QStringList{"&Help Topics", "-", "&Getting Started...", "-",

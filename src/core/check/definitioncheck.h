@@ -127,6 +127,8 @@ private:
     void checkGraphicalTuning();
     void checkTrace(const std::string& what, std::size_t position, const std::set<int>& tables);
     void checkPadRule(std::string_view rule, const std::string& what);
+    void checkTraceShift(const std::string& what, std::size_t position, int forwardGears);
+    void checkShiftRole(const std::string& what, std::size_t position, std::set<int>& roles);
     void checkFaultCodes();
     void checkDialog(const std::string& header);
     void checkPage(const std::string& header, std::size_t tabPosition);

@@ -11,6 +11,7 @@
 #include "live/faultmodel.h"
 #include "live/livelimits.h"
 #include "log/logformat.h"
+#include "shift/shiftkeys.h"
 
 #include <algorithm>
 
@@ -59,6 +60,7 @@ std::string nameOf(std::string text) {
 void DefinitionCheck::checkDataItems() {
     DefinitionText& d = doc_.definition();
     std::set<std::string> names;
+    std::set<int> roles;
     int items = 0;
     int shown = 0;
     int plotted = 0;
@@ -126,6 +128,7 @@ void DefinitionCheck::checkDataItems() {
                 checkFormula(*cross, positionOf(*cross), what + " CrosshairFormula");
         }
         checkCallOut(BlockScope, what);
+        checkShiftRole(what, position, roles);
         return true;
     });
     if (!found)
@@ -149,6 +152,10 @@ void DefinitionCheck::checkGraphicalTuning() {
     for (const VariableEntry& row : doc_.variables().rows())
         if (isTableKind(row.kind) && row.count != 0)
             tables.insert(row.address);
+    const TuningShiftSettings shift = ReadTuningShiftSettings(d);
+    for (const std::string& p : shift.problems)
+        problem(scopeStart(SectionScope), "[GraphicalTuning]: " + p);
+    d.FindSection("[GraphicalTuning]");
     int rows = 0;
     int previousButton = -1;
     std::string kind;
@@ -183,6 +190,7 @@ void DefinitionCheck::checkGraphicalTuning() {
         if (button != -1 && button != 255)
             previousButton = button;
         checkTrace(what, position, tables);
+        checkTraceShift(what, position, shift.forwardGears);
     }
     if (rows > MaxGraphBarRows)
         problem(scopeStart(SectionScope),
@@ -222,6 +230,69 @@ void DefinitionCheck::checkTrace(const std::string& what, std::size_t position,
     if (const auto pad = entry("PadEnable", BlockScope))
         checkPadRule(*pad, what);
     checkCallOut(BlockScope, what);
+}
+
+// The shift keys of a Trace element: a known kind, the gears it names among ForwardGears.
+void DefinitionCheck::checkTraceShift(const std::string& what, std::size_t position,
+                                      int forwardGears) {
+    const TraceShiftKeys keys = ReadTraceShiftKeys(doc_.definition());
+    for (const char* key : {"ShiftFrom", "ShiftTo", "ShiftGears", "ShiftSchedule", "ShiftModes",
+                            "SpeedUnit", "MphCondition"})
+        if (entry(key, BlockScope) && !entry("ShiftKind", BlockScope))
+            problem(position, what + ": " + key + " without ShiftKind");
+    if (!entry("ShiftKind", BlockScope))
+        return;
+    for (const std::string& p : keys.problems)
+        problem(position, what + ": " + p);
+    checkAssignments("MphCondition", BlockScope, what);
+    if (keys.isShift()) {
+        if (keys.from == 0 || keys.to == 0) {
+            problem(position, what + ": ShiftKind " + ShiftKindName(keys.kind) +
+                                  " needs ShiftFrom and ShiftTo");
+            return;
+        }
+        if ((keys.kind == ShiftKind::Up) != (keys.to > keys.from) || keys.to == keys.from)
+            problem(position, what + ": ShiftFrom " + std::to_string(keys.from) + " to ShiftTo " +
+                                  std::to_string(keys.to) + " is no " + ShiftKindName(keys.kind) +
+                                  "shift");
+    }
+    if (keys.kind == ShiftKind::None)
+        return;
+    std::vector<std::pair<const char*, int>> gears;
+    if (keys.isShift())
+        gears = {{"ShiftFrom", keys.from}, {"ShiftTo", keys.to}};
+    for (const int g : keys.gears)
+        gears.emplace_back("ShiftGears", g);
+    if (!gears.empty() && forwardGears == 0) {
+        problem(position, what + ": names gears, but [GraphicalTuning] has no ForwardGears");
+        return;
+    }
+    for (const auto& [key, gear] : gears)
+        if (gear < 1 || gear > forwardGears)
+            problem(position, what + ": " + key + " " + std::to_string(gear) +
+                                  " names a gear the definition does not have (ForwardGears " +
+                                  std::to_string(forwardGears) + ")");
+}
+
+// The ShiftRole of a data item: a known role, each role given once.
+void DefinitionCheck::checkShiftRole(const std::string& what, std::size_t position,
+                                     std::set<int>& roles) {
+    const auto role = entry("ShiftRole", BlockScope);
+    if (entry("EngagedMask", BlockScope)) {
+        entryInt("EngagedMask", BlockScope);
+        if (!role || ParseShiftRole(*role) != ShiftRole::ConverterState)
+            problem(position, what + ": EngagedMask without ShiftRole ConverterState");
+    }
+    if (!role)
+        return;
+    const auto r = ParseShiftRole(*role);
+    if (!r) {
+        problem(position, what + ": ShiftRole " + Quoted(*role) + " is no role of a shift");
+        return;
+    }
+    if (!roles.insert(static_cast<int>(*r)).second)
+        problem(position, what + ": ShiftRole " + ShiftRoleName(*r) +
+                              " already given to an item before (the first counts)");
 }
 
 // The pad rule as the image passes read it: enabled, second number 0..99, a variable that

@@ -22,8 +22,10 @@
 #include "shell/startdlg.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
+#include "tuning/liveshiftfeed.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
+#include "viewer/shifttablewindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,6 +158,7 @@ void CMainFrame::createStatusBar() {
 
 void CMainFrame::createTuningView() {
     view_ = new CGDXView(doc_, undo_, this);
+    liveShifts_ = new LiveShiftFeed(doc_, *view_, this);
     setCentralWidget(view_);
     connect(&undo_, &DocumentUndo::changeApplied, this, &CMainFrame::onChangeApplied);
 }
@@ -275,6 +278,20 @@ void CMainFrame::connectCommands() {
     connect(c.viewDashboardConfig, &QAction::triggered, this, &CMainFrame::OnViewDashboardConfig);
     connect(c.viewDataViewPanel, &QAction::triggered, this, &CMainFrame::OnViewDataViewPanel);
     connect(c.viewFaultDisplay, &QAction::triggered, this, &CMainFrame::OnViewFaultDisplay);
+    connect(c.viewShiftTable, &QAction::triggered, this, &CMainFrame::OnViewShiftTable);
+    connect(c.showLogShifts, &QAction::triggered, this, &CMainFrame::OnShowLogShifts);
+    // The curves were built anew (an option, the units, another calibration): the schedule
+    // is checked and the shifts measured again against them.
+    connect(graphControls_, &CDynamicDialogBar::rebuilt, this, [this] {
+        view_->checkSchedule();
+        liveShifts_->restart();
+        if (shiftTable_ && !shiftTable_->logPath().isEmpty())
+            shiftTable_->analyseLog(shiftTable_->logPath());
+    });
+    connect(view_, &CGDXView::shiftMarkActivated, this, [this](quint64 record) {
+        if (shiftTable_)
+            showLogMoment(shiftTable_->logPath(), record);
+    });
     connect(c.communicationSetup, &QAction::triggered, this, &CMainFrame::OnCommunicationSetup);
     connect(c.helpTopics, &QAction::triggered, this, &CMainFrame::OnHelpTopics);
     connect(c.help, &QAction::triggered, this, &CMainFrame::OnHelp);
@@ -679,6 +696,57 @@ void CMainFrame::OnViewDataViewPanel() {
             UpdateCommandUI();
         });
     }
+    UpdateCommandUI();
+}
+
+CShiftTableWindow* CMainFrame::shiftTable() const {
+    return shiftTable_;
+}
+
+CShiftTableWindow& CMainFrame::ensureShiftTable() {
+    if (!shiftTable_) {
+        shiftTable_ = new CShiftTableWindow(doc_, this);
+        shiftTable_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(shiftTable_, &CShiftTableWindow::momentRequested, this, &CMainFrame::showLogMoment);
+        // The marks on the tuning view follow the table's log and go with the window.
+        CShiftTableWindow* table = shiftTable_;
+        // The live stream's marks give way to the log's while its window is open.
+        connect(table, &CShiftTableWindow::analysed, this, [this, table] {
+            liveShifts_->setPaused(table->result().ok);
+            view_->setShiftMarks(table->curves(), table->result().shifts, table->result().lockups);
+        });
+        // (In the view's context: no call once the view is gone, as when the frame closes.)
+        connect(table, &QObject::destroyed, view_, [this] {
+            view_->clearShiftMarks();
+            liveShifts_->setPaused(false);
+        });
+    }
+    return *shiftTable_;
+}
+
+void CMainFrame::OnShowLogShifts() {
+    CShiftTableWindow& table = ensureShiftTable();
+    table.show();
+    table.onOpenLog();
+}
+
+void CMainFrame::OnViewShiftTable() {
+    ensureShiftTable();
+    if (viewer_ && viewer_->model().mode() != ViewerMode::Live &&
+        !viewer_->model().path().empty() &&
+        shiftTable_->logPath().toStdString() != viewer_->model().path())
+        shiftTable_->analyseLog(QString::fromStdString(viewer_->model().path()));
+    shiftTable_->show();
+    shiftTable_->raise();
+    shiftTable_->activateWindow();
+}
+
+void CMainFrame::showLogMoment(const QString& path, quint64 record) {
+    if (!viewer_)
+        openDataViewer(false);
+    viewer_->ShowRecord(path.toStdString(), record);
+    viewer_->raise();
+    viewer_->activateWindow();
     UpdateCommandUI();
 }
 

@@ -23,6 +23,8 @@ class CDashboard;
 class CDynamicDialogBar;
 class CGDXView;
 class CDataDisplay;
+class CShiftTableWindow;
+class LiveShiftFeed;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
@@ -120,6 +122,15 @@ public:
     void OnViewDashboardConfig();
     void OnViewDataViewPanel();
     void OnViewFaultDisplay();
+    // View > Shift Table: the shifts of the log the data viewer shows (none: the window's own
+    // Open Log File).
+    void OnViewShiftTable();
+    CShiftTableWindow& ensureShiftTable();
+    // The data viewer at `record` of the log at `path` (opened when it shows another).
+    void showLogMoment(const QString& path, quint64 record);
+    // File > Show Shifts of Data Log...: the shift table window asks for a log; its shifts
+    // are drawn on the tuning view.
+    void OnShowLogShifts();
     void OnCommunicationSetup();
     void OnHelpTopics();
     // F1 where no control has a help text of its own.
@@ -157,6 +168,8 @@ public:
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     CDataDisplay* dataViewer() const;
+    CShiftTableWindow* shiftTable() const;
+    LiveShiftFeed* liveShifts() const { return liveShifts_; }
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
     SettingsSheets& settingsSheets() { return *sheets_; }
@@ -216,6 +229,8 @@ private:
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
     QProgressBar* progress_ = nullptr;
     QPointer<CDataDisplay> viewer_;
+    QPointer<CShiftTableWindow> shiftTable_;
+    LiveShiftFeed* liveShifts_ = nullptr;
     CFaultDisplay* faultDisplay_ = nullptr;
     CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
     SettingsSheets* sheets_ = nullptr;

@@ -152,6 +152,12 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
         "Opens the Controller Fault Display window, so that error messages from the controller "
         "may be viewed.\nShow Controller Fault Messages",
         QStyle::SP_MessageBoxWarning);
+    viewShiftTable = command(window, QObject::tr("Shift &Table"),
+                             "Lists every shift of a data log measured against the curve that "
+                             "governs it\nShow Shift Table");
+    showLogShifts = command(window, QObject::tr("Show S&hifts of Data Log..."),
+                            "Draws the shifts of a data log on the curves that govern them\n"
+                            "Show Shifts of Data Log");
     for (QAction* a :
          {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
         a->setCheckable(true);
@@ -202,7 +208,7 @@ void MainFrameCommands::createMenus(QMainWindow& window) {
     fileMenu->addSeparator();
     fileMenu->addActions({writeCalibration, readCalibration, verifyAfterWrite});
     fileMenu->addSeparator();
-    fileMenu->addActions({startDataLog, stopDataLog});
+    fileMenu->addActions({startDataLog, stopDataLog, showLogShifts});
     fileMenu->addSeparator();
     fileMenu->addActions({print, printPreview, printSetup});
     fileMenu->addSeparator();
@@ -219,7 +225,8 @@ void MainFrameCommands::createMenus(QMainWindow& window) {
     viewMenu = window.menuBar()->addMenu(QObject::tr("&View"));
     viewMenu->addActions({viewToolBar, viewStatusBar});
     viewMenu->addSeparator();
-    viewMenu->addActions({viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay});
+    viewMenu->addActions(
+        {viewDashboard, viewDashboardConfig, viewDataViewPanel, viewFaultDisplay, viewShiftTable});
     viewMenu->addSeparator();
     viewMenu->addActions({setupWizard, systemSettings, advancedSettings});
     viewMenu->addSeparator();

@@ -47,6 +47,8 @@ struct MainFrameCommands {
     QAction* viewDashboardConfig = nullptr;
     QAction* viewDataViewPanel = nullptr;
     QAction* viewFaultDisplay = nullptr;
+    QAction* viewShiftTable = nullptr;
+    QAction* showLogShifts = nullptr;
     QAction* setupWizard = nullptr;      // Initial Setup Wizard
     QAction* systemSettings = nullptr;   // Configure System Settings
     QAction* advancedSettings = nullptr; // Configure Advanced Settings: has no handler

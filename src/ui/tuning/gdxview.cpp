@@ -1,6 +1,7 @@
 #include "tuning/gdxview.h"
 
 #include "document/gdxdoc.h"
+#include "graph/canvas.h"
 #include "shell/documentundo.h"
 
 #include <QKeyEvent>
@@ -43,6 +44,7 @@ CGDXView::CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent)
     doc_.SetGraphEngine(&engine_);
     doc_.setShowDisplayUnits(true);
     doc_.FillGraph();
+    connect(this, &CGDXView::edited, this, &CGDXView::checkSchedule);
 }
 
 CGDXView::~CGDXView() {
@@ -51,7 +53,51 @@ CGDXView::~CGDXView() {
 
 void CGDXView::refill() {
     doc_.FillGraph();
+    checkSchedule();
     update();
+}
+
+void CGDXView::checkSchedule() {
+    const ShiftCurveSet curves = ReadShiftCurves(doc_, engine_);
+    problems_ = CheckSchedule(curves);
+    problemTraces_.clear();
+    for (const ScheduleProblem& p : problems_)
+        problemTraces_.emplace_back(curves.curves[p.first].trace, curves.curves[p.second].trace);
+    update();
+}
+
+void CGDXView::drawScheduleProblems(Canvas& canvas) const {
+    if (problems_.empty())
+        return;
+    constexpr CanvasColour Red = 0x0000E0;
+    canvas.setXorMode(false);
+    canvas.setPen({kPenSolid, 2, Red});
+    canvas.setBrush({0, true});
+    bool anyShown = false;
+    for (std::size_t i = 0; i < problems_.size(); ++i) {
+        for (const int t : {problemTraces_[i].first, problemTraces_[i].second}) {
+            const GraphTrace* trace = engine_.GetTrace(t);
+            if (trace == nullptr || trace->visible == 0)
+                continue;
+            anyShown = true;
+            const int x = engine_.ColumnToX(static_cast<float>(problems_[i].column));
+            const int y = engine_.ValueToY(engine_.GetColumnValue(t, problems_[i].column));
+            canvas.rectangle(x - 7, y - 7, x + 8, y + 8);
+        }
+    }
+    std::string text = "Schedule: " + problems_.front().text;
+    if (problems_.size() > 1)
+        text += " (and " + std::to_string(problems_.size() - 1) + " more)";
+    if (!anyShown)
+        text += " (curves hidden)";
+    const GraphScale& scale = engine_.GetScale();
+    // Top right of the plot, clear of the call-out that stands top left.
+    canvas.setTextAlign({TextHAlign::Right, TextVAlign::Top});
+    canvas.setBackgroundMode(BackgroundMode::Opaque);
+    canvas.setBackgroundColour(0xFFFFFF);
+    canvas.setTextColour(Red);
+    canvas.textOut(scale.plotLeft + static_cast<int>(scale.horizontalStep * 9.0f) - 4, 24, text);
+    canvas.setBackgroundMode(BackgroundMode::Transparent);
 }
 
 int CGDXView::currentCurve() const {
@@ -135,6 +181,51 @@ void CGDXView::mouseReleaseEvent(QMouseEvent* event) {
         undo_.commit(tr("Move Point"));
         emit edited();
     }
+}
+
+void CGDXView::setShiftMarks(const ShiftCurveSet& curves, const std::vector<ShiftEvent>& shifts,
+                             const std::vector<LockupEvent>& lockups) {
+    marks_.set(curves, shifts, lockups);
+    update();
+}
+
+void CGDXView::clearShiftMarks() {
+    marks_.clear();
+    update();
+}
+
+QImage CGDXView::render() {
+    return drawnImage(engine_, [this](Canvas& canvas) {
+        engine_.Draw(canvas);
+        drawScheduleProblems(canvas);
+        marks_.draw(canvas, engine_);
+        engine_.DrawCursorMarker(canvas);
+        engine_.DrawCallOut(canvas);
+        marks_.drawHovered(canvas, engine_);
+    });
+}
+
+void CGDXView::mouseMoveEvent(QMouseEvent* event) {
+    GraphWidget::mouseMoveEvent(event);
+    if ((event->buttons() & Qt::LeftButton) != 0 && undo_.recording())
+        checkSchedule(); // while dragging
+    if (marks_.empty())
+        return;
+    const QPoint p = event->position().toPoint();
+    const int hit =
+        (event->buttons() & Qt::LeftButton) != 0 ? -1 : marks_.hit(engine_, p.x(), p.y());
+    if (marks_.setHovered(hit))
+        update();
+}
+
+void CGDXView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const int hit = marks_.hit(engine_, p.x(), p.y());
+    if (event->button() == Qt::LeftButton && hit >= 0) {
+        emit shiftMarkActivated(marks_.marks()[static_cast<std::size_t>(hit)].record);
+        return;
+    }
+    GraphWidget::mouseDoubleClickEvent(event);
 }
 
 void CGDXView::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "graph/graphengine.h"
 #include "graph/graphwidget.h"
+#include "shift/shiftmarks.h"
 
 #include <QString>
 
@@ -44,13 +45,33 @@ public:
     // Prints the view's picture on one page, scaled to fit it.
     void print(QPrinter& printer);
 
+    // The shifts of a log drawn on their curves; hovering one draws its details.
+    ShiftMarks& shiftMarks() { return marks_; }
+    void setShiftMarks(const ShiftCurveSet& curves, const std::vector<ShiftEvent>& shifts,
+                       const std::vector<LockupEvent>& lockups);
+    void clearShiftMarks();
+
+    QImage render() override;
+
+    // The schedule check of the curves as they stand, run after every refill and edit and
+    // while a point is dragged: the offending columns of both curves are marked and the first
+    // problem is written over the plot.
+    void checkSchedule();
+    const std::vector<ScheduleProblem>& scheduleProblems() const { return problems_; }
+    // The traces of each problem: first and second curve.
+    const std::vector<std::pair<int, int>>& problemTraces() const { return problemTraces_; }
+
 signals:
     // An edit changed the calibration.
     void edited();
+    // A mark was double-clicked: the record of its command.
+    void shiftMarkActivated(quint64 record);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -62,4 +83,8 @@ private:
     CGDXDoc& doc_;
     DocumentUndo& undo_;
     CGraphEngine engine_{Traces, Points};
+    ShiftMarks marks_;
+    std::vector<ScheduleProblem> problems_;
+    std::vector<std::pair<int, int>> problemTraces_;
+    void drawScheduleProblems(Canvas& canvas) const;
 };

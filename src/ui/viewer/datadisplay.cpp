@@ -225,6 +225,28 @@ bool CDataDisplay::OpenLogFile(const std::string& path) {
     return opened;
 }
 
+bool CDataDisplay::ShowRecord(const std::string& path, std::uint64_t record) {
+    if ((model_->mode() == ViewerMode::Live || model_->path() != path) && !OpenLogFile(path))
+        return false;
+    for (int step = 0; step < 100 && model_->zoom() > 0; ++step)
+        model_->Zoom(-1);
+    const std::uint64_t perColumn = std::uint64_t{model_->zoom()} + 1;
+    const std::uint64_t half = CDataViewerModel::Columns / 2 * perColumn;
+    const std::uint64_t first = record > half ? record - half : 0;
+    model_->Scroll(ViewerScroll::Thumb,
+                   static_cast<int>(first / (CDataViewerModel::RecordsPerScrollUnit * perColumn)));
+    updateControls();
+    scrollBar_->setSliderPosition(static_cast<int>(model_->scrollPosition()));
+    graph_->repaint(); // the cursor is placed by the drawn scale
+    const auto scale = model_->engine().GetScale();
+    if (model_->PlaceCursor(static_cast<int>(scale.plotLeft)))
+        model_->MoveCursor(static_cast<int>(static_cast<std::int64_t>(record) -
+                                            static_cast<std::int64_t>(model_->cursorRecord())));
+    updateCursorPanel();
+    graph_->update();
+    return true;
+}
+
 void CDataDisplay::ViewLiveData() {
     model_->ViewLiveData();
     updateControls();

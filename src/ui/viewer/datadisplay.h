@@ -49,6 +49,9 @@ public:
 
     // The commands after their dialogs.
     bool OpenLogFile(const std::string& path);
+    // Shows `record` of the log at `path` (opened when another is shown) at the closest zoom,
+    // the vertical cursor on it. False when the log cannot be opened.
+    bool ShowRecord(const std::string& path, std::uint64_t record);
     void ViewLiveData();
     void ApplyFilter(bool accepted, const LogFilter::Options& options);
     // `what` and `how` as the save options dialog gives them; `target` the chosen name.
