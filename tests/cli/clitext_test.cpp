@@ -96,7 +96,7 @@ TEST(CliRun, EverySubcommandAnswersHelpWithItsOwnUsage) {
         {{"log", "info"}, "log info FILE.LOG [--json]"},
         {{"log", "csv"}, "log csv FILE.LOG --cal FILE.gdc"},
         {{"log", "filter"}, "log filter FILE.LOG --out NEW.LOG"},
-        {{"ports"}, "ports [--app-dir DIR]"},
+        {{"ports"}, "ports [--json] [--app-dir DIR]"},
         {{"controller", "identify"}, "controller identify --port PATH"},
         {{"controller", "read"}, "controller read --port PATH [--table N]"},
         {{"controller", "write"}, "controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc"},
