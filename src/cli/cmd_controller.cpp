@@ -1,6 +1,6 @@
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 
@@ -15,10 +15,10 @@ int cmdControllerIdentify(CliContext& ctx) {
     if (!ctx.args.positionals().empty())
         return ctx.fail("controller identify takes no arguments");
     const std::string path = ctx.args.value("--port");
-    auto link = std::make_unique<SerialLink>(path);
-    std::string errorText;
-    if (!link->Open(errorText, 9600))
-        return ctx.fail(oneLine(errorText));
+    std::string error;
+    auto link = openPortLink(path, error);
+    if (!link)
+        return ctx.fail(error);
     CXCU_Monitor monitor(std::move(link), &ctx.notifier);
     std::uint16_t productMajor = 0, productMinor = 0, firmwareMajor = 0, firmwareMinor = 0;
     if (monitor.read_identity(&productMajor, &productMinor, &firmwareMajor, &firmwareMinor) == 0) {

@@ -2,8 +2,8 @@
 #include "base/inifile.h"
 #include "base/timerservice.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/calibrationload.h"
@@ -60,10 +60,10 @@ int cmdControllerLog(CliContext& ctx) {
     const std::string port = ctx.args.value("--port");
     const std::string cal = ctx.args.value("--cal");
 
-    auto link = std::make_unique<SerialLink>(port);
     std::string error;
-    if (!link->Open(error, 9600))
-        return ctx.fail(oneLine(error));
+    auto link = openPortLink(port, error);
+    if (!link)
+        return ctx.fail(error);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     ManualTimerService timer;

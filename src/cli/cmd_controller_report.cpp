@@ -3,8 +3,8 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/gdxdoc.h"
@@ -23,10 +23,10 @@ int cmdControllerReport(CliContext& ctx) {
     const std::string directory =
         args.has("--out-dir") ? args.value("--out-dir") : AppPaths::reportDirectory(ctx.appDir);
 
-    auto link = std::make_unique<SerialLink>(port);
     std::string error;
-    if (!link->Open(error, 9600))
-        return ctx.fail(oneLine(error));
+    auto link = openPortLink(port, error);
+    if (!link)
+        return ctx.fail(error);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &messages);

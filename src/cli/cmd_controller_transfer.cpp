@@ -2,8 +2,8 @@
 #include "base/inifile.h"
 #include "base/userchoices.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/calibrationload.h"
@@ -75,12 +75,9 @@ struct TransferSession {
     // Opens the port and makes the document; false with `error` set.
     bool open(const CliContext& ctx, std::string& error) {
         const std::string port = ctx.args.value("--port");
-        auto link = std::make_unique<SerialLink>(port);
-        std::string errorText;
-        if (!link->Open(errorText, 9600)) {
-            error = oneLine(errorText);
+        auto link = openPortLink(port, error);
+        if (!link)
             return false;
-        }
         auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &messages);
         doc = std::make_unique<CGDXDoc>(messages, settings, ctx.appDir, std::move(monitor));
         return true;

@@ -1,10 +1,12 @@
 // The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
 #include "cli/cliprocess.h"
+#include "comm/hiddevice.h"
 #include "support/fakesysfs.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +61,23 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
 }
 
+// --port usb reaches the controller's USB interface: with none plugged in (as on a test
+// machine) the message says what to look at.
+TEST(CliController, PortUsbLooksForTheUsbController) {
+    const CliSandbox cli;
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", unsigned{ControllerVendorId},
+                  unsigned{ControllerProductId});
+    for (const char* command : {"identify", "report"}) {
+        const CliRun run = cli.run(withAppDir({"controller", command, "--port", "usb"}));
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, "torquill-cli: no controller on USB (id " + std::string(id) +
+                               "): is it plugged in and powered, and are the udev rules "
+                               "70-torquill.rules installed?\n")
+            << command;
+    }
+}
+
 TEST(CliController, ReportWritesTheTextAndHtmlFiles) {
     const CliSandbox cli;
     const ScratchDir out;
@@ -108,10 +127,21 @@ TEST(CliController, PortsListsOneLinePerPort) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "/dev/ttyS0\t\n/dev/ttyS10\t\n/dev/ttyUSB0\tFT232R USB UART (FTDI)\n");
     EXPECT_EQ(run.err, "");
-    // No ports: nothing printed, and no failure.
+    run = cli.run(withAppDir({"ports", "--json"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.classRoot()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "[{\"path\":\"/dev/ttyS0\",\"description\":\"\",\"byId\":\"\",\"vendorId\":\"\","
+              "\"productId\":\"\"},"
+              "{\"path\":\"/dev/ttyS10\",\"description\":\"\",\"byId\":\"\",\"vendorId\":\"\","
+              "\"productId\":\"\"},"
+              "{\"path\":\"/dev/ttyUSB0\",\"description\":\"FT232R USB UART (FTDI)\","
+              "\"byId\":\"\",\"vendorId\":\"0403\",\"productId\":\"6001\"}]\n");
+    // No ports: nothing printed (an empty array), and no failure.
     run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
+    run = cli.run(withAppDir({"ports", "--json"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
+    EXPECT_EQ(run.out, "[]\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build into a fresh temporary prefix and checks one side of the installed tree:
-#   tree           programs in bin/, data in share/torquill, and bin/torquill-cli finds its data
+#   tree           programs in bin/, data in share/torquill, the udev rules, and bin/torquill-cli
+#                  finds its data
 #   desktop-entry  desktop-file-validate accepts the menu entry (skipped without the tool)
 #   mime-type      update-mime-database takes the calibration file type (skipped without it)
 # Exit 77 means skipped.
@@ -28,6 +29,14 @@ tree)
         [ -e "$prefix/$f" ] || fail "$f is not installed"
     done
     [ ! -e "$prefix/share/torquill/CMakeLists.txt" ] || fail "build files are installed as data"
+    # The controller's HID device for the logged-in user, and ModemManager kept off it.
+    rules="$prefix/lib/udev/rules.d/70-torquill.rules"
+    [ -f "$rules" ] || fail "the udev rules are not installed"
+    grep -qx 'SUBSYSTEM=="hidraw", ATTRS{idVendor}=="[0-9a-f]\{4\}", ATTRS{idProduct}=="0001", TAG+="uaccess"' \
+        "$rules" || fail "the udev rules give no uaccess to the controller's hidraw device"
+    grep -qx 'ATTRS{idVendor}=="[0-9a-f]\{4\}", ATTRS{idProduct}=="0001", ENV{ID_MM_DEVICE_IGNORE}="1"' \
+        "$rules" || fail "the udev rules do not keep ModemManager off the controller"
+    ! grep -q '@' "$rules" || fail "the udev rules keep an unconfigured placeholder"
     # The installed CLI finds the installed data by itself (no --app-dir, no environment):
     # the same listing as the build tree's.
     settings="$prefix/empty.ini"
