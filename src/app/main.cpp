@@ -20,6 +20,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -60,6 +62,13 @@ int main(int argc, char** argv) {
         SimFactory::program(*connection.simulator, appDir);
     auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
     CGDXDoc doc(notifier, settings, appDir, std::move(monitor), &timer);
+    // Started from the desktop's menu the working directory is the home directory: live logs
+    // go to the user's Torquill folder instead.
+    std::error_code cwdError;
+    const std::string workingDir = std::filesystem::current_path(cwdError).string();
+    if (const std::string logDir = AppPaths::liveLogDirectory(workingDir);
+        logDir != workingDir && doc.sampler() != nullptr)
+        doc.sampler()->set_log_directory(logDir);
 
     CMainFrame frame(doc, notifier);
     frame.SetControllerLinks(

@@ -4,12 +4,20 @@
 #                  finds its data
 #   desktop-entry  desktop-file-validate accepts the menu entry (skipped without the tool)
 #   mime-type      update-mime-database takes the calibration file type (skipped without it)
+#   user-files     the installed programs keep settings and reports out of the prefix, writable
+#                  or not: $XDG_CONFIG_HOME/Torquill and ~/Documents/Torquill of a clean HOME
 # Exit 77 means skipped.
 set -eu
 check=$1
 build=$2
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/torquill-install-XXXXXX")
-trap 'rm -rf "$prefix"' EXIT INT TERM
+sim=""
+cleanup() {
+    [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
+    chmod -R u+w "$prefix" 2>/dev/null || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT INT TERM
 
 fail() {
     echo "FAIL: $*" >&2
@@ -71,6 +79,31 @@ mime-type)
     type="$prefix/share/mime/application/x-torquill-calibration.xml"
     [ -f "$type" ] || fail "the calibration file type was not taken"
     grep -q 'pattern="\*\.gdc"' "$type" || fail "the type does not cover *.gdc"
+    ;;
+user-files)
+    # The installed virtual controller on a pseudo-terminal; its first line is the path.
+    "$prefix/bin/torquill-sim" --pty --product pid205 >"$prefix/sim.out" 2>&1 &
+    sim=$!
+    while ! grep -q . "$prefix/sim.out" 2>/dev/null; do
+        kill -0 "$sim" 2>/dev/null || fail "torquill-sim ended: $(cat "$prefix/sim.out")"
+        sleep 0.05
+    done
+    port=$(head -n 1 "$prefix/sim.out")
+    for mode in writable read-only; do
+        home="$prefix/home-$mode"
+        mkdir "$home"
+        [ "$mode" = writable ] || chmod -R a-w "$prefix/share/torquill"
+        reports=$(env -u TORQUILL_APP_DIR -u XDG_CONFIG_HOME HOME="$home" \
+            "$prefix/bin/torquill-cli" controller report --port "$port") ||
+            fail "$mode prefix: controller report failed"
+        [ "$(printf '%s\n' "$reports" | grep -c "^$home/Documents/Torquill/DiagnosticReport_")" = 2 ] ||
+            fail "$mode prefix: the reports are not in ~/Documents/Torquill: $reports"
+        # Identifying the controller wrote its numbers into the user's settings.
+        grep -q '^\[HardwareProfile\]' "$home/.config/Torquill/Torquill.INI" ||
+            fail "$mode prefix: no settings in ~/.config/Torquill"
+        ! ls "$prefix/share/torquill" | grep -Eq '^(Torquill\.INI|DiagnosticReport_)' ||
+            fail "$mode prefix: user files in the application directory"
+    done
     ;;
 *)
     fail "unknown check $check"
