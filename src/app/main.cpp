@@ -1,6 +1,7 @@
 // torquill: the tuning tool's main window.
 #include "base/apppaths.h"
 #include "base/inifile.h"
+#include "calibration/buildinfo.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
 #include "exitafterfirstpaint.h"
@@ -21,9 +22,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+namespace {
+
+// Whether the command line asks only for text (--help, -h, --version before any "--"), which is
+// answered without a display.
+bool asksForTextOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+// Parses the command line; prints the usage, the version or the error when it asks for them
+// or is wrong. The exit status then, else nothing.
+std::optional<int> parseOptions(StartupOptions& options) {
+    QString error;
+    if (!StartupOptions::parse(QCoreApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "torquill: %s\n%s", qPrintable(error),
+                     qPrintable(StartupOptions::usage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(StartupOptions::usage()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        const std::string appDir =
+            AppPaths::resolveAppDir(options.appDir.toStdString(), AppPaths::executablePath());
+        std::fputs(BuildInfo::versionText("torquill", BuildInfo::packageLetter(appDir)).c_str(),
+                   stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication console(argc, argv);
+        StartupOptions options;
+        return parseOptions(options).value_or(0);
+    }
     QApplication app(argc, argv);
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -33,16 +81,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(applicationIcon());
 
     StartupOptions options;
-    QString error;
-    if (!StartupOptions::parse(QApplication::arguments(), options, error)) {
-        std::fprintf(stderr, "torquill: %s\n%s", qPrintable(error),
-                     qPrintable(StartupOptions::usage()));
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(qPrintable(StartupOptions::usage()), stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = parseOptions(options))
+        return *status;
 
     const std::string appDir =
         AppPaths::resolveAppDir(options.appDir.toStdString(), AppPaths::executablePath());

@@ -1,6 +1,7 @@
 #include "clirun.h"
 
 #include "base/apppaths.h"
+#include "calibration/buildinfo.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
@@ -131,6 +132,7 @@ void printUsage(std::ostream& os) {
     os << "Usage: torquill-cli COMMAND [ARGS] [--app-dir DIR] [--settings FILE]\n\n";
     for (const CliCommand& c : commandTable())
         os << "  torquill-cli " << c.usage << "\n";
+    os << "  torquill-cli --version\n";
     os << "\nOptions may stand before or after the arguments; \"--\" ends the options.\n";
 }
 
@@ -215,6 +217,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::vector<std::string> asked(args.begin() + 1, args.end());
         asked.push_back("--help");
         return runCli(asked, out, err);
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << BuildInfo::versionText(
+            "torquill-cli",
+            BuildInfo::packageLetter(AppPaths::resolveAppDir("", AppPaths::executablePath())));
+        return 0;
     }
     if (args.empty() || isHelpOption(args[0]) || args[0] == "help") {
         printUsage(args.empty() ? err : out);

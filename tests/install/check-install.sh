@@ -4,6 +4,9 @@
 #                  finds its data
 #   desktop-entry  desktop-file-validate accepts the menu entry (skipped without the tool)
 #   mime-type      update-mime-database takes the calibration file type (skipped without it)
+#   man-pages      each program's man page is installed, formats without warnings, and names
+#                  every option of its --help and nothing more (every command line of the CLI's)
+#   version        each installed program's --version: name, version, build and licence
 #   user-files     the installed programs keep settings and reports out of the prefix, writable
 #                  or not: $XDG_CONFIG_HOME/Torquill and ~/Documents/Torquill of a clean HOME
 # Exit 77 means skipped.
@@ -79,6 +82,43 @@ mime-type)
     type="$prefix/share/mime/application/x-torquill-calibration.xml"
     [ -f "$type" ] || fail "the calibration file type was not taken"
     grep -q 'pattern="\*\.gdc"' "$type" || fail "the type does not cover *.gdc"
+    ;;
+man-pages)
+    command -v groff >/dev/null 2>&1 || {
+        echo "groff is not installed: skipped"
+        exit 77
+    }
+    options() { grep -o -- '--[a-z][a-z-]*' | grep -vx -- '--' | sort -u; }
+    for program in torquill torquill-cli torquill-sim; do
+        page="$prefix/share/man/man1/$program.1.gz"
+        [ -f "$page" ] || fail "$page is not installed"
+        warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1) || fail "$program.1 does not format"
+        [ -z "$warnings" ] || fail "$program.1: $warnings"
+        text=$(gzip -dc "$page" | groff -man -Tascii -P-cbou -rLL=400n 2>/dev/null)
+        help=$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help)
+        # The options of --help (and --help and --version themselves) against the page's.
+        fromHelp=$(printf '%s\n--help\n--version\n' "$help" | options)
+        fromPage=$(printf '%s\n' "$text" | options)
+        [ "$fromHelp" = "$fromPage" ] || fail "$program.1 and $program --help differ in options:
+$(printf '%s\n' "$fromHelp" >"$prefix/help.txt"; printf '%s\n' "$fromPage" | diff "$prefix/help.txt" - || true)"
+    done
+    # Every command line of the CLI's usage, as its page writes it.
+    text=$(gzip -dc "$prefix/share/man/man1/torquill-cli.1.gz" | groff -man -Tascii -P-cbou -rLL=400n |
+        tr -s ' ')
+    "$prefix/bin/torquill-cli" --help | sed -n 's/^ *torquill-cli \([a-z].*\)/\1/p' | tr -s ' ' |
+        while IFS= read -r usage; do
+            printf '%s\n' "$text" | grep -qF -- " $usage" || fail "torquill-cli.1 lacks \"$usage\""
+        done
+    ;;
+version)
+    for program in torquill torquill-cli torquill-sim; do
+        out=$(env -u DISPLAY -u QT_QPA_PLATFORM -u TORQUILL_APP_DIR "$prefix/bin/$program" --version) ||
+            fail "$program --version failed"
+        first=$(printf '%s\n' "$out" | head -n 1)
+        printf '%s\n' "$first" | grep -Eqx "$program 5\.13B \(build [0-9a-z.-]+\)" ||
+            fail "$program --version says \"$first\""
+        printf '%s\n' "$out" | grep -q 'GPL-3.0-or-later' || fail "$program --version names no licence"
+    done
     ;;
 user-files)
     # The installed virtual controller on a pseudo-terminal; its first line is the path.

@@ -1,10 +1,10 @@
 #include "document/gdxdoc.h"
 
 #include "base/apppaths.h"
-#include "base/inputfile.h"
 #include "base/notifier.h"
 #include "base/numeric.h"
 #include "base/settingsstore.h"
+#include "calibration/buildinfo.h"
 #include "comm/xcu_monitor.h"
 
 #include <algorithm>
@@ -15,9 +15,8 @@ using namespace DocumentSettings;
 CGDXDoc::CGDXDoc(Notifier& notifier, SettingsStore& settings, std::string appDir,
                  std::unique_ptr<CXCU_Monitor> monitor, TimerService* timer)
     : messages_(notifier), settings_(settings), appDir_(std::move(appDir)), parser_(&messages_),
-      variables_(tables_, &messages_), monitor_(std::move(monitor)),
-      monitorLive_(monitor_.get()), references_(variables_, tables_, &monitorLive_),
-      converter_(traces_, references_, parser_),
+      variables_(tables_, &messages_), monitor_(std::move(monitor)), monitorLive_(monitor_.get()),
+      references_(variables_, tables_, &monitorLive_), converter_(traces_, references_, parser_),
       image_(variables_, tables_, traces_, references_, converter_, parser_, &messages_),
       assignments_(definition_, variables_) {
     variables_.bindNumNvmTables(&identification_.numNvmTables);
@@ -47,12 +46,7 @@ CGDXDoc::~CGDXDoc() {
 }
 
 char CGDXDoc::ReadPackageLetter() const {
-    const std::string path = appDir_ + "/Package.ver";
-    const InputFile::FilePtr file = InputFile::fopenRegular(path);
-    if (!file)
-        return 0;
-    const int c = std::fgetc(file.get());
-    return c == EOF ? 0 : static_cast<char>(c);
+    return BuildInfo::packageLetter(appDir_);
 }
 
 void CGDXDoc::resetIdentification() {
