@@ -233,6 +233,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == nullptr && args.size() > 1 && isHelpOption(args[1]) &&
         printGroupHelp(out, args[0]))
         return 0;
+    // A group without its command: the group's commands, as a usage error.
+    if (command == nullptr && args.size() == 1 && printGroupHelp(err, args[0]))
+        return 2;
     if (command == nullptr) {
         err << "torquill-cli: unknown command \"" << args[0]
             << (args.size() > 1 && args[1].rfind("--", 0) != 0 ? " " + args[1] : "")
@@ -271,4 +274,9 @@ void StreamNotifier::status(const std::string&) {}
 int CliContext::fail(const std::string& text) const {
     err << "torquill-cli: " << text << "\n";
     return 1;
+}
+
+int CliContext::usageError(const std::string& text) const {
+    fail(text);
+    return 2;
 }

@@ -269,7 +269,7 @@ int diffFail(CliContext& ctx, const std::string& text) {
 // cal new --def FILE.def --out FILE.gdc: a new calibration made from a definition file.
 int cmdCalNew(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--def") || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal new --def FILE.def --out FILE.gdc");
+        return ctx.usageError("usage: cal new --def FILE.def --out FILE.gdc");
     const std::string def = ctx.args.value("--def");
     Session s(ctx);
     s.doc.ResetCalibration();
@@ -299,7 +299,7 @@ int cmdCalNew(CliContext& ctx) {
 // cal info FILE.gdc [--json]: what a calibration holds after it was opened.
 int cmdCalInfo(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1)
-        return ctx.fail("usage: cal info FILE.gdc [--json]");
+        return ctx.usageError("usage: cal info FILE.gdc [--json]");
     const std::string path = ctx.args.positionals()[0];
     Session s(ctx);
     std::string error;
@@ -316,7 +316,7 @@ int cmdCalInfo(CliContext& ctx) {
 // cal image FILE.gdc --out IMAGE.bin: the image a write to the controller would send.
 int cmdCalImage(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal image FILE.gdc --out IMAGE.bin");
+        return ctx.usageError("usage: cal image FILE.gdc --out IMAGE.bin");
     const std::string path = ctx.args.positionals()[0];
     const std::string out = ctx.args.value("--out");
     if (SameFile(out, path))
@@ -348,7 +348,7 @@ int cmdCalImage(CliContext& ctx) {
 // cal load-image FILE.gdc IMAGE.bin --out NEW.gdc: the calibration with an image read back.
 int cmdCalLoadImage(CliContext& ctx) {
     if (ctx.args.positionals().size() != 2 || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
+        return ctx.usageError("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
     const std::string path = ctx.args.positionals()[0];
     const std::string imagePath = ctx.args.positionals()[1];
     Session s(ctx);

@@ -11,9 +11,9 @@
 // Asks the controller on the serial device PATH for its identity and prints it.
 int cmdControllerIdentify(CliContext& ctx) {
     if (ctx.args.value("--port").empty())
-        return ctx.fail("controller identify needs --port PATH");
+        return ctx.usageError("controller identify needs --port PATH");
     if (!ctx.args.positionals().empty())
-        return ctx.fail("controller identify takes no arguments");
+        return ctx.usageError("controller identify takes no arguments");
     const std::string path = ctx.args.value("--port");
     std::string error;
     auto link = openPortLink(path, error);

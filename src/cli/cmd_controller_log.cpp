@@ -50,13 +50,13 @@ void followRebuild(RecordingHooks& hooks, CGDXDoc& doc, CXCU_Monitor& monitor) {
 int cmdControllerLog(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--port") || !ctx.args.has("--cal") ||
         !ctx.args.has("--seconds"))
-        return ctx.fail(
+        return ctx.usageError(
             "usage: controller log --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]");
     const std::string secondsText = ctx.args.value("--seconds");
     char* end = nullptr;
     const double seconds = std::strtod(secondsText.c_str(), &end);
     if (secondsText.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= MaxSeconds))
-        return ctx.fail("--seconds wants a number of seconds above 0, at most 86400");
+        return ctx.usageError("--seconds wants a number of seconds above 0, at most 86400");
     const std::string port = ctx.args.value("--port");
     const std::string cal = ctx.args.value("--cal");
 

@@ -18,7 +18,7 @@ int cmdControllerReport(CliContext& ctx) {
     const auto& args = ctx.args;
     if (!args.positionals().empty() || args.value("--port").empty() ||
         (args.has("--out-dir") && args.value("--out-dir").empty()))
-        return ctx.fail("usage: controller report --port PATH [--out-dir DIR]");
+        return ctx.usageError("usage: controller report --port PATH [--out-dir DIR]");
     const std::string port = args.value("--port");
     const std::string directory =
         args.has("--out-dir") ? args.value("--out-dir") : AppPaths::reportDirectory(ctx.appDir);

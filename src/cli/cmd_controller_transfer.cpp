@@ -130,13 +130,13 @@ int cmdControllerWrite(CliContext& ctx) {
     const auto& args = ctx.args;
     if (args.positionals().size() != 1 || args.value("--port").empty() ||
         args.has("--table") == args.has("--all"))
-        return ctx.fail(
+        return ctx.usageError(
             "usage: controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc");
     int table = TableChoiceAll;
     if (args.has("--table")) {
         table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
         if (table < 0)
-            return ctx.fail("--table wants a table number from 1 to 4");
+            return ctx.usageError("--table wants a table number from 1 to 4");
     }
     const std::string path = args.positionals()[0];
 
@@ -170,19 +170,19 @@ int cmdControllerRead(CliContext& ctx) {
     const auto& args = ctx.args;
     if (!args.positionals().empty() || args.value("--port").empty() || !args.has("--out") ||
         args.value("--out").empty())
-        return ctx.fail("usage: controller read --port PATH [--table N] [--cal BASE.gdc] "
-                        "[--choose N] --out FILE.gdc");
+        return ctx.usageError("usage: controller read --port PATH [--table N] [--cal BASE.gdc] "
+                              "[--choose N] --out FILE.gdc");
     int table = 0;
     if (args.has("--table")) {
         table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
         if (table < 0)
-            return ctx.fail("--table wants a table number from 1 to 4");
+            return ctx.usageError("--table wants a table number from 1 to 4");
     }
     int choose = 0;
     if (args.has("--choose")) {
         choose = positiveOption(args.value("--choose"), 1000);
         if (choose == 0)
-            return ctx.fail("--choose wants a number from 1");
+            return ctx.usageError("--choose wants a number from 1");
     }
 
     TransferSession s(ctx);

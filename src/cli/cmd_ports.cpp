@@ -8,7 +8,7 @@
 // (empty texts where the port has none).
 int cmdPorts(CliContext& ctx) {
     if (!ctx.args.positionals().empty())
-        return ctx.fail("ports takes no arguments");
+        return ctx.usageError("ports takes no arguments");
     const std::vector<SerialPortInfo> ports = EnumerateSerialPorts();
     if (!ctx.args.has("--json")) {
         for (const SerialPortInfo& port : ports)

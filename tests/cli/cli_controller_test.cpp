@@ -57,7 +57,7 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
                        "Error: RX = 4, expected 2 bytes.\n");
 
     run = cli.run(withAppDir({"controller", "identify"}));
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
 }
 
@@ -116,7 +116,7 @@ TEST(CliController, ReportWritesTheTextAndHtmlFiles) {
               2);
 
     run = cli.run(withAppDir({"controller", "report", "--out-dir", out.path()}));
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "torquill-cli: usage: controller report --port PATH [--out-dir DIR]\n");
 }
 
