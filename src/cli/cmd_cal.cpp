@@ -377,11 +377,11 @@ int cmdCalLoadImage(CliContext& ctx) {
     return 0;
 }
 
-// cal diff A.gdc B.gdc: variables and table cells that differ. Exit 0 equal, 1 different,
-// 2 on error.
+// cal diff A.gdc B.gdc [--json]: variables and table cells that differ. Exit 0 equal,
+// 1 different, 2 on error.
 int cmdCalDiff(CliContext& ctx) {
     if (ctx.args.positionals().size() != 2)
-        return diffFail(ctx, "usage: cal diff A.gdc B.gdc");
+        return diffFail(ctx, "usage: cal diff A.gdc B.gdc [--json]");
     auto a = std::make_unique<Session>(ctx);
     auto b = std::make_unique<Session>(ctx);
     std::string error;
@@ -391,6 +391,19 @@ int cmdCalDiff(CliContext& ctx) {
     b->messages.passOn(ctx.notifier);
 
     const std::vector<CalibrationDifference> rows = DiffCalibrations(a->doc, b->doc);
+    if (ctx.args.has("--json")) {
+        JsonWriter json;
+        json.beginObject().key("differences").beginArray();
+        for (const CalibrationDifference& r : rows) {
+            json.beginObject().key("name").value(r.name).key("a").value(r.a).key("b").value(r.b);
+            if (r.isCell())
+                json.key("table").value(r.table).key("cell").value(r.cell);
+            json.endObject();
+        }
+        json.endArray().endObject();
+        ctx.out << json.text() << "\n";
+        return rows.empty() ? 0 : 1;
+    }
     if (rows.empty()) {
         ctx.out << "No differences.\n";
         return 0;

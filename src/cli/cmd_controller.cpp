@@ -3,12 +3,14 @@
 #include "clitext.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
+#include "json.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// Asks the controller on the serial device PATH for its identity and prints it.
+// Asks the controller on PATH (a serial device, or usb) for its identity and prints it, as
+// text or with --json as one JSON object.
 int cmdControllerIdentify(CliContext& ctx) {
     if (ctx.args.value("--port").empty())
         return ctx.usageError("controller identify needs --port PATH");
@@ -24,6 +26,21 @@ int cmdControllerIdentify(CliContext& ctx) {
     if (monitor.read_identity(&productMajor, &productMinor, &firmwareMajor, &firmwareMinor) == 0) {
         const std::string detail = oneLine(monitor.last_identity_error());
         return ctx.fail(detail.empty() ? "no controller answered on " + path : detail);
+    }
+    if (ctx.args.has("--json")) {
+        JsonWriter json;
+        json.beginObject()
+            .key("productMajor")
+            .value(unsigned{productMajor})
+            .key("productMinor")
+            .value(unsigned{productMinor})
+            .key("firmwareMajor")
+            .value(unsigned{firmwareMajor})
+            .key("firmwareMinor")
+            .value(unsigned{firmwareMinor})
+            .endObject();
+        ctx.out << json.text() << "\n";
+        return 0;
     }
     ctx.out << "Product Version: " << productMajor << "." << productMinor << "\n"
             << "Firmware Revision: " << firmwareMajor << "." << firmwareMinor << "\n";

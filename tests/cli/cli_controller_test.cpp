@@ -37,6 +37,13 @@ TEST(CliController, IdentifyPrintsTheControllersNumbers) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
+    SimProcess sim({"--product", "pid6", "--firmware-major", "4", "--firmware-minor", "0"});
+    ASSERT_TRUE(sim.running());
+    const CliRun json =
+        cli.run(withAppDir({"controller", "identify", "--port", sim.path(), "--json"}));
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"productMajor\":6,\"productMinor\":2,\"firmwareMajor\":4,\"firmwareMinor\":0}\n");
 }
 
 TEST(CliController, IdentifyFailuresAreOneLine) {

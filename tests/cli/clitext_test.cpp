@@ -56,7 +56,8 @@ TEST(CliRun, UsageGoesToStderrWithoutACommandAndToStdoutForHelp) {
     std::ostringstream helpErr;
     EXPECT_EQ(runCli({"--help"}, helpOut, helpErr), 0);
     EXPECT_TRUE(helpOut.str().starts_with(usage)) << helpOut.str();
-    EXPECT_NE(helpOut.str().find("\n  torquill-cli cal diff A.gdc B.gdc\n"), std::string::npos);
+    EXPECT_NE(helpOut.str().find("\n  torquill-cli cal diff A.gdc B.gdc [--json]\n"),
+              std::string::npos);
     EXPECT_EQ(helpErr.str(), "");
 }
 
@@ -76,7 +77,7 @@ TEST(CliRun, UnknownCommandsAndBadOptionsExitTwoWithOneLine) {
         {{"cal", "new", "--def", "x.def"},
          "torquill-cli: usage: cal new --def FILE.def --out FILE.gdc\n"},
         {{"cal", "info"}, "torquill-cli: usage: cal info FILE.gdc [--json]\n"},
-        {{"cal", "diff", "a.gdc"}, "torquill-cli: usage: cal diff A.gdc B.gdc\n"},
+        {{"cal", "diff", "a.gdc"}, "torquill-cli: usage: cal diff A.gdc B.gdc [--json]\n"},
         {{"log", "csv", "x.LOG"},
          "torquill-cli: usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]\n"},
         {{"log", "filter", "x.LOG", "--out", "y.LOG", "--gear", "3:1"},
