@@ -44,6 +44,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
@@ -53,6 +54,17 @@
 #include <QWhatsThis>
 
 namespace {
+
+// The first window: 1100 x 680, or as much of it as the screen has room for beside its
+// panels, with a margin for the window frame.
+QSize firstWindowSize() {
+    const QSize preferred(1100, 680);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return preferred;
+    const QSize room = screen->availableGeometry().size();
+    return preferred.boundedTo(QSize(room.width() * 19 / 20, room.height() * 9 / 10));
+}
 
 constexpr const char* NoTransmissionType = "None";
 constexpr const char* StateKey = "State";
@@ -104,7 +116,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     helpViewer_ = new CHelpDialog(notifier_, this);
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
-    resize(1100, 680);
+    resize(firstWindowSize());
     restoreLayout();
     doc_.setHooks(this);
     if (!dashboardBar_->isHidden())
