@@ -124,7 +124,12 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     if (doc_.monitor() != nullptr)
         links_ = std::make_unique<ControllerLinks>(*doc_.monitor(), doc_.settings(),
                                                    ControllerConnection{});
-    SetPowerEvents(new LogindPowerEvents(this));
+    // Listening to logind takes the system bus and a call to it: after the first paint, unless
+    // the power events were chosen meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (!powerEventsChosen_)
+            SetPowerEvents(new LogindPowerEvents(this));
+    });
 
     commandTimer_ = new QTimer(this);
     connect(commandTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -738,6 +743,7 @@ void CMainFrame::followUsb() {
 }
 
 void CMainFrame::SetPowerEvents(PowerEvents* events) {
+    powerEventsChosen_ = true;
     delete powerEvents_;
     powerEvents_ = events;
     if (powerEvents_ == nullptr)

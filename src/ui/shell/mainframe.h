@@ -224,6 +224,7 @@ private:
     std::unique_ptr<ControllerLinks> links_;
     QTimer* usbTimer_ = nullptr;
     PowerEvents* powerEvents_ = nullptr;
+    bool powerEventsChosen_ = false; // SetPowerEvents was called
     CCOMSelectDlg::PortLister portLister_;
     bool viewerPending_ = false; // the data viewer opens after ViewerOpenDelayMs
     bool viewerWasOpen_ = true;  // as the layout remembers it
