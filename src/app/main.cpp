@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     if (!options.calibration.isEmpty() && !frame.OpenDocumentFile(options.calibration))
         return 1;
     if (connection.simulator)
-        frame.StartWithSimulator();
+        frame.StartWithSimulator(true);
     if (std::getenv("TORQUILL_BENCH_EXIT_AFTER_PAINT") != nullptr)
         frame.installEventFilter(new ExitAfterFirstPaint(&frame));
     frame.show();

@@ -378,7 +378,7 @@ void CMainFrame::onIdentificationRebuild() {
 
 // --- start-up -----------------------------------------------------------------------------------
 
-void CMainFrame::StartWithSimulator() {
+void CMainFrame::StartWithSimulator(bool viewerAfterFirstPaint) {
     if (!doc_.IdentifyController(0, true))
         return;
     if (doc_.identity().transmissionType == NoTransmissionType) {
@@ -387,8 +387,30 @@ void CMainFrame::StartWithSimulator() {
             doc_.SetModifiedFlag(false); // nothing of the user's to save yet
     }
     calibrationReplaced();
-    if (viewerWasOpen_ && !viewer_)
-        openDataViewer(true);
+    if (viewerWasOpen_ && !viewer_) {
+        if (viewerAfterFirstPaint && !painted_)
+            viewerAfterFirstPaint_ = true;
+        else
+            openDataViewer(true);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        if (viewerAfterFirstPaint_)
+            QTimer::singleShot(0, this, [this] {
+                viewerAfterFirstPaint_ = false;
+                if (!viewerWasOpen_ || viewer_)
+                    return;
+                openDataViewer(true);
+                // Behind the main window, as when it opened before it, and without the focus.
+                raise();
+                activateWindow();
+            });
+    }
+    return handled;
 }
 
 void CMainFrame::ShowStartupBoxes() {
