@@ -27,9 +27,16 @@ int cmdEval(CliContext& ctx) {
         parser.Evaluate(positionals[0], x, errorPosition, errorText, ctx.args.has("--simplify"));
 
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"value\":" << jsonString(printfText("%.17g", value))
-                << ",\"errorPosition\":" << errorPosition
-                << ",\"errorText\":" << jsonString(errorText) << "}\n";
+        JsonWriter json;
+        json.beginObject()
+            .key("value")
+            .value(printfText("%.17g", value))
+            .key("errorPosition")
+            .value(errorPosition)
+            .key("errorText")
+            .value(errorText)
+            .endObject();
+        ctx.out << json.text() << "\n";
         return 0;
     }
     ctx.out << printfText("%.17g", value) << "\n";

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "document/calibrationload.h"
 #include "document/gdxdoc.h"
+#include "json.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
@@ -74,8 +75,16 @@ int cmdLogInfo(CliContext& ctx) {
     }
     const std::string duration = printfText("%.2f", timeline.duration());
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"records\":" << records << ",\"duration\":" << duration
-                << ",\"gaps\":" << gaps << "}\n";
+        JsonWriter json;
+        json.beginObject()
+            .key("records")
+            .value(records)
+            .key("duration")
+            .raw(duration)
+            .key("gaps")
+            .value(gaps)
+            .endObject();
+        ctx.out << json.text() << "\n";
         return 0;
     }
     ctx.out << "Records: " << records << "\nDuration: " << duration << " s\nGaps: " << gaps << "\n";
