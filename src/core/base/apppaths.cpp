@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -29,6 +30,14 @@ bool holdsDataFiles(const std::string& dir) {
 std::string envOrEmpty(const char* name) {
     const char* v = std::getenv(name);
     return v == nullptr ? std::string() : std::string(v);
+}
+
+// $HOME, else the home directory of the user's account (a program started without HOME).
+std::string homeDirectory() {
+    if (std::string home = envOrEmpty("HOME"); !home.empty())
+        return home;
+    const passwd* account = ::getpwuid(::getuid());
+    return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
 }
 
 } // namespace
@@ -74,7 +83,7 @@ std::string resolveSettingsFile(const std::string& overrideFile, const std::stri
         return appDir + "/Torquill.INI";
     std::string base = envOrEmpty("XDG_CONFIG_HOME");
     if (base.empty())
-        base = envOrEmpty("HOME") + "/.config";
+        base = homeDirectory() + "/.config";
     const fs::path dir = fs::path(base) / "Torquill";
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -114,7 +123,7 @@ std::string xdgDocumentsDir(const std::string& home) {
 } // namespace
 
 std::string documentsDirectory() {
-    const std::string home = envOrEmpty("HOME");
+    const std::string home = homeDirectory();
     if (std::string xdg = xdgDocumentsDir(home); isDirectory(xdg))
         return xdg;
     if (isDirectory(home + "/Documents"))
@@ -123,7 +132,7 @@ std::string documentsDirectory() {
 }
 
 std::string userFilesDirectory() {
-    const std::string home = envOrEmpty("HOME");
+    const std::string home = homeDirectory();
     std::string documents = xdgDocumentsDir(home);
     if (!isDirectory(documents))
         documents = home + "/Documents";
@@ -139,7 +148,7 @@ std::string reportDirectory(const std::string& appDir) {
 
 std::string liveLogDirectory(const std::string& workingDir) {
     std::error_code ec;
-    const std::string home = envOrEmpty("HOME");
+    const std::string home = homeDirectory();
     const bool isHome = !home.empty() && fs::equivalent(workingDir, home, ec);
     if (!workingDir.empty() && !isHome && ::access(workingDir.c_str(), W_OK) == 0)
         return workingDir;
