@@ -12,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages="build-essential cmake ninja-build pkg-config git qt6-base-dev libx11-dev \
 libhidapi-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev \
-clang libclang-rt-14-dev desktop-file-utils shared-mime-info dbus-daemon tidy"
+clang libclang-rt-14-dev desktop-file-utils shared-mime-info dbus-daemon tidy groff-base appstream lintian python3"
 
 missing=""
 for p in $packages; do

@@ -2,6 +2,7 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "base/programsignals.h"
+#include "calibration/buildinfo.h"
 #include "comm/xcu_monitor.h"
 #include "document/gdxdoc.h"
 #include "exitafterfirstpaint.h"
@@ -21,11 +22,60 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+// Whether the command line asks only for text (--help, -h, --version before any "--"), which is
+// answered without a display.
+bool asksForTextOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "--help" || arg == "-h" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+// Parses the command line; prints the usage, the version or the error when it asks for them
+// or is wrong. The exit status then, else nothing.
+std::optional<int> parseOptions(StartupOptions& options) {
+    QString error;
+    if (!StartupOptions::parse(QCoreApplication::arguments(), options, error)) {
+        std::fprintf(stderr, "torquill: %s\n%s", qPrintable(error),
+                     qPrintable(StartupOptions::usage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(StartupOptions::usage()), stdout);
+        return 0;
+    }
+    if (options.version) {
+        const std::string appDir =
+            AppPaths::resolveAppDir(options.appDir.toStdString(), AppPaths::executablePath());
+        std::fputs(BuildInfo::versionText("torquill", BuildInfo::packageLetter(appDir)).c_str(),
+                   stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A write past a file size limit fails (a data log or a save then says so); an interrupted
     // export leaves no temporary file.
     ProgramSignals::install("torquill");
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication console(argc, argv);
+        StartupOptions options;
+        return parseOptions(options).value_or(0);
+    }
     QApplication app(argc, argv);
     // Numbers in definition files, formulas and texts use '.' whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -35,16 +85,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(applicationIcon());
 
     StartupOptions options;
-    QString error;
-    if (!StartupOptions::parse(QApplication::arguments(), options, error)) {
-        std::fprintf(stderr, "torquill: %s\n%s", qPrintable(error),
-                     qPrintable(StartupOptions::usage()));
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(qPrintable(StartupOptions::usage()), stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = parseOptions(options))
+        return *status;
 
     const std::string appDir =
         AppPaths::resolveAppDir(options.appDir.toStdString(), AppPaths::executablePath());
@@ -64,6 +106,13 @@ int main(int argc, char** argv) {
         SimFactory::program(*connection.simulator, appDir);
     auto monitor = std::make_unique<CXCU_Monitor>(std::move(connection.link), &notifier);
     CGDXDoc doc(notifier, settings, appDir, std::move(monitor), &timer);
+    // Started from the desktop's menu the working directory is the home directory: live logs
+    // go to the user's Torquill folder instead.
+    std::error_code cwdError;
+    const std::string workingDir = std::filesystem::current_path(cwdError).string();
+    if (const std::string logDir = AppPaths::liveLogDirectory(workingDir);
+        logDir != workingDir && doc.sampler() != nullptr)
+        doc.sampler()->set_log_directory(logDir);
 
     CMainFrame frame(doc, notifier);
     frame.SetControllerLinks(
@@ -73,7 +122,7 @@ int main(int argc, char** argv) {
     if (!options.calibration.isEmpty() && !frame.OpenDocumentFile(options.calibration))
         return 1;
     if (connection.simulator)
-        frame.StartWithSimulator();
+        frame.StartWithSimulator(true);
     if (std::getenv("TORQUILL_BENCH_EXIT_AFTER_PAINT") != nullptr)
         frame.installEventFilter(new ExitAfterFirstPaint(&frame));
     frame.show();

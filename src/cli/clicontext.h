@@ -29,4 +29,7 @@ struct CliContext {
 
     // Writes "torquill-cli: <text>" to the error stream and returns 1.
     int fail(const std::string& text) const;
+    // The same for a usage error (arguments or option values the command does not take):
+    // returns 2.
+    int usageError(const std::string& text) const;
 };

@@ -1,6 +1,7 @@
 #include "clirun.h"
 
 #include "base/apppaths.h"
+#include "calibration/buildinfo.h"
 #include "clicontext.h"
 #include "clitext.h"
 #include "commands.h"
@@ -62,9 +63,10 @@ const std::array<CliCommand, 21>& commandTable() {
          cmdCalLoadImage},
         {"cal",
          "diff",
-         "cal diff A.gdc B.gdc",
-         "Lists the variables and table cells that differ; exit 0 when equal, 1 when different.",
-         {},
+         "cal diff A.gdc B.gdc [--json]",
+         "Lists the variables and table cells that differ; exit 0 when equal, 1 when different.\n"
+         "--json prints {\"differences\":[{\"name\",\"a\",\"b\"[,\"table\",\"cell\"]}...]}.",
+         {{}, {"--json"}},
          cmdCalDiff},
         {"cal",
          "curves",
@@ -115,12 +117,19 @@ const std::array<CliCommand, 21>& commandTable() {
          "offset, shift time, flare, samples in the ratio change; a summary per curve.",
          {{"--cal"}, {"--json"}},
          cmdLogShifts},
-        {"ports", "", "ports", "Lists the serial ports present.", {}, cmdPorts},
+        {"ports",
+         "",
+         "ports [--json]",
+         "Lists the serial ports present: device path and adapter. --json adds the\n"
+         "/dev/serial/by-id name and the USB vendor and product ids.",
+         {{}, {"--json"}},
+         cmdPorts},
         {"controller",
          "identify",
-         "controller identify --port PATH",
-         "Prints the product and firmware numbers of the controller on a port.",
-         {{"--port"}, {}},
+         "controller identify --port PATH [--json]",
+         "Prints the product and firmware numbers of the controller on a port; --json as\n"
+         "{\"productMajor\",\"productMinor\",\"firmwareMajor\",\"firmwareMinor\"}.",
+         {{"--port"}, {"--json"}},
          cmdControllerIdentify},
         {"controller",
          "read",
@@ -155,6 +164,7 @@ void printUsage(std::ostream& os) {
     os << "Usage: torquill-cli COMMAND [ARGS] [--app-dir DIR] [--settings FILE]\n\n";
     for (const CliCommand& c : commandTable())
         os << "  torquill-cli " << c.usage << "\n";
+    os << "  torquill-cli --version\n";
     os << "\nOptions may stand before or after the arguments; \"--\" ends the options.\n";
 }
 
@@ -240,6 +250,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         asked.push_back("--help");
         return runCli(asked, out, err);
     }
+    if (args.size() == 1 && args[0] == "--version") {
+        out << BuildInfo::versionText(
+            "torquill-cli",
+            BuildInfo::packageLetter(AppPaths::resolveAppDir("", AppPaths::executablePath())));
+        return 0;
+    }
     if (args.empty() || isHelpOption(args[0]) || args[0] == "help") {
         printUsage(args.empty() ? err : out);
         return args.empty() ? 2 : 0;
@@ -249,6 +265,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == nullptr && args.size() > 1 && isHelpOption(args[1]) &&
         printGroupHelp(out, args[0]))
         return 0;
+    // A group without its command: the group's commands, as a usage error.
+    if (command == nullptr && args.size() == 1 && printGroupHelp(err, args[0]))
+        return 2;
     if (command == nullptr) {
         err << "torquill-cli: unknown command \"" << args[0]
             << (args.size() > 1 && args[1].rfind("--", 0) != 0 ? " " + args[1] : "")
@@ -287,4 +306,9 @@ void StreamNotifier::status(const std::string&) {}
 int CliContext::fail(const std::string& text) const {
     err << "torquill-cli: " << text << "\n";
     return 1;
+}
+
+int CliContext::usageError(const std::string& text) const {
+    fail(text);
+    return 2;
 }

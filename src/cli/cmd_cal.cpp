@@ -271,7 +271,7 @@ int diffFail(CliContext& ctx, const std::string& text) {
 // cal new --def FILE.def --out FILE.gdc: a new calibration made from a definition file.
 int cmdCalNew(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--def") || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal new --def FILE.def --out FILE.gdc");
+        return ctx.usageError("usage: cal new --def FILE.def --out FILE.gdc");
     const std::string def = ctx.args.value("--def");
     const std::string out = ctx.args.value("--out");
     if (const std::string refused = outputOntoInput(out, {{def, IsTheDefinitionText}});
@@ -305,7 +305,7 @@ int cmdCalNew(CliContext& ctx) {
 // cal info FILE.gdc [--json]: what a calibration holds after it was opened.
 int cmdCalInfo(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1)
-        return ctx.fail("usage: cal info FILE.gdc [--json]");
+        return ctx.usageError("usage: cal info FILE.gdc [--json]");
     const std::string path = ctx.args.positionals()[0];
     Session s(ctx);
     std::string error;
@@ -322,7 +322,7 @@ int cmdCalInfo(CliContext& ctx) {
 // cal image FILE.gdc --out IMAGE.bin: the image a write to the controller would send.
 int cmdCalImage(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal image FILE.gdc --out IMAGE.bin");
+        return ctx.usageError("usage: cal image FILE.gdc --out IMAGE.bin");
     const std::string path = ctx.args.positionals()[0];
     const std::string out = ctx.args.value("--out");
     if (const std::string refused = outputOntoInput(out, {{path, IsTheCalibrationText}});
@@ -356,7 +356,7 @@ int cmdCalImage(CliContext& ctx) {
 // cal load-image FILE.gdc IMAGE.bin --out NEW.gdc: the calibration with an image read back.
 int cmdCalLoadImage(CliContext& ctx) {
     if (ctx.args.positionals().size() != 2 || !ctx.args.has("--out"))
-        return ctx.fail("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
+        return ctx.usageError("usage: cal load-image FILE.gdc IMAGE.bin --out NEW.gdc");
     const std::string path = ctx.args.positionals()[0];
     const std::string imagePath = ctx.args.positionals()[1];
     const std::string out = ctx.args.value("--out");
@@ -390,11 +390,11 @@ int cmdCalLoadImage(CliContext& ctx) {
     return 0;
 }
 
-// cal diff A.gdc B.gdc: variables and table cells that differ. Exit 0 equal, 1 different,
-// 2 on error.
+// cal diff A.gdc B.gdc [--json]: variables and table cells that differ. Exit 0 equal,
+// 1 different, 2 on error.
 int cmdCalDiff(CliContext& ctx) {
     if (ctx.args.positionals().size() != 2)
-        return diffFail(ctx, "usage: cal diff A.gdc B.gdc");
+        return diffFail(ctx, "usage: cal diff A.gdc B.gdc [--json]");
     auto a = std::make_unique<Session>(ctx);
     auto b = std::make_unique<Session>(ctx);
     std::string error;
@@ -404,6 +404,19 @@ int cmdCalDiff(CliContext& ctx) {
     b->messages.passOn(ctx.notifier);
 
     const std::vector<CalibrationDifference> rows = DiffCalibrations(a->doc, b->doc);
+    if (ctx.args.has("--json")) {
+        JsonWriter json;
+        json.beginObject().key("differences").beginArray();
+        for (const CalibrationDifference& r : rows) {
+            json.beginObject().key("name").value(r.name).key("a").value(r.a).key("b").value(r.b);
+            if (r.isCell())
+                json.key("table").value(r.table).key("cell").value(r.cell);
+            json.endObject();
+        }
+        json.endArray().endObject();
+        ctx.out << json.text() << "\n";
+        return rows.empty() ? 0 : 1;
+    }
     if (rows.empty()) {
         ctx.out << "No differences.\n";
         return 0;

@@ -2,8 +2,8 @@
 #include "base/inifile.h"
 #include "base/timerservice.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/calibrationload.h"
@@ -33,13 +33,13 @@ constexpr auto TickStep = std::chrono::milliseconds(10);
 int cmdControllerLog(CliContext& ctx) {
     if (!ctx.args.positionals().empty() || !ctx.args.has("--port") || !ctx.args.has("--cal") ||
         !ctx.args.has("--seconds"))
-        return ctx.fail(
+        return ctx.usageError(
             "usage: controller log --port PATH --cal FILE.gdc --seconds S [--out FILE.LOG]");
     const std::string secondsText = ctx.args.value("--seconds");
     char* end = nullptr;
     const double seconds = std::strtod(secondsText.c_str(), &end);
     if (secondsText.empty() || *end != '\0' || !(seconds > 0.0 && seconds <= MaxSeconds))
-        return ctx.fail("--seconds wants a number of seconds above 0, at most 86400");
+        return ctx.usageError("--seconds wants a number of seconds above 0, at most 86400");
     const std::string port = ctx.args.value("--port");
     const std::string cal = ctx.args.value("--cal");
     // The name made from the calibration's title (without --out) never is the calibration.
@@ -48,10 +48,10 @@ int cmdControllerLog(CliContext& ctx) {
         !refused.empty())
         return ctx.fail(refused);
 
-    auto link = std::make_unique<SerialLink>(port);
     std::string error;
-    if (!link->Open(error, 9600))
-        return ctx.fail(oneLine(error));
+    auto link = openPortLink(port, error);
+    if (!link)
+        return ctx.fail(error);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     ManualTimerService timer;

@@ -3,8 +3,8 @@
 #include "base/apppaths.h"
 #include "base/inifile.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/gdxdoc.h"
@@ -18,15 +18,15 @@ int cmdControllerReport(CliContext& ctx) {
     const auto& args = ctx.args;
     if (!args.positionals().empty() || args.value("--port").empty() ||
         (args.has("--out-dir") && args.value("--out-dir").empty()))
-        return ctx.fail("usage: controller report --port PATH [--out-dir DIR]");
+        return ctx.usageError("usage: controller report --port PATH [--out-dir DIR]");
     const std::string port = args.value("--port");
     const std::string directory =
         args.has("--out-dir") ? args.value("--out-dir") : AppPaths::reportDirectory(ctx.appDir);
 
-    auto link = std::make_unique<SerialLink>(port);
     std::string error;
-    if (!link->Open(error, 9600))
-        return ctx.fail(oneLine(error));
+    auto link = openPortLink(port, error);
+    if (!link)
+        return ctx.fail(error);
     HeldMessages messages;
     IniFile settings(ctx.settingsFile);
     auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &messages);

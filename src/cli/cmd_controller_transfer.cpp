@@ -2,8 +2,8 @@
 #include "base/inifile.h"
 #include "base/userchoices.h"
 #include "clicontext.h"
+#include "cliport.h"
 #include "clitext.h"
-#include "comm/seriallink.h"
 #include "comm/xcu_monitor.h"
 #include "commands.h"
 #include "document/calibrationload.h"
@@ -76,12 +76,9 @@ struct TransferSession {
     // Opens the port and makes the document; false with `error` set.
     bool open(const CliContext& ctx, std::string& error) {
         const std::string port = ctx.args.value("--port");
-        auto link = std::make_unique<SerialLink>(port);
-        std::string errorText;
-        if (!link->Open(errorText, 9600)) {
-            error = oneLine(errorText);
+        auto link = openPortLink(port, error);
+        if (!link)
             return false;
-        }
         auto monitor = std::make_unique<CXCU_Monitor>(std::move(link), &messages);
         doc = std::make_unique<CGDXDoc>(messages, settings, ctx.appDir, std::move(monitor));
         return true;
@@ -134,13 +131,13 @@ int cmdControllerWrite(CliContext& ctx) {
     const auto& args = ctx.args;
     if (args.positionals().size() != 1 || args.value("--port").empty() ||
         args.has("--table") == args.has("--all"))
-        return ctx.fail(
+        return ctx.usageError(
             "usage: controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc");
     int table = TableChoiceAll;
     if (args.has("--table")) {
         table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
         if (table < 0)
-            return ctx.fail("--table wants a table number from 1 to 4");
+            return ctx.usageError("--table wants a table number from 1 to 4");
     }
     const std::string path = args.positionals()[0];
 
@@ -176,19 +173,19 @@ int cmdControllerRead(CliContext& ctx) {
     const auto& args = ctx.args;
     if (!args.positionals().empty() || args.value("--port").empty() || !args.has("--out") ||
         args.value("--out").empty())
-        return ctx.fail("usage: controller read --port PATH [--table N] [--cal BASE.gdc] "
-                        "[--choose N] --out FILE.gdc");
+        return ctx.usageError("usage: controller read --port PATH [--table N] [--cal BASE.gdc] "
+                              "[--choose N] --out FILE.gdc");
     int table = 0;
     if (args.has("--table")) {
         table = positiveOption(args.value("--table"), MaxNvmTables) - 1;
         if (table < 0)
-            return ctx.fail("--table wants a table number from 1 to 4");
+            return ctx.usageError("--table wants a table number from 1 to 4");
     }
     int choose = 0;
     if (args.has("--choose")) {
         choose = positiveOption(args.value("--choose"), 1000);
         if (choose == 0)
-            return ctx.fail("--choose wants a number from 1");
+            return ctx.usageError("--choose wants a number from 1");
     }
 
     const std::string out = args.value("--out");

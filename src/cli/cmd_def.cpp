@@ -15,7 +15,7 @@
 // that the settings' HardwareProfile names.
 int cmdDefListing(CliContext& ctx) {
     if (!ctx.args.positionals().empty())
-        return ctx.fail("def listing takes no arguments besides --def FILE.def");
+        return ctx.usageError("def listing takes no arguments besides --def FILE.def");
     std::string path;
     std::string productDirectory;
     std::string fileName;

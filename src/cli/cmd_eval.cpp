@@ -11,14 +11,14 @@
 int cmdEval(CliContext& ctx) {
     const auto& positionals = ctx.args.positionals();
     if (positionals.size() != 1)
-        return ctx.fail("eval needs exactly one FORMULA");
+        return ctx.usageError("eval needs exactly one FORMULA");
     double x = 0.0;
     if (ctx.args.has("--x")) {
         const std::string text = ctx.args.value("--x");
         char* end = nullptr;
         x = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0')
-            return ctx.fail("--x needs a number, not \"" + text + "\"");
+            return ctx.usageError("--x needs a number, not \"" + text + "\"");
     }
     CFormulaParser parser(&ctx.notifier);
     int errorPosition = 0;
@@ -27,9 +27,16 @@ int cmdEval(CliContext& ctx) {
         parser.Evaluate(positionals[0], x, errorPosition, errorText, ctx.args.has("--simplify"));
 
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"value\":" << jsonString(printfText("%.17g", value))
-                << ",\"errorPosition\":" << errorPosition
-                << ",\"errorText\":" << jsonString(errorText) << "}\n";
+        JsonWriter json;
+        json.beginObject()
+            .key("value")
+            .value(printfText("%.17g", value))
+            .key("errorPosition")
+            .value(errorPosition)
+            .key("errorText")
+            .value(errorText)
+            .endObject();
+        ctx.out << json.text() << "\n";
         return 0;
     }
     ctx.out << printfText("%.17g", value) << "\n";

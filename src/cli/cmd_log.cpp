@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "document/calibrationload.h"
 #include "document/gdxdoc.h"
+#include "json.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
@@ -30,7 +31,7 @@ std::string notALog(const std::string& path) {
     return inputFailure(path, path + NotALogText);
 }
 
-// "MIN:MAX" with both inside low..high.
+// "MIN:MAX" with both inside low..high and MIN not above MAX (as the filter dialog asks).
 bool parseRange(const std::string& text, int low, int high, int& min, int& max) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
@@ -43,7 +44,7 @@ bool parseRange(const std::string& text, int low, int high, int& min, int& max) 
         value = static_cast<int>(v);
         return true;
     };
-    return number(text.substr(0, colon), min) && number(text.substr(colon + 1), max);
+    return number(text.substr(0, colon), min) && number(text.substr(colon + 1), max) && min <= max;
 }
 
 } // namespace
@@ -51,7 +52,7 @@ bool parseRange(const std::string& text, int low, int high, int& min, int& max) 
 // log info FILE.LOG [--json]: records, duration and gaps of a data log.
 int cmdLogInfo(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1)
-        return ctx.fail("usage: log info FILE.LOG [--json]");
+        return ctx.usageError("usage: log info FILE.LOG [--json]");
     const std::string path = ctx.args.positionals()[0];
     LogFile log;
     if (!log.open(path))
@@ -75,8 +76,16 @@ int cmdLogInfo(CliContext& ctx) {
     }
     const std::string duration = printfText("%.2f", timeline.duration());
     if (ctx.args.has("--json")) {
-        ctx.out << "{\"records\":" << records << ",\"duration\":" << duration
-                << ",\"gaps\":" << gaps << "}\n";
+        JsonWriter json;
+        json.beginObject()
+            .key("records")
+            .value(records)
+            .key("duration")
+            .raw(duration)
+            .key("gaps")
+            .value(gaps)
+            .endObject();
+        ctx.out << json.text() << "\n";
         return 0;
     }
     ctx.out << "Records: " << records << "\nDuration: " << duration << " s\nGaps: " << gaps << "\n";
@@ -87,7 +96,7 @@ int cmdLogInfo(CliContext& ctx) {
 // of a calibration's definition and the dashboard states of the settings.
 int cmdLogCsv(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--cal"))
-        return ctx.fail("usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]");
+        return ctx.usageError("usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]");
     const std::string log = ctx.args.positionals()[0];
     const std::string cal = ctx.args.value("--cal");
     const std::string out = ctx.args.value("--out", LogFormat::csvExportName(log));
@@ -116,8 +125,9 @@ int cmdLogCsv(CliContext& ctx) {
 // [--gear MIN:MAX] [--tps MIN:MAX]: the filtered copy the data viewer makes.
 int cmdLogFilter(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--out"))
-        return ctx.fail("usage: log filter FILE.LOG --out NEW.LOG [--upshifts] [--downshifts] "
-                        "[--tcc] [--faults] [--gear MIN:MAX] [--tps MIN:MAX]");
+        return ctx.usageError(
+            "usage: log filter FILE.LOG --out NEW.LOG [--upshifts] [--downshifts] "
+            "[--tcc] [--faults] [--gear MIN:MAX] [--tps MIN:MAX]");
     LogFilter::Options options;
     options.upshifts = ctx.args.has("--upshifts");
     options.downshifts = ctx.args.has("--downshifts");
@@ -125,10 +135,10 @@ int cmdLogFilter(CliContext& ctx) {
     options.faults = ctx.args.has("--faults");
     if (ctx.args.has("--gear") &&
         !parseRange(ctx.args.value("--gear"), -2, 10, options.minGear, options.maxGear))
-        return ctx.fail("--gear wants MIN:MAX, each from -2 to 10");
+        return ctx.usageError("--gear wants MIN:MAX, each from -2 to 10, MIN not above MAX");
     if (ctx.args.has("--tps") &&
         !parseRange(ctx.args.value("--tps"), 0, 100, options.minTps, options.maxTps))
-        return ctx.fail("--tps wants MIN:MAX, each from 0 to 100");
+        return ctx.usageError("--tps wants MIN:MAX, each from 0 to 100, MIN not above MAX");
     const std::string path = ctx.args.positionals()[0];
     const std::string out = ctx.args.value("--out");
     LogFile log;

@@ -1,5 +1,6 @@
 // torquill-sim: the virtual controller behind a pseudo-terminal.
 #include "base/apppaths.h"
+#include "calibration/buildinfo.h"
 #include "ptyserver.h"
 #include "simfactory.h"
 #include "simprofile.h"
@@ -28,6 +29,7 @@ void usage(std::ostream& os) {
           "         [--nvm-type N] [--tables N] [--table-image N:FILE] [--fault SPEC] [--pace]\n"
           "         [--speed N] [--count-word N] [--dump-tables DIR] [--blank]\n"
           "         [--app-dir DIR]\n"
+          "       torquill-sim --version | --help\n"
           "Prints the terminal's path on the first line, then serves until it is stopped.\n"
           "SPEC: KIND[:COMMAND[:PHASE[:INDEX[:MS]]]], KIND drop|echo|corrupt|noc|badsum|stall|\n"
           "unplug|verify|store, PHASE any|head|reply|value|confirm|data|trailer. unplug takes the\n"
@@ -99,6 +101,12 @@ int main(int argc, char** argv) {
         }
         if (a == "--help" || a == "-h") {
             usage(std::cout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << BuildInfo::versionText(
+                "torquill-sim", BuildInfo::packageLetter(
+                                    AppPaths::resolveAppDir(appDir, AppPaths::executablePath())));
             return 0;
         }
         if (!value(v))

@@ -177,6 +177,14 @@ TEST(CalCommands, DiffNamesWhatDiffersAndExitsByResult) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, diffRow("Name", "A", "B") + diffRow("WOTTPS", "0", "85") +
                            diffRow("Shift12[3]", "20", "99") + "2 differences\n");
+    const CliRun json = d.run({"cal", "diff", a, b, "--json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json.out, "{\"differences\":[{\"name\":\"WOTTPS\",\"a\":\"0\",\"b\":\"85\"},"
+                        "{\"name\":\"Shift12[3]\",\"a\":\"20\",\"b\":\"99\",\"table\":"
+                        "0,\"cell\":3}]}\n");
+    const CliRun same = d.run({"cal", "diff", a, a, "--json"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "{\"differences\":[]}\n");
 
     const CliRun missing = d.run({"cal", "diff", a, d.path("none.gdc")});
     EXPECT_EQ(missing.status, 2);

@@ -1,10 +1,12 @@
 // The controller commands of torquill-cli against torquill-sim on a pseudo-terminal.
 #include "cli/cliprocess.h"
+#include "comm/hiddevice.h"
 #include "support/fakesysfs.h"
 #include "support/simprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +39,13 @@ TEST(CliController, IdentifyPrintsTheControllersNumbers) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
+    SimProcess sim({"--product", "pid6", "--firmware-major", "4", "--firmware-minor", "0"});
+    ASSERT_TRUE(sim.running());
+    const CliRun json =
+        cli.run(withAppDir({"controller", "identify", "--port", sim.path(), "--json"}));
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"productMajor\":6,\"productMinor\":2,\"firmwareMajor\":4,\"firmwareMinor\":0}\n");
 }
 
 TEST(CliController, IdentifyFailuresAreOneLine) {
@@ -57,7 +66,7 @@ TEST(CliController, IdentifyFailuresAreOneLine) {
                        "Error: RX = 4, expected 2 bytes.\n");
 
     run = cli.run(withAppDir({"controller", "identify"}));
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "torquill-cli: controller identify needs --port PATH\n");
 }
 
@@ -86,6 +95,23 @@ TEST(CliController, APortTheUserMayNotOpenSaysHowToAllowIt) {
     EXPECT_EQ(err, "torquill-cli: Permission denied opening " + terminal +
                        ". Your user is not allowed to use this port: add it to the 'dialout' "
                        "group (sudo usermod -aG dialout $USER), then log out and in again.\n");
+}
+
+// --port usb reaches the controller's USB interface: with none plugged in (as on a test
+// machine) the message says what to look at.
+TEST(CliController, PortUsbLooksForTheUsbController) {
+    const CliSandbox cli;
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", unsigned{ControllerVendorId},
+                  unsigned{ControllerProductId});
+    for (const char* command : {"identify", "report"}) {
+        const CliRun run = cli.run(withAppDir({"controller", command, "--port", "usb"}));
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, "torquill-cli: no controller on USB (id " + std::string(id) +
+                               "): is it plugged in and powered, and are the udev rules "
+                               "70-torquill.rules installed?\n")
+            << command;
+    }
 }
 
 TEST(CliController, ReportWritesTheTextAndHtmlFiles) {
@@ -126,7 +152,7 @@ TEST(CliController, ReportWritesTheTextAndHtmlFiles) {
               2);
 
     run = cli.run(withAppDir({"controller", "report", "--out-dir", out.path()}));
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "torquill-cli: usage: controller report --port PATH [--out-dir DIR]\n");
 }
 
@@ -137,10 +163,21 @@ TEST(CliController, PortsListsOneLinePerPort) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "/dev/ttyS0\t\n/dev/ttyS10\t\n/dev/ttyUSB0\tFT232R USB UART (FTDI)\n");
     EXPECT_EQ(run.err, "");
-    // No ports: nothing printed, and no failure.
+    run = cli.run(withAppDir({"ports", "--json"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.classRoot()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "[{\"path\":\"/dev/ttyS0\",\"description\":\"\",\"byId\":\"\",\"vendorId\":\"\","
+              "\"productId\":\"\"},"
+              "{\"path\":\"/dev/ttyS10\",\"description\":\"\",\"byId\":\"\",\"vendorId\":\"\","
+              "\"productId\":\"\"},"
+              "{\"path\":\"/dev/ttyUSB0\",\"description\":\"FT232R USB UART (FTDI)\","
+              "\"byId\":\"\",\"vendorId\":\"0403\",\"productId\":\"6001\"}]\n");
+    // No ports: nothing printed (an empty array), and no failure.
     run = cli.run(withAppDir({"ports"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
+    run = cli.run(withAppDir({"ports", "--json"}), {"TORQUILL_TTY_CLASS_DIR=" + tree.nowhere()});
+    EXPECT_EQ(run.out, "[]\n");
 }
 
 } // namespace

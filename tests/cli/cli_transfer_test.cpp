@@ -315,7 +315,10 @@ TEST(CliTransfer, FailuresAreOneLine) {
             if (a == "PORT")
                 a = sim.path();
         const CliRun run = b.run(args);
-        EXPECT_EQ(run.status, 1) << c.err;
+        // A usage error (the command's arguments, an option's value) exits 2, a failure 1.
+        const bool usage =
+            c.err.find("usage:") != std::string::npos || c.err.find(" wants ") != std::string::npos;
+        EXPECT_EQ(run.status, usage ? 2 : 1) << c.err;
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(b.path("x.gdc")));

@@ -56,7 +56,8 @@ TEST(CliRun, UsageGoesToStderrWithoutACommandAndToStdoutForHelp) {
     std::ostringstream helpErr;
     EXPECT_EQ(runCli({"--help"}, helpOut, helpErr), 0);
     EXPECT_TRUE(helpOut.str().starts_with(usage)) << helpOut.str();
-    EXPECT_NE(helpOut.str().find("\n  torquill-cli cal diff A.gdc B.gdc\n"), std::string::npos);
+    EXPECT_NE(helpOut.str().find("\n  torquill-cli cal diff A.gdc B.gdc [--json]\n"),
+              std::string::npos);
     EXPECT_EQ(helpErr.str(), "");
 }
 
@@ -71,14 +72,47 @@ TEST(CliRun, UnknownCommandsAndBadOptionsExitTwoWithOneLine) {
         {{"frob", "--json"}, "torquill-cli: unknown command \"frob\" (see torquill-cli --help)\n"},
         {{"cal", "info", "x.gdc", "--bogus"}, "torquill-cli: unknown option --bogus\n"},
         {{"log", "filter", "x.LOG", "--out"}, "torquill-cli: option --out needs a value\n"},
+        // Arguments or values a command does not take: usage errors too, checked before any
+        // file is looked at.
+        {{"cal", "new", "--def", "x.def"},
+         "torquill-cli: usage: cal new --def FILE.def --out FILE.gdc\n"},
+        {{"cal", "info"}, "torquill-cli: usage: cal info FILE.gdc [--json]\n"},
+        {{"cal", "diff", "a.gdc"}, "torquill-cli: usage: cal diff A.gdc B.gdc [--json]\n"},
+        {{"log", "csv", "x.LOG"},
+         "torquill-cli: usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]\n"},
+        {{"log", "filter", "x.LOG", "--out", "y.LOG", "--gear", "3:1"},
+         "torquill-cli: --gear wants MIN:MAX, each from -2 to 10, MIN not above MAX\n"},
+        {{"controller", "identify"}, "torquill-cli: controller identify needs --port PATH\n"},
+        {{"controller", "log", "--port", "p"},
+         "torquill-cli: usage: controller log --port PATH --cal FILE.gdc --seconds S [--out "
+         "FILE.LOG]\n"},
+        {{"controller", "log", "--port", "p", "--cal", "c.gdc", "--seconds", "0"},
+         "torquill-cli: --seconds wants a number of seconds above 0, at most 86400\n"},
+        {{"eval", "1", "--x", "abc"}, "torquill-cli: --x needs a number, not \"abc\"\n"},
+        {{"ports", "extra"}, "torquill-cli: ports takes no arguments\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        SCOPED_TRACE(testing::PrintToString(c.args));
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(runCli(c.args, out, err), 2);
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+// A group's name alone lists the group's commands on stderr, as a usage error.
+TEST(CliRun, AGroupAloneListsItsCommands) {
+    for (const char* group : {"def", "cal", "log", "controller"}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        std::ostringstream help;
+        EXPECT_EQ(runCli({group}, out, err), 2) << group;
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(runCli({group, "--help"}, help, err), 0);
+        EXPECT_EQ(err.str(), help.str()) << group;
+        EXPECT_TRUE(err.str().starts_with(std::string("Usage:\n  torquill-cli ") + group + " "))
+            << err.str();
     }
 }
 
@@ -96,10 +130,11 @@ TEST(CliRun, EverySubcommandAnswersHelpWithItsOwnUsage) {
         {{"log", "info"}, "log info FILE.LOG [--json]"},
         {{"log", "csv"}, "log csv FILE.LOG --cal FILE.gdc"},
         {{"log", "filter"}, "log filter FILE.LOG --out NEW.LOG"},
-        {{"ports"}, "ports [--app-dir DIR]"},
+        {{"ports"}, "ports [--json] [--app-dir DIR]"},
         {{"controller", "identify"}, "controller identify --port PATH"},
         {{"controller", "read"}, "controller read --port PATH [--table N]"},
-        {{"controller", "write"}, "controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc"},
+        {{"controller", "write"},
+         "controller write --port PATH (--table N | --all) [--no-verify] FILE.gdc"},
         {{"controller", "log"}, "controller log --port PATH --cal FILE.gdc"},
         {{"controller", "report"}, "controller report --port PATH"},
     };

@@ -52,10 +52,10 @@ TEST(CliEval, PlainOutputAndFailures) {
     EXPECT_EQ(run.err, "torquill-cli: System Error: formula nested too deeply\n");
 
     run = cli.run({"eval", "1", "--x", "abc"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "torquill-cli: --x needs a number, not \"abc\"\n");
 
     run = cli.run({"eval"});
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(run.err.empty());
 }

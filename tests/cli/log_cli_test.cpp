@@ -139,16 +139,18 @@ TEST(LogCli, FilterKeepsTheWindowsAndRefusesBadRanges) {
     EXPECT_EQ(r.out, "1 of 1000 records kept\n");
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
-        {{"--gear", "0:11"}, "--gear wants MIN:MAX, each from -2 to 10"},
-        {{"--gear", "-3:4"}, "--gear wants MIN:MAX, each from -2 to 10"},
-        {{"--tps", "50"}, "--tps wants MIN:MAX, each from 0 to 100"},
-        {{"--tps", "0:101"}, "--tps wants MIN:MAX, each from 0 to 100"},
+        {{"--gear", "0:11"}, "--gear wants MIN:MAX, each from -2 to 10, MIN not above MAX"},
+        {{"--gear", "-3:4"}, "--gear wants MIN:MAX, each from -2 to 10, MIN not above MAX"},
+        {{"--gear", "3:1"}, "--gear wants MIN:MAX, each from -2 to 10, MIN not above MAX"},
+        {{"--tps", "50"}, "--tps wants MIN:MAX, each from 0 to 100, MIN not above MAX"},
+        {{"--tps", "0:101"}, "--tps wants MIN:MAX, each from 0 to 100, MIN not above MAX"},
+        {{"--tps", "60:40"}, "--tps wants MIN:MAX, each from 0 to 100, MIN not above MAX"},
     };
     for (const auto& [options, message] : refused) {
         std::vector<std::string> args{"log", "filter", log, "--out", out};
         args.insert(args.end(), options.begin(), options.end());
         r = d.run(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "torquill-cli: " + message + "\n");
     }
     // Writing over the source is refused and the source stays whole.

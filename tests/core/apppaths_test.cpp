@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 TEST(AppPaths, TheApplicationDirectoryFollowsTheExecutable) {
     ScratchDir scratch;
@@ -34,4 +36,108 @@ TEST(AppPaths, TheApplicationDirectoryFollowsTheExecutable) {
         ::setenv("TORQUILL_APP_DIR", savedValue.c_str(), 1);
     else
         ::unsetenv("TORQUILL_APP_DIR");
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+} // namespace
+
+// An installed program keeps settings and reports out of its data directory, writable or not;
+// the build tree and an unpacked copy keep them beside the program.
+TEST(AppPaths, InstalledProgramsKeepUserFilesInTheXdgPlaces) {
+    namespace fs = std::filesystem;
+    ScratchDir scratch;
+    const fs::path root = scratch.path();
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    const ScopedEnv homeEnv("HOME", home.string());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", "");
+    const std::string config = (home / ".config/Torquill").string();
+    const std::string userFiles = (home / "Documents/Torquill").string();
+
+    const std::string writablePrefix = (root / "local/share/torquill").string();
+    const std::string readOnlyPrefix = (root / "usr/share/torquill/").string();
+    const std::string buildTree = (root / "build/bin").string();
+    const std::string portable = (root / "Torquill-5.13").string();
+    for (const std::string& dir : {writablePrefix, readOnlyPrefix, buildTree, portable})
+        fs::create_directories(dir);
+    fs::permissions(readOnlyPrefix, fs::perms::owner_write | fs::perms::group_write,
+                    fs::perm_options::remove);
+
+    const struct {
+        std::string appDir;
+        std::string settings;
+        std::string reports;
+    } cases[] = {
+        {writablePrefix, config + "/Torquill.INI", userFiles},
+        {readOnlyPrefix, config + "/Torquill.INI", userFiles},
+        {buildTree, buildTree + "/Torquill.INI", buildTree},
+        {portable, portable + "/Torquill.INI", portable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appDir);
+        EXPECT_EQ(AppPaths::resolveSettingsFile("", c.appDir), c.settings);
+        EXPECT_EQ(AppPaths::reportDirectory(c.appDir), c.reports);
+        EXPECT_EQ(AppPaths::resolveSettingsFile("/x/s.ini", c.appDir), "/x/s.ini");
+    }
+    EXPECT_TRUE(fs::is_directory(config));
+    EXPECT_TRUE(fs::is_directory(userFiles));
+    EXPECT_FALSE(fs::exists(fs::path(writablePrefix) / "Torquill.INI"));
+
+    // XDG_CONFIG_HOME and the documents folder of user-dirs.dirs.
+    const ScopedEnv otherConfig("XDG_CONFIG_HOME", (root / "cfg").string());
+    scratch.write("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    fs::create_directories(home / "Dokumente");
+    EXPECT_EQ(AppPaths::resolveSettingsFile("", writablePrefix),
+              (root / "cfg/Torquill/Torquill.INI").string());
+    EXPECT_EQ(AppPaths::reportDirectory(writablePrefix), (home / "Dokumente/Torquill").string());
+    fs::permissions(readOnlyPrefix, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Live logs stay in the working directory, unless that is the home directory (a start from the
+// desktop's menu) or cannot be written.
+TEST(AppPaths, LiveLogsLeaveTheHomeDirectoryForTheUsersTorquillFolder) {
+    namespace fs = std::filesystem;
+    ScratchDir scratch;
+    const fs::path home = fs::path(scratch.path()) / "home";
+    fs::create_directories(home / "work");
+    const ScopedEnv homeEnv("HOME", home.string());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", "");
+    const std::string userFiles = (home / "Documents/Torquill").string();
+
+    EXPECT_EQ(AppPaths::liveLogDirectory((home / "work").string()), (home / "work").string());
+    EXPECT_EQ(AppPaths::liveLogDirectory(home.string()), userFiles);
+    EXPECT_EQ(AppPaths::liveLogDirectory(home.string() + "/."), userFiles);
+    EXPECT_EQ(AppPaths::liveLogDirectory(""), userFiles);
+    if (::geteuid() != 0) { // root writes anywhere
+        fs::create_directories(home / "ro");
+        fs::permissions(home / "ro", fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(AppPaths::liveLogDirectory((home / "ro").string()), userFiles);
+        fs::permissions(home / "ro", fs::perms::owner_write, fs::perm_options::add);
+    }
 }

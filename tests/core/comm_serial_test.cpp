@@ -157,16 +157,32 @@ TEST(SerialLink, AHungUpTerminalReadsNothingAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(Reads * 120 / 2));
 }
 
-TEST(PortEnumeration, ListsRealPortsWithUsbNames) {
+TEST(PortEnumeration, ListsRealPortsWithUsbNamesIdsAndStableLinks) {
     const FakeTtyClass tree;
-    const auto ports = EnumerateSerialPorts(tree.classRoot(), "/dev");
+    const std::string dev = tree.devRoot();
+    const auto ports = EnumerateSerialPorts(tree.classRoot(), dev);
     ASSERT_EQ(ports.size(), 3u);
-    EXPECT_EQ(ports[0].path, "/dev/ttyS0");
+    EXPECT_EQ(ports[0].path, dev + "/ttyS0");
     EXPECT_EQ(ports[0].description, "");
-    EXPECT_EQ(ports[1].path, "/dev/ttyS10");
-    EXPECT_EQ(ports[2].path, "/dev/ttyUSB0");
+    EXPECT_EQ(ports[0].byIdPath, "");
+    EXPECT_EQ(ports[0].vendorId, "");
+    EXPECT_EQ(ports[1].path, dev + "/ttyS10");
+    EXPECT_EQ(ports[2].path, dev + "/ttyUSB0");
     EXPECT_EQ(ports[2].description, "FT232R USB UART (FTDI)");
+    EXPECT_EQ(ports[2].byIdPath, dev + "/serial/by-id/" + FakeTtyClass::UsbById);
+    EXPECT_EQ(ports[2].vendorId, "0403");
+    EXPECT_EQ(ports[2].productId, "6001");
     EXPECT_TRUE(EnumerateSerialPorts(tree.nowhere()).empty());
+}
+
+// libudev and sysfs list the same ports of this machine (whatever it has).
+TEST(PortEnumeration, UdevListsThePortsSysfsHas) {
+    std::vector<std::string> throughUdev, fromSysfs;
+    for (const SerialPortInfo& port : EnumerateSerialPorts())
+        throughUdev.push_back(port.path);
+    for (const SerialPortInfo& port : EnumerateSerialPorts("/sys/class/tty"))
+        fromSysfs.push_back(port.path);
+    EXPECT_EQ(throughUdev, fromSysfs);
 }
 
 } // namespace

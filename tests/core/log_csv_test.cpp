@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +200,57 @@ TEST(LogOutputs, AnExistingTargetSurvivesAFailedWrite) {
         EXPECT_TRUE(c.write(target));
         EXPECT_GT(std::filesystem::file_size(target), 16u * 1024u);
     }
+}
+
+// Names and texts with a comma, a quote or a line break are quoted as RFC 4180 says, so every
+// line has as many fields as the header; Python's csv module reads them back whole.
+TEST(LogCsv, FieldsWithCommasOrQuotesAreQuoted) {
+    DocFixture f;
+    ASSERT_TRUE(f.define(testDefinition("", {}, R"(
+[DataItems]
+DataItem NumericValue {
+LogicalName Speed
+DisplayName Speed, mph
+DisplayFormula %.0f = U:\0x06:
+MaxValue 70000
+DefMonState 1
+}
+DataItem EnumeratedText {
+LogicalName State
+DisplayName Say "hi"
+DisplayFormula U:\0x04:
+MaxValue 2
+EnumText0 a,b
+EnumText1 "q"
+EnumText2 plain
+DefMonState 1
+}
+)")));
+    const std::string csv = f.scratch.path() + "/quoted.CSV";
+    const std::string log =
+        writeTestLog(f.scratch, "quoted.LOG", 3, [](std::uint64_t i, LogFormat::Record& r) {
+            r[6] = static_cast<std::uint8_t>(10 + i);
+            r[4] = static_cast<std::uint8_t>(i);
+        });
+    ASSERT_TRUE(ExportLogToCsv(&f.doc, csv, log));
+    EXPECT_EQ(readText(csv), "\"Speed, mph\",\"Say \"\"hi\"\"\"\r\n"
+                             "10,\"a,b\"\r\n"
+                             "11,\"\"\"q\"\"\"\r\n"
+                             "12,plain\r\n");
+
+    if (std::system("python3 -c '' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string script =
+        "python3 -c 'import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=\"\")));"
+        " print(len(rows), sorted(set(map(len, rows))), rows[0][0], rows[1][1])' " +
+        csv;
+    std::FILE* python = ::popen(script.c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, python) != nullptr;
+    ::pclose(python);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(line, "4 [2] Speed, mph a,b\n");
 }
 
 TEST(LogCsv, NoColumnsGiveEmptyLinesAndUnknownNamesOneMessage) {

@@ -16,6 +16,7 @@
 #include "simfactory.h"
 
 #include <QDir>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
@@ -32,18 +33,20 @@ inline QString outputPath(const QString& name) {
 }
 
 // The program as main() puts it together, with a built-in virtual controller as the
-// connection, its driving cycle `timeScale` times faster so that values change quickly.
+// connection, its driving cycle `timeScale` times faster so that values change quickly, and
+// the window `size` (an empty size: the size the window chooses itself).
 struct SimulatedProgram {
     explicit SimulatedProgram(const QString& settingsPath,
                               const std::string& product = ControllerConnection::DefaultSimulator,
-                              int timeScale = 5)
+                              int timeScale = 5, QSize size = QSize(1100, 680))
         : settings(settingsPath.toStdString()),
           connection(ControllerConnection::simulated(product)) {
         connection.simulator->setTimeScale(timeScale);
         SimFactory::program(*connection.simulator, TORQUILL_APP_DIR); // as the program does
         assemble();
         frame->StartWithSimulator();
-        frame->resize(1100, 680);
+        if (!size.isEmpty())
+            frame->resize(size);
         frame->show();
     }
     // The program as main() starts it on `started`, e.g. ControllerConnection::open for a port

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -31,6 +32,14 @@ std::string envOrEmpty(const char* name) {
     return v == nullptr ? std::string() : std::string(v);
 }
 
+// $HOME, else the home directory of the user's account (a program started without HOME).
+std::string homeDirectory() {
+    if (std::string home = envOrEmpty("HOME"); !home.empty())
+        return home;
+    const passwd* account = ::getpwuid(::getuid());
+    return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
+}
+
 } // namespace
 
 std::string resolveAppDir(const std::string& overrideDir, const std::string& executable) {
@@ -51,14 +60,30 @@ std::string resolveAppDir(const std::string& overrideDir, const std::string& exe
     return TORQUILL_INSTALL_DATADIR;
 }
 
+bool isInstalledAppDir(const std::string& appDir) {
+    std::string dir = appDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir.ends_with("/share/torquill");
+}
+
+namespace {
+
+// The application directory takes the user's files: writable, and no installed tree.
+bool keepsUserFiles(const std::string& appDir) {
+    return !appDir.empty() && !isInstalledAppDir(appDir) && ::access(appDir.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
 std::string resolveSettingsFile(const std::string& overrideFile, const std::string& appDir) {
     if (!overrideFile.empty())
         return overrideFile;
-    if (!appDir.empty() && ::access(appDir.c_str(), W_OK) == 0)
+    if (keepsUserFiles(appDir))
         return appDir + "/Torquill.INI";
     std::string base = envOrEmpty("XDG_CONFIG_HOME");
     if (base.empty())
-        base = envOrEmpty("HOME") + "/.config";
+        base = homeDirectory() + "/.config";
     const fs::path dir = fs::path(base) / "Torquill";
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -98,7 +123,7 @@ std::string xdgDocumentsDir(const std::string& home) {
 } // namespace
 
 std::string documentsDirectory() {
-    const std::string home = envOrEmpty("HOME");
+    const std::string home = homeDirectory();
     if (std::string xdg = xdgDocumentsDir(home); isDirectory(xdg))
         return xdg;
     if (isDirectory(home + "/Documents"))
@@ -106,10 +131,28 @@ std::string documentsDirectory() {
     return home;
 }
 
+std::string userFilesDirectory() {
+    const std::string home = homeDirectory();
+    std::string documents = xdgDocumentsDir(home);
+    if (!isDirectory(documents))
+        documents = home + "/Documents";
+    const fs::path dir = fs::path(documents) / "Torquill";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return isDirectory(dir.string()) ? dir.string() : documentsDirectory();
+}
+
 std::string reportDirectory(const std::string& appDir) {
-    if (!appDir.empty() && ::access(appDir.c_str(), W_OK) == 0)
-        return appDir;
-    return documentsDirectory();
+    return keepsUserFiles(appDir) ? appDir : userFilesDirectory();
+}
+
+std::string liveLogDirectory(const std::string& workingDir) {
+    std::error_code ec;
+    const std::string home = homeDirectory();
+    const bool isHome = !home.empty() && fs::equivalent(workingDir, home, ec);
+    if (!workingDir.empty() && !isHome && ::access(workingDir.c_str(), W_OK) == 0)
+        return workingDir;
+    return userFilesDirectory();
 }
 
 std::string productDirectory(const std::string& appDir, int deviceType, int firmwareVersion) {

@@ -1,11 +1,11 @@
 #include "document/gdxdoc.h"
 
 #include "base/apppaths.h"
-#include "base/inputfile.h"
 #include "base/notifier.h"
 #include "base/numeric.h"
 #include "base/settingsstore.h"
 #include "base/timerservice.h"
+#include "calibration/buildinfo.h"
 #include "comm/xcu_monitor.h"
 #include "document/controllermatch.h"
 
@@ -52,12 +52,7 @@ CGDXDoc::~CGDXDoc() {
 }
 
 char CGDXDoc::ReadPackageLetter() const {
-    const std::string path = appDir_ + "/Package.ver";
-    const InputFile::FilePtr file = InputFile::fopenRegular(path);
-    if (!file)
-        return 0;
-    const int c = std::fgetc(file.get());
-    return c == EOF ? 0 : static_cast<char>(c);
+    return BuildInfo::packageLetter(appDir_);
 }
 
 void CGDXDoc::resetIdentification() {

@@ -110,9 +110,10 @@ void LiveSampler::on_sampling_timer() {
 // --- loading and unloading ------------------------------------------------------------------
 
 void LiveSampler::create_data_log(LiveDocument& document) {
-    const std::string name = logFileName_.empty()
-                                 ? LogFormat::liveLogName(document.GetTitle(), localNow())
-                                 : logFileName_;
+    std::string name = logFileName_;
+    if (name.empty())
+        name = (logDirectory_.empty() ? "" : logDirectory_ + "/") +
+               LogFormat::liveLogName(document.GetTitle(), localNow());
     std::lock_guard lock(logMutex_);
     logStreamLosses_.clear();
     logWriteFailure_.reset();

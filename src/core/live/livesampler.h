@@ -80,6 +80,8 @@ public:
     int logging_switch() const { return loggingSwitch_; }
     // Name of the next data log; empty: the live log name from the document's title.
     void set_log_file_name(std::string name) { logFileName_ = std::move(name); }
+    // Folder of the logs named from the title; empty: the working directory.
+    void set_log_directory(std::string directory) { logDirectory_ = std::move(directory); }
     // Path of the open data log, empty when none.
     std::string log_file_path() const;
     // Where the live stream was lost while the current data log was written, in seconds since
@@ -169,6 +171,7 @@ private:
 
     std::atomic<int> loggingSwitch_{0};
     std::string logFileName_;
+    std::string logDirectory_;
     mutable std::mutex logMutex_;
     LogWriter log_;
     // Guarded by logMutex_: when the log was created, and when its last record came (none: -1).

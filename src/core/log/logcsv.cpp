@@ -50,10 +50,22 @@ std::vector<Column> readColumns(ItemSource& document) {
 class CsvWriter {
 public:
     explicit CsvWriter(AtomicFile& file) : file_(file) { text_.reserve(WriteBlockBytes + 4096); }
+    // A cell holding a comma, a quote or a line break is quoted, its quotes doubled (RFC 4180);
+    // every other cell is written as it is.
     void cell(bool first, const std::string& text) {
         if (!first)
             text_ += ',';
-        text_ += text;
+        if (text.find_first_of(",\"\r\n") == std::string::npos) {
+            text_ += text;
+            return;
+        }
+        text_ += '"';
+        for (const char c : text) {
+            if (c == '"')
+                text_ += '"';
+            text_ += c;
+        }
+        text_ += '"';
     }
     void endLine() {
         text_ += "\r\n";

@@ -7,8 +7,9 @@ class ItemSource;
 // Writes the CSV text of the data log at `logPath` to `csvPath`: a header line with the
 // display names of the data items shown on the dashboard (their states from the settings
 // section "Dashboard Data Items", defaulting to DefMonState), then one line per whole record
-// with each column's cell text; cells separated by "," without quoting, every line ended by
-// CR LF. The log's header is not examined; a partial record at the end is ignored. Reads the
+// with each column's cell text; cells separated by ",", every line ended by CR LF. A cell
+// holding a comma, a double quote or a line break is put in double quotes with its quotes
+// doubled (RFC 4180); other cells are written as they are. The log's header is not examined; a partial record at the end is ignored. Reads the
 // log in blocks, so memory does not grow with its size. A column whose formula the evaluator
 // refuses has empty cells, and the document's notifier gets one warning naming its item.
 //

@@ -31,6 +31,13 @@ std::int32_t readInt(const DefinitionText& d, const char* key, std::int32_t fall
     return value;
 }
 
+// A label's TextColor, when the definition gives one.
+void readTextColour(const DefinitionText& d, GraphControlLabel& label) {
+    std::int32_t value = 0;
+    label.textColourGiven = d.ReadEntryInt("TextColor", value, BlockScope, 0) == 1;
+    label.textColour = static_cast<std::uint32_t>(value);
+}
+
 std::string readText(const DefinitionText& d, const char* key, std::size_t length) {
     std::string value;
     d.ReadEntryText(key, value, length, BlockScope, "");
@@ -151,7 +158,7 @@ private:
         GraphControlRow row = newRow(kind);
         GraphControlLabel label;
         label.text = readText(d_, "DisplayName", DisplayNameLength);
-        label.textColour = static_cast<std::uint32_t>(readInt(d_, "TextColor", 0));
+        readTextColour(d_, label);
         label.backColour = static_cast<std::uint32_t>(readInt(d_, "BackColor", DefaultBackColour));
         if (kind == GraphControlKind::LinkButton) {
             row.state = doc_.displayState().linkMode() ? 1 : 0;
@@ -184,7 +191,7 @@ private:
 
         GraphControlLabel label;
         label.text = name;
-        label.textColour = static_cast<std::uint32_t>(readInt(d_, "TextColor", 0));
+        readTextColour(d_, label);
         label.backColour = colour;
         label.look = LabelLook::Underlined;
         label.underlineWidth = readInt(d_, "LegendLineWidth", DefaultLegendWidth);
@@ -232,6 +239,7 @@ private:
         const BarRect& first = row.labels.front().rect;
         label.rect = {halfway(), first.top, Right, first.bottom};
         label.textColour = 0;
+        label.textColourGiven = false;
         row.labels.push_back(std::move(label));
         if (validTrace && row.traces.size() < 10)
             row.traces.push_back(t);

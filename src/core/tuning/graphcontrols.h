@@ -58,6 +58,9 @@ struct GraphControlLabel {
     std::string text;
     LabelLook look = LabelLook::Plain;
     std::uint32_t textColour = 0; // 0x00BBGGRR
+    // Whether the definition gave the text colour (TextColor); without it a label drawn on
+    // the window's background takes the palette's text colour.
+    bool textColourGiven = false;
     std::uint32_t backColour = 0; // background, or the legend's line
     int underlineWidth = 5;
     std::uint32_t underlineStyle = 0x12000;

@@ -103,8 +103,10 @@ bool CDataViewerModel::BuildLegend() {
         t.legendLineStyle = t.penStyle;
         if (d.ReadEntryInt("LegendLineStyle", v, BlockScope) == 1)
             t.legendLineStyle = static_cast<std::uint32_t>(v);
-        if (d.ReadEntryInt("TextColor", v, BlockScope) == 1)
+        if (d.ReadEntryInt("TextColor", v, BlockScope) == 1) {
             t.textColour = static_cast<CanvasColour>(v);
+            t.textColourGiven = true;
+        }
         d.ReadEntryText("CallOutFmt", t.callOutFormat, kGraphCallOutFormatLength, BlockScope, "");
         float multiplier = 1.0f;
         if (d.ReadEntryFloat("TraceMultiplier", multiplier, BlockScope) == 1)

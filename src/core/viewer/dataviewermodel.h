@@ -51,6 +51,7 @@ struct ViewerTrace {
     int legendLineWidth = 5;
     std::uint32_t legendLineStyle = 0x12000;
     CanvasColour textColour = 0;
+    bool textColourGiven = false; // TextColor given; else the legend takes the palette's
     std::string callOutFormat;
     float multiplier = 1.0f;
     std::string helpText; // "\n" already turned into line breaks

@@ -20,6 +20,15 @@ QColor colourOf(std::uint32_t colour) {
 
 } // namespace
 
+QColor readableTextColour(const QColor& given, const QPalette& palette) {
+    constexpr int MinimumLightnessGap = 60;
+    const QColor window = palette.color(QPalette::Window);
+    const bool darkWindow = window.lightness() < 128;
+    if (darkWindow && std::abs(given.lightness() - window.lightness()) < MinimumLightnessGap)
+        return palette.color(QPalette::WindowText);
+    return given;
+}
+
 CDynamicStatic::CDynamicStatic(const QString& text, QWidget* parent)
     : QLabel(text, parent), help_(this) {
     setTextFormat(Qt::PlainText);
@@ -33,6 +42,11 @@ void CDynamicStatic::setColourMode(int mode) {
 void CDynamicStatic::setTextColour(std::uint32_t colour) {
     textColour_ = colour;
     applyColours();
+}
+
+void CDynamicStatic::setPaletteTextColour(bool on) {
+    paletteText_ = on;
+    update();
 }
 
 void CDynamicStatic::setBackgroundColour(std::uint32_t colour) {
@@ -102,9 +116,12 @@ void CDynamicStatic::paintOwnerDrawn() {
     // A text colour chosen for the background colour (white on a dark curve colour) would
     // vanish on the window: it gets that background.
     constexpr int MinimumLightnessGap = 100;
+    const QColor textColour = colourMode_ != 0 && !paletteText_
+                                  ? readableTextColour(colourOf(textColour_), palette())
+                                  : palette().color(QPalette::WindowText);
     if (colourMode_ != 0 && colourMode_ != NoUnderlineMode &&
-        std::abs(colourOf(textColour_).lightness() -
-                 palette().color(QPalette::Window).lightness()) < MinimumLightnessGap)
+        std::abs(textColour.lightness() - palette().color(QPalette::Window).lightness()) <
+            MinimumLightnessGap)
         painter.fillRect(box, colourOf(backgroundColour_));
     if (colourMode_ == NoUnderlineMode) {
         box.translate(0, 3);
@@ -117,8 +134,7 @@ void CDynamicStatic::paintOwnerDrawn() {
         const int y = box.height() - 5;
         painter.drawLine(2, y, box.width() - 5, y);
     }
-    painter.setPen(colourMode_ != 0 ? colourOf(textColour_)
-                                    : palette().color(QPalette::WindowText));
+    painter.setPen(textColour);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      text().left(OwnerDrawTextLength));
 }

@@ -9,6 +9,11 @@
 
 class CDynamicButton;
 
+// The colour to write a definition's text colour `given` in on the window of `palette`: the
+// given one, unless the palette is dark and the given colour would vanish on it (the black
+// text of a definition made for a light desktop), then the palette's text colour.
+QColor readableTextColour(const QColor& given, const QPalette& palette);
+
 // A label created from the definition file: its own text and background colours (colours are
 // 0x00BBGGRR as the definition writes them), optionally owner-drawn with an underline in the
 // background colour (legend rows), optionally greyed while disabled (dashboard), a name shown
@@ -32,6 +37,9 @@ public:
     void setColourMode(int mode);
     std::uint32_t textColour() const { return textColour_; }
     void setTextColour(std::uint32_t colour);
+    // Owner drawing writes the text in the palette's text colour instead of textColour (a
+    // legend whose definition gives no TextColor), so it shows under a dark palette too.
+    void setPaletteTextColour(bool on);
     std::uint32_t backgroundColour() const { return backgroundColour_; }
     void setBackgroundColour(std::uint32_t colour);
     // The underline of owner drawing: a pen style (line style, end cap, join and type bits)
@@ -76,6 +84,7 @@ private:
     std::uint32_t underlineStyle_ = DefaultUnderlineStyle;
     int underlineWidth_ = DefaultUnderlineWidth;
     bool ownerDraw_ = false;
+    bool paletteText_ = false;
     bool greyWhenDisabled_ = false;
     std::uint32_t enabledColour_ = DefaultBackgroundColour;
     QString name_;

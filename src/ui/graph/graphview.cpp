@@ -19,7 +19,11 @@ GraphView::GraphView(QWidget* parent) : QWidget(parent) {
 }
 
 QImage GraphView::drawnImage(const CGraphEngine& engine, const std::function<void(Canvas&)>& draw) {
-    QImage image(size(), QImage::Format_RGB32);
+    // At the screen's device pixel ratio, so that a scaled screen shows sharp lines and text;
+    // the engine still draws in the widget's own (logical) pixels.
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(canvasColourToQColor(engine.GetBackgroundColour()));
     QPainter painter(&image);
     painter.setFont(font());

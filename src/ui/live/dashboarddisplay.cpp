@@ -43,6 +43,13 @@ bool DashboardDisplay::setValueText(const QString& text) {
 }
 
 QSize DashboardDisplay::sizeHint() const {
+    // The dashboard's layout asks every display many times while it is built.
+    if (!sizeHint_.isValid())
+        sizeHint_ = measuredSize();
+    return sizeHint_;
+}
+
+QSize DashboardDisplay::measuredSize() const {
     if (kind_ == Kind::Gauge) {
         const QFontMetrics value(valueFont_);
         const QFontMetrics label(labelFont_);

@@ -40,6 +40,7 @@ public:
     // Sets the value; a line repaints only when its shown text changes. True when it changed.
     bool setValueText(const QString& text);
 
+    // Measured once: the name and fonts do not change.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -54,6 +55,7 @@ private:
     void paintGauge(QPainter& painter);
     void paintLine(QPainter& painter);
     QFont fittingValueFont(int width) const;
+    QSize measuredSize() const;
 
     ControlHelpId help_;
     Kind kind_;
@@ -62,4 +64,5 @@ private:
     QString value_ = QString::fromLatin1(InitialText);
     QFont valueFont_;
     QFont labelFont_;
+    mutable QSize sizeHint_; // invalid until measured
 };

@@ -1,5 +1,6 @@
 #include "shell/aboutdlg.h"
 
+#include "calibration/buildinfo.h"
 #include "calibration/calibrationlimits.h"
 #include "document/gdxdoc.h"
 #include "shell/startupboxfoot.h"
@@ -33,6 +34,14 @@ CAboutDlg::CAboutDlg(CGDXDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc)
     auto* purpose = new QLabel(QString::fromLatin1(Purpose), this);
     purpose->setWordWrap(true);
     layout->addWidget(purpose);
+    auto* licence =
+        new QLabel(QStringLiteral("Build %1. Free software under the GNU General Public "
+                                  "License, version 3 or later (GPL-3.0-or-later).")
+                       .arg(QString::fromLatin1(BuildInfo::buildId())),
+                   this);
+    licence->setObjectName(QStringLiteral("licence"));
+    licence->setWordWrap(true);
+    layout->addWidget(licence);
     showAtStartup_ = addStartupBoxFoot(*this, *layout, doc.ShowAboutAtStartup());
     setMinimumWidth(380);
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +38,18 @@ QString entryText(const SerialPortInfo& port) {
     if (port.description.empty())
         return path;
     return QStringLiteral("%1 <%2>").arg(path, QString::fromStdString(port.description));
+}
+
+// What an entry's tool tip adds: the port's stable name and its adapter's USB ids.
+QString entryTip(const SerialPortInfo& port) {
+    QStringList lines;
+    if (!port.byIdPath.empty())
+        lines << QString::fromStdString(port.byIdPath);
+    if (!port.vendorId.empty())
+        lines << QStringLiteral("USB %1:%2")
+                     .arg(QString::fromStdString(port.vendorId),
+                          QString::fromStdString(port.productId));
+    return lines.join(QLatin1Char('\n'));
 }
 
 // A character device or a link to one that a user may have typed, e.g. a pseudo-terminal.
@@ -127,8 +140,11 @@ void CCOMSelectDlg::fillPortList(const std::string& selected) {
     ports_->clear();
     ports_->addItem(QString::fromLatin1(NoneEntry), QString());
     for (const SerialPortInfo& port : listPorts_())
-        if (indexOf(port.path) < 0)
+        if (indexOf(port.path) < 0) {
             ports_->addItem(entryText(port), QString::fromStdString(port.path));
+            if (const QString tip = entryTip(port); !tip.isEmpty())
+                ports_->setItemData(ports_->count() - 1, tip, Qt::ToolTipRole);
+        }
     // The selected port stays offered when it is not listed: a path typed earlier (a
     // pseudo-terminal, a link to a device), or an adapter that is unplugged just now.
     if (!selected.empty() && indexOf(selected) < 0) {

@@ -54,7 +54,8 @@ public:
         "return to this window later.";
 
     // The choice is stored in `settings`; `links` puts it in place (null without a monitor).
-    // `listPorts` lists the ports (default: the serial ports of sysfs).
+    // `listPorts` lists the ports (default: EnumerateSerialPorts). An entry shows the device
+    // path and the adapter's product; its tool tip the /dev/serial/by-id name and USB ids.
     CCOMSelectDlg(SettingsStore& settings, ControllerLinks* links, Notifier& notifier,
                   QWidget* parent = nullptr, PortLister listPorts = {});
 

@@ -46,6 +46,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
@@ -55,6 +56,17 @@
 #include <QWhatsThis>
 
 namespace {
+
+// The first window: 1100 x 680, or as much of it as the screen has room for beside its
+// panels, with a margin for the window frame.
+QSize firstWindowSize() {
+    const QSize preferred(1100, 680);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return preferred;
+    const QSize room = screen->availableGeometry().size();
+    return preferred.boundedTo(QSize(room.width() * 19 / 20, room.height() * 9 / 10));
+}
 
 constexpr const char* NoTransmissionType = "None";
 constexpr const char* StateKey = "State";
@@ -106,7 +118,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     helpViewer_ = new CHelpDialog(notifier_, this);
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
-    resize(1100, 680);
+    resize(firstWindowSize());
     restoreLayout();
     doc_.setHooks(this);
     if (!dashboardBar_->isHidden())
@@ -114,7 +126,12 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     if (doc_.monitor() != nullptr)
         links_ = std::make_unique<ControllerLinks>(*doc_.monitor(), doc_.settings(),
                                                    ControllerConnection{});
-    SetPowerEvents(new LogindPowerEvents(this));
+    // Listening to logind takes the system bus and a call to it: after the first paint, unless
+    // the power events were chosen meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (!powerEventsChosen_)
+            SetPowerEvents(new LogindPowerEvents(this));
+    });
 
     commandTimer_ = new QTimer(this);
     connect(commandTimer_, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -368,7 +385,7 @@ void CMainFrame::RequestViewRefresh() {
 
 // --- start-up -----------------------------------------------------------------------------------
 
-void CMainFrame::StartWithSimulator() {
+void CMainFrame::StartWithSimulator(bool viewerAfterFirstPaint) {
     if (!doc_.IdentifyController(0, true))
         return;
     if (doc_.identity().transmissionType == NoTransmissionType) {
@@ -377,8 +394,30 @@ void CMainFrame::StartWithSimulator() {
             doc_.SetModifiedFlag(false); // nothing of the user's to save yet
     }
     calibrationReplaced();
-    if (viewerWasOpen_ && !viewer_)
-        openDataViewer(true);
+    if (viewerWasOpen_ && !viewer_) {
+        if (viewerAfterFirstPaint && !painted_)
+            viewerAfterFirstPaint_ = true;
+        else
+            openDataViewer(true);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        if (viewerAfterFirstPaint_)
+            QTimer::singleShot(0, this, [this] {
+                viewerAfterFirstPaint_ = false;
+                if (!viewerWasOpen_ || viewer_)
+                    return;
+                openDataViewer(true);
+                // Behind the main window, as when it opened before it, and without the focus.
+                raise();
+                activateWindow();
+            });
+    }
+    return handled;
 }
 
 void CMainFrame::ShowStartupBoxes() {
@@ -789,6 +828,7 @@ void CMainFrame::followUsb() {
 }
 
 void CMainFrame::SetPowerEvents(PowerEvents* events) {
+    powerEventsChosen_ = true;
     delete powerEvents_;
     powerEvents_ = events;
     if (powerEvents_ == nullptr)

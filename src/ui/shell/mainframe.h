@@ -76,7 +76,9 @@ public:
     // calibration is still the generic one, start from its product's definition so that its
     // live data shows at once. Opens the data viewer on live data when it was open at the
     // last close (or on the first start).
-    void StartWithSimulator();
+    // `viewerAfterFirstPaint`: the live data viewer, when it opens, waits for the main window's
+    // first paint (the program's start, so that the main window is up sooner).
+    void StartWithSimulator(bool viewerAfterFirstPaint = false);
     // The About and Getting Started boxes, as the settings ask.
     void ShowStartupBoxes();
     // The switch of the controller link (Communication Setup, USB devices coming and going).
@@ -184,6 +186,7 @@ public:
     void UpdateCommandUI();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -238,6 +241,9 @@ private:
     std::unique_ptr<ControllerLinks> links_;
     QTimer* usbTimer_ = nullptr;
     PowerEvents* powerEvents_ = nullptr;
+    bool powerEventsChosen_ = false;     // SetPowerEvents was called
+    bool painted_ = false;               // the window has been painted once
+    bool viewerAfterFirstPaint_ = false; // the live viewer opens once the window is painted
     CCOMSelectDlg::PortLister portLister_;
     bool viewerPending_ = false; // the data viewer opens after ViewerOpenDelayMs
     bool viewerWasOpen_ = true;  // as the layout remembers it

@@ -24,13 +24,6 @@ QAction* command(QMainWindow& window, const QString& text, const char* prompt) {
     return action;
 }
 
-QAction* command(QMainWindow& window, const QString& text, const char* prompt,
-                 QStyle::StandardPixmap icon) {
-    QAction* action = command(window, text, prompt);
-    action->setIcon(window.style()->standardIcon(icon));
-    return action;
-}
-
 QAction* command(QMainWindow& window, const QString& text, const char* prompt, ToolGlyph icon) {
     QAction* action = command(window, text, prompt);
     action->setIcon(toolBarIcon(icon));
@@ -56,13 +49,13 @@ MainFrameCommands::MainFrameCommands(QMainWindow& window) {
 
 void MainFrameCommands::createFileCommands(QMainWindow& window) {
     fileNew =
-        command(window, QObject::tr("&New"), "Create a new document\nNew", QStyle::SP_FileIcon);
+        command(window, QObject::tr("&New"), "Create a new document\nNew", ToolGlyph::FileNew);
     fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     fileOpen = command(window, QObject::tr("&Open..."), "Open an existing document\nOpen",
-                       QStyle::SP_DialogOpenButton);
+                       ToolGlyph::FileOpen);
     fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     fileSave = command(window, QObject::tr("&Save"), "Save the active document\nSave",
-                       QStyle::SP_DialogSaveButton);
+                       ToolGlyph::FileSave);
     fileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     fileSaveAs = command(window, QObject::tr("Save &As..."),
                          "Save the active document with a new name\nSave As");
@@ -90,12 +83,12 @@ void MainFrameCommands::createFileCommands(QMainWindow& window) {
     verifyAfterWrite->setCheckable(true);
     startDataLog =
         command(window, QObject::tr("S&tart Data Log"),
-                "Starts a new data logging session\nStart Data Log Session", QStyle::SP_MediaPlay);
+                "Starts a new data logging session\nStart Data Log Session", ToolGlyph::StartLog);
     startDataLog->setShortcut(QKeySequence(Qt::Key_F5));
     // The menu shows both keys as the text after the tab.
-    stopDataLog = command(window, QObject::tr("Stop Data &Log\tF9 or ESC"),
-                          "Ends the current data logging session\nEnd Data Log Session",
-                          QStyle::SP_MediaStop);
+    stopDataLog =
+        command(window, QObject::tr("Stop Data &Log\tF9 or ESC"),
+                "Ends the current data logging session\nEnd Data Log Session", ToolGlyph::StopLog);
     stopDataLog->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence(Qt::Key_Escape)});
     print = command(window, QObject::tr("&Print..."), "Print the active document\nPrint",
                     ToolGlyph::Print);
@@ -146,12 +139,12 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
                                   "data logging variable views to be changed.");
     viewDataViewPanel = command(window, QObject::tr("Data &View Panel"),
                                 "View and manipulate data log information\nOpen Data View Panel",
-                                QStyle::SP_FileDialogContentsView);
+                                ToolGlyph::DataView);
     viewFaultDisplay = command(
         window, QObject::tr("Controller &Fault Display"),
         "Opens the Controller Fault Display window, so that error messages from the controller "
         "may be viewed.\nShow Controller Fault Messages",
-        QStyle::SP_MessageBoxWarning);
+        ToolGlyph::Faults);
     viewShiftTable = command(window, QObject::tr("Shift &Table"),
                              "Lists every shift of a data log measured against the curve that "
                              "governs it\nShow Shift Table");
@@ -181,13 +174,13 @@ void MainFrameCommands::createHelpCommands(QMainWindow& window) {
                              "Displays the \"Getting Started\" information box\nGetting Started");
     about = command(window, QObject::tr("&About Torquill..."),
                     "Display program information, version number and copyright\nAbout",
-                    QStyle::SP_MessageBoxInformation);
+                    ToolGlyph::About);
 
     help = command(window, QObject::tr("Help"), "Display help for current task or command\nHelp");
     help->setShortcut(QKeySequence(Qt::Key_F1));
     contextHelp = command(window, QObject::tr("Context Help"),
                           "Display help for clicked on buttons, menus and windows\nHelp",
-                          QStyle::SP_TitleBarContextHelpButton);
+                          ToolGlyph::ContextHelp);
     contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     nextPane =
         command(window, QObject::tr("Next Pane"), "Switch to the next window pane\nNext Pane");

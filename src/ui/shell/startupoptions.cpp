@@ -23,12 +23,14 @@ struct Parser {
         QStringLiteral("The built-in virtual controller starts with blank tables instead of its "
                        "product's default calibration in table 1.")};
     QCommandLineOption help{QStringLiteral("help")};
+    QCommandLineOption version{QStringLiteral("version"),
+                               QStringLiteral("Prints the version, build and licence.")};
 
     Parser() {
         parser.setApplicationDescription(
             QStringLiteral("Torquill: tuning tool for transmission controllers."));
         help = parser.addHelpOption();
-        parser.addOptions({appDir, settings, port, sim, blank});
+        parser.addOptions({appDir, settings, port, sim, blank, version});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("Calibration file to open."),
                                      QStringLiteral("[FILE.gdc]"));
@@ -44,6 +46,7 @@ bool StartupOptions::parse(const QStringList& arguments, StartupOptions& options
         return false;
     }
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     options.appDir = p.parser.value(p.appDir);
     options.settingsFile = p.parser.value(p.settings);
     options.port = p.parser.value(p.port);

@@ -14,6 +14,7 @@ struct StartupOptions {
     QString calibration;  // calibration file to open
     bool blank = false;   // --blank: the virtual controller's tables start erased
     bool help = false;    // --help: print the usage and end
+    bool version = false; // --version: print the version, build and licence and end
 
     // Parses the arguments (the program name first). False with `error` set on a bad one.
     static bool parse(const QStringList& arguments, StartupOptions& options, QString& error);

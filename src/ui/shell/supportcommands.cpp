@@ -42,11 +42,15 @@ QString absolute(const std::string& path) {
 
 SupportCommands::SupportCommands(CGDXDoc& doc, QObject* parent)
     : QObject(parent), doc_(doc),
-      reportDirectory_(fromStd(AppPaths::reportDirectory(doc.appDir()))),
       opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       clock_(LocalTimeNow) {}
 
 SupportCommands::~SupportCommands() = default;
+
+QString SupportCommands::reportDirectory() const {
+    return reportDirectory_.isEmpty() ? fromStd(AppPaths::reportDirectory(doc_.appDir()))
+                                      : reportDirectory_;
+}
 
 std::size_t SupportCommands::temporaryCopies() const {
     std::size_t n = 0;
@@ -73,7 +77,7 @@ bool SupportCommands::writeReport(std::string& name, CDiagnosticReport& report) 
 // -------------------------------------------------------------------
 
 void SupportCommands::OnGenerateDiagnosticReport() {
-    CDiagnosticReport report(doc_, reportDirectory_.toStdString(), clock_);
+    CDiagnosticReport report(doc_, reportDirectory().toStdString(), clock_);
     std::string name = CDiagnosticReport::BaseName;
     {
         WaitCursor wait;
@@ -99,7 +103,7 @@ void SupportCommands::OnSendMail() {
     }
     CalibrationAttachment attachment;
     std::string name = CDiagnosticReport::BaseName;
-    CDiagnosticReport report(doc_, reportDirectory_.toStdString(), clock_);
+    CDiagnosticReport report(doc_, reportDirectory().toStdString(), clock_);
     {
         WaitCursor wait;
         if (!attachment.Prepare(doc_)) {

@@ -32,8 +32,9 @@ public:
     void OnGenerateDiagnosticReport();
     void OnSendMail();
 
-    // Where reports go: the application directory when writable, else the documents directory.
-    QString reportDirectory() const { return reportDirectory_; }
+    // Where reports go: the one set, else AppPaths::reportDirectory (a folder of the user's
+    // documents for an installed program, made when first asked for).
+    QString reportDirectory() const;
     void setReportDirectory(const QString& directory) { reportDirectory_ = directory; }
     // Opens a report file; QDesktopServices::openUrl by default.
     void setDocumentOpener(DocumentOpener opener) { opener_ = std::move(opener); }

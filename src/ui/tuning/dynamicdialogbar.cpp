@@ -33,6 +33,7 @@ CDynamicStatic* makeLabel(const GraphControlLabel& spec, QWidget* parent) {
     case LabelLook::Underlined:
         label->setColourMode(1);
         label->setTextColour(spec.textColour);
+        label->setPaletteTextColour(!spec.textColourGiven);
         label->setBackgroundColour(spec.backColour);
         label->setUnderline(spec.underlineStyle, spec.underlineWidth);
         label->setOwnerDraw(true);
@@ -40,6 +41,7 @@ CDynamicStatic* makeLabel(const GraphControlLabel& spec, QWidget* parent) {
     case LabelLook::Text:
         label->setColourMode(CDynamicStatic::NoUnderlineMode);
         label->setTextColour(spec.textColour);
+        label->setPaletteTextColour(!spec.textColourGiven);
         label->setOwnerDraw(true);
         break;
     }

@@ -153,10 +153,11 @@ void CGDXView::print(QPrinter& printer) {
     const QImage picture = render();
     QPainter painter(&printer);
     const QRect page = painter.viewport();
-    QSize size = picture.size();
+    const QSize logical = picture.deviceIndependentSize().toSize();
+    QSize size = logical;
     size.scale(page.size(), Qt::KeepAspectRatio);
     painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(picture.rect());
+    painter.setWindow(QRect(QPoint(), logical));
     painter.drawImage(0, 0, picture);
 }
 

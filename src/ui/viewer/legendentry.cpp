@@ -1,5 +1,7 @@
 #include "viewer/legendentry.h"
 
+#include "controls/dynamicbutton.h"
+#include "controls/dynamicstatic.h"
 #include "graph/qpaintercanvas.h"
 #include "viewer/dataviewermodel.h"
 
@@ -18,8 +20,8 @@ LegendEntry::LegendEntry(int trace, const ViewerTrace& item, QWidget* parent)
     : QWidget(parent), trace_(trace),
       name_(QString::fromLatin1(item.item.displayName.c_str()).left(ShownNameLength)),
       colour_(item.colour),
-      textColour_(item.textColour), underline_{item.legendLineStyle, item.legendLineWidth,
-                                               item.colour} {
+      textColour_(item.textColourGiven ? std::optional(item.textColour) : std::nullopt),
+      underline_{item.legendLineStyle, item.legendLineWidth, item.colour} {
     box_ = new QCheckBox(this);
     box_->setChecked(item.shown);
     box_->move(0, (Height - box_->sizeHint().height()) / 2);
@@ -42,7 +44,8 @@ void LegendEntry::paintEvent(QPaintEvent*) {
     const int y = label.bottom() - 5;
     painter.setPen(canvasPenToQPen(underline_));
     painter.drawLine(label.left() + 2, y, label.right() - 5, y);
-    painter.setPen(canvasColourToQColor(textColour_));
+    painter.setPen(textColour_ ? readableTextColour(canvasColourToQColor(*textColour_), palette())
+                               : palette().color(QPalette::WindowText));
     painter.drawText(label, Qt::AlignLeft | Qt::AlignTop, name_);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 struct ViewerTrace;
 
@@ -34,6 +36,6 @@ private:
     QCheckBox* box_ = nullptr;
     QString name_;
     CanvasColour colour_;
-    CanvasColour textColour_;
+    std::optional<CanvasColour> textColour_; // none: the palette's text colour
     CanvasPen underline_;
 };
