@@ -332,7 +332,9 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     perf->click();
     QVERIFY(frame.graphControls()->rows().size() != rows);
     QVERIFY(frame.isWindowModified());
-    QCOMPARE(frame.undoHistory().stack().undoText(), QStringLiteral("Performance schedule switch"));
+    QCOMPARE(frame.undoHistory().history().undoName(),
+             std::string(wasOn ? "Untick Performance schedule switch"
+                               : "Tick Performance schedule switch"));
     frame.OnEditUndo();
     QCOMPARE(frame.graphControls()->rows().size(), rows);
     QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),

@@ -8,6 +8,7 @@
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
 #include "shell/documentundo.h"
+#include "support/recordingnotifier.h"
 #include "support/tuningdef.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
@@ -59,7 +60,7 @@ struct Tuning {
     int cell(int t, int c) const { return doc.tables().cell(t, c); }
 
     QTemporaryDir dir;
-    SilentNotifier notifier;
+    RecordingNotifier notifier;
     IniFile settings;
     CGDXDoc doc;
     DocumentUndo undo;
@@ -93,13 +94,13 @@ void TuningViewTest::dragStopsAtTheTopOfTheNativeRangeAndUndoes() {
     QCOMPARE(t.cell(0, 3), 255);
     QCOMPARE(t.engine().GetColumnValue(0, 3), 510.0f);
     QVERIFY(t.doc.IsModified());
-    QCOMPARE(t.undo.stack().count(), 1);
+    QCOMPARE(t.undo.history().count(), 1);
 
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.cell(0, 3), 35);
     QCOMPARE(t.engine().GetColumnValue(0, 3), 70.0f);
     QVERIFY(!t.doc.IsModified());
-    t.undo.stack().redo();
+    t.undo.history().redo();
     QCOMPARE(t.cell(0, 3), 255);
     QCOMPARE(t.engine().GetColumnValue(0, 3), 510.0f);
     QVERIFY(t.doc.IsModified());
@@ -115,7 +116,7 @@ void TuningViewTest::linkModeMovesLinkedCurvesTogether() {
     QVERIFY(t.cell(0, 5) > up);
     QVERIFY(t.cell(1, 5) > down); // the linked downshift curve moved with it
     QCOMPARE(t.cell(0, 4), 40);   // other columns stay
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.cell(0, 5), up);
     QCOMPARE(t.cell(1, 5), down);
 
@@ -133,7 +134,7 @@ void TuningViewTest::keyStepsOfASelectionAreOneUndoStep() {
     Tuning t;
     // Columns 2 to 4 of trace 2 (shown for the test, direct conversion: one native step).
     t.bar->button(3)->click();
-    t.undo.stack().clear();
+    t.undo.history().clear();
     QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.at(2, 2));
     QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::ShiftModifier, t.at(2, 4));
     for (int i = 0; i < 3; ++i)
@@ -142,10 +143,10 @@ void TuningViewTest::keyStepsOfASelectionAreOneUndoStep() {
     QCOMPARE(t.cell(2, 3), 58);
     QCOMPARE(t.cell(2, 4), 63);
     QCOMPARE(t.cell(2, 5), 65);
-    QCOMPARE(t.undo.stack().count(), 1);                            // key steps of one point merge
+    QCOMPARE(t.undo.history().count(), 1);                          // key steps of one point merge
     QTest::keyClick(t.view.get(), Qt::Key_Down, Qt::ShiftModifier); // x5
     QCOMPARE(t.cell(2, 2), 48);
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.cell(2, 2), 50);
     QCOMPARE(t.cell(2, 4), 60);
 }
@@ -159,11 +160,11 @@ void TuningViewTest::legendsAndTheLinkButtonAreUndoSteps() {
     QVERIFY(!t.engine().GetTrace(1)->visible);
     QVERIFY(!t.doc.displayState().traceVisible(1));
     t.bar->button(4)->click();
-    QCOMPARE(t.undo.stack().count(), 2);
-    t.undo.stack().undo();
+    QCOMPARE(t.undo.history().count(), 2);
+    t.undo.history().undo();
     QVERIFY(t.doc.displayState().linkMode());
     QVERIFY(t.bar->button(4)->isChecked());
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QVERIFY(t.engine().GetTrace(0)->visible);
     QVERIFY(t.engine().GetTrace(1)->visible);
     QVERIFY(t.bar->button(2)->isChecked());
@@ -188,7 +189,7 @@ void TuningViewTest::controlButtonRebuildsTheBar() {
     QCOMPARE(t.doc.ResolveInteger("Tow").get(), 1u);
     QVERIFY(t.bar->grab().save(outputPath(QStringLiteral("graph-controls-tow.png"))));
 
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.doc.ResolveInteger("Tow").get(), 0u);
     QCOMPARE(t.bar->rows().size(), std::size_t(5));
     QVERIFY(t.engine().GetTrace(2)->visible);
@@ -208,16 +209,24 @@ void TuningViewTest::copyChangePasteAndUndoThePaste() {
     QCOMPARE(t.cell(0, 0), 20);
     QCOMPARE(t.cell(0, 9), 65);
     // A spreadsheet line with a decimal comma and a value above the native range.
-    QVERIFY(t.view->pasteText(QStringLiteral("42\t52,4\t9999\n")));
+    QVERIFY(t.view->pasteText(QStringLiteral("42\t52,4\t9999\t70\t80\t90\t100\t110\t120\t130\n")));
     QCOMPARE(t.cell(0, 0), 21);
     QCOMPARE(t.cell(0, 1), 26);
-    QCOMPARE(t.cell(0, 2), 255); // clamped
-    QCOMPARE(t.cell(0, 3), 35);  // beyond the pasted values: unchanged
-    QVERIFY(!t.view->pasteText(QStringLiteral("not a number")));
+    QCOMPARE(t.cell(0, 2), 255); // clamped as a drag stops
+    QCOMPARE(t.cell(0, 3), 35);
+    // A short line and a line of words are refused with a message and change nothing.
+    const int steps = t.undo.history().count();
+    QVERIFY(!t.view->pasteText(QStringLiteral("1\t2\t3")));
+    QVERIFY(!t.view->pasteText(QStringLiteral("hello world")));
+    QCOMPARE(t.cell(0, 0), 21);
+    QCOMPARE(t.undo.history().count(), steps);
+    QCOMPARE(t.notifier.messages.size(), std::size_t(2));
+    QVERIFY(t.notifier.messages[0].text.starts_with("The line holds 3 numbers; a curve takes 10"));
+    QVERIFY(t.notifier.messages[1].text.starts_with("\"hello\" is not a number."));
 
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.cell(0, 0), 20);
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QCOMPARE(t.cell(0, 0), changed);
 }
 
@@ -228,14 +237,14 @@ void TuningViewTest::modifiedFlagFollowsTheSavedState() {
     t.doc.SetModifiedFlag(false);
     t.drag(0, 4, t.at(0, 4) - QPoint(0, 30));
     QVERIFY(t.doc.IsModified());
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QVERIFY(!t.doc.IsModified()); // back at the saved state
-    t.undo.stack().undo();
+    t.undo.history().undo();
     QVERIFY(t.doc.IsModified()); // before the saved state
     // The calibration replaced as a whole while modified: no way back to a clean state.
     t.undo.reset();
     QVERIFY(t.doc.IsModified());
-    QVERIFY(!t.undo.stack().isClean());
+    QVERIFY(!t.undo.history().atSaved());
 }
 
 void TuningViewTest::printsOnePagePdfWithThePicture() {

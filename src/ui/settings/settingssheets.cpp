@@ -11,15 +11,6 @@
 
 namespace {
 
-// A step's name: the control's label without its colon, else its logical name.
-QString stepName(const ControlChangeInfo& info) {
-    QString name = QString::fromStdString(info.description).trimmed();
-    while (name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    name = name.trimmed();
-    return name.isEmpty() ? QString::fromStdString(info.logicalName) : name;
-}
-
 // Steps of one edit or text box that follow each other merge; nothing else does.
 int mergeKey(const ControlChangeInfo& info) {
     if (info.kind != ControlChangeKind::EditIncrement && info.kind != ControlChangeKind::TextChange)
@@ -37,7 +28,7 @@ int mergeKey(const ControlChangeInfo& info) {
 
 void SettingsUndoSink::RunControlChange(const ControlChangeInfo& info,
                                         const std::function<void()>& change) {
-    undo_.record(stepName(info), change, mergeKey(info));
+    undo_.record(QString::fromStdString(ControlChangeName(info)), change, mergeKey(info));
 }
 
 SettingsSheets::SettingsSheets(CGDXDoc& doc, DocumentUndo& undo, Notifier& notifier,

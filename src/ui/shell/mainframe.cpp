@@ -260,14 +260,7 @@ void CMainFrame::connectCommands() {
     connect(c.cut, &QAction::triggered, this, &CMainFrame::OnEditCut);
     connect(c.copy, &QAction::triggered, this, &CMainFrame::OnEditCopy);
     connect(c.paste, &QAction::triggered, this, &CMainFrame::OnEditPaste);
-    connect(&undo_.stack(), &QUndoStack::undoTextChanged, this, [&c](const QString& text) {
-        c.undo->setStatusTip(text.isEmpty() ? QStringLiteral("Undo the last action")
-                                            : QStringLiteral("Undo %1").arg(text));
-    });
-    connect(&undo_.stack(), &QUndoStack::redoTextChanged, this, [&c](const QString& text) {
-        c.redo->setStatusTip(text.isEmpty() ? QStringLiteral("Redo the previously undone action")
-                                            : QStringLiteral("Redo %1").arg(text));
-    });
+    connect(&undo_, &DocumentUndo::historyChanged, this, &CMainFrame::updateUndoCommands);
     connect(view_, &CGDXView::edited, this, &CMainFrame::UpdateCommandUI);
     connect(c.viewToolBar, &QAction::triggered, this, &CMainFrame::OnViewToolBar);
     connect(c.viewStatusBar, &QAction::triggered, this, &CMainFrame::OnViewStatusBar);
@@ -412,8 +405,7 @@ void CMainFrame::UpdateCommandUI() {
     c.startDataLog->setEnabled(sampler != nullptr &&
                                DataLogCommands::StartDataLogEnabled(*sampler));
     c.stopDataLog->setEnabled(sampler != nullptr && DataLogCommands::StopDataLogEnabled(*sampler));
-    c.undo->setEnabled(undo_.stack().canUndo());
-    c.redo->setEnabled(undo_.stack().canRedo());
+    updateUndoCommands();
     const bool textFocus = focusedTextControl() != nullptr;
     c.cut->setEnabled(textFocus);
     c.copy->setEnabled(textFocus || view_->currentCurve() >= 0);
@@ -609,11 +601,27 @@ void CMainFrame::OnFilePrintSetup() {
 // --- Edit commands ------------------------------------------------------------------------------
 
 void CMainFrame::OnEditUndo() {
-    undo_.stack().undo();
+    undo_.undo();
 }
 
 void CMainFrame::OnEditRedo() {
-    undo_.stack().redo();
+    undo_.redo();
+}
+
+void CMainFrame::updateUndoCommands() {
+    const MainFrameCommands& c = *commands_;
+    // A step's name may hold "&": shown as itself, not as a mnemonic.
+    const auto menuText = [](const QString& text) {
+        QString shown = text;
+        return QLatin1Char('&') + shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    const CalibrationHistory& h = undo_.history();
+    c.undo->setText(menuText(undo_.undoText()));
+    c.redo->setText(menuText(undo_.redoText()));
+    c.undo->setStatusTip(h.canUndo() ? undo_.undoText() : tr("Undo the last action"));
+    c.redo->setStatusTip(h.canRedo() ? undo_.redoText() : tr("Redo the previously undone action"));
+    c.undo->setEnabled(h.canUndo());
+    c.redo->setEnabled(h.canRedo());
 }
 
 void CMainFrame::OnEditCut() {

@@ -185,6 +185,8 @@ private:
     void calibrationReplaced();
     // An undo step put earlier or later values back into the calibration.
     void onChangeApplied(bool needsRebuild);
+    // Edit > Undo and Redo name the steps they take.
+    void updateUndoCommands();
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();

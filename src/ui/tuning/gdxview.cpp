@@ -1,5 +1,7 @@
 #include "tuning/gdxview.h"
 
+#include "base/notifier.h"
+#include "base/typednumber.h"
 #include "document/gdxdoc.h"
 #include "shell/documentundo.h"
 
@@ -8,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -19,17 +20,6 @@ void labelColumns(CGraphEngine& engine) {
     for (int c = 1; c < CGDXView::Points - 1; ++c)
         engine.SetXLabel(c, std::to_string(10 * c) + "%");
     engine.SetXLabel(CGDXView::Points - 1, "WOT");
-}
-
-// A number as a spreadsheet cell: C locale first, then the user's, then with a decimal comma.
-std::optional<float> parseCell(QString cell) {
-    bool ok = false;
-    float value = QLocale::c().toFloat(cell, &ok);
-    if (!ok)
-        value = QLocale().toFloat(cell, &ok);
-    if (!ok && cell.count(QLatin1Char(',')) == 1 && !cell.contains(QLatin1Char('.')))
-        value = QLocale::c().toFloat(cell.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok ? std::optional<float>(value) : std::nullopt;
 }
 
 } // namespace
@@ -74,26 +64,35 @@ bool CGDXView::pasteText(const QString& text) {
     const int trace = currentCurve();
     if (trace < 0)
         return false;
-    const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    // Tabs separate spreadsheet cells, so a comma inside one is a decimal comma.
-    const QRegularExpression separators(
-        line.contains(QLatin1Char('\t')) ? QStringLiteral("[\\t;]+") : QStringLiteral("[\\s,;]+"));
-    std::vector<float> values;
-    for (const QString& cell : line.split(separators, Qt::SkipEmptyParts)) {
-        const std::optional<float> value = parseCell(cell.trimmed());
-        if (!value)
-            return false;
-        if (values.size() < static_cast<std::size_t>(Points))
-            values.push_back(*value);
-    }
-    if (values.empty())
+    const std::string pasted = text.toStdString();
+    const std::vector<std::string_view> lines = typed::splitLines(pasted);
+    const std::string line = lines.empty() ? std::string() : std::string(lines.front());
+    const typed::NumberLine numbers = typed::parseLine(line);
+    QString refusal;
+    if (numbers.badCell)
+        refusal = tr("\"%1\" is not a number.").arg(QString::fromStdString(*numbers.badCell));
+    else if (numbers.values.size() != static_cast<std::size_t>(Points))
+        refusal = (numbers.values.size() == 1
+                       ? tr("The line holds 1 number; a curve takes %1, Idle to WOT.").arg(Points)
+                       : tr("The line holds %1 numbers; a curve takes %2, Idle to WOT.")
+                             .arg(numbers.values.size())
+                             .arg(Points));
+    if (!refusal.isEmpty()) {
+        doc_.notifier().message(
+            (refusal + tr("\n\nNothing was pasted: copy one line of %1 numbers (tab-separated "
+                          "from a spreadsheet) and paste again.")
+                           .arg(Points))
+                .toStdString(),
+            tr("Paste Curve").toStdString(), MessageIcon::Warning);
         return false;
-    undo_.record(tr("Paste Curve"), [&] {
-        for (std::size_t c = 0; c < values.size(); ++c) {
+    }
+    undo_.record(tr("Paste %1").arg(curveName(trace)), [&] {
+        for (int c = 0; c < Points; ++c) {
             std::int16_t adjustment = 0;
             const auto point = static_cast<std::int16_t>(c);
-            const float shown = doc_.GraphValueChanged(static_cast<std::int16_t>(trace), point,
-                                                       values[c], adjustment);
+            const float shown = doc_.GraphValueChanged(
+                static_cast<std::int16_t>(trace), point,
+                static_cast<float>(numbers.values[static_cast<std::size_t>(c)]), adjustment);
             engine_.SetPointValue(trace, point, shown);
         }
         engine_.UpdateTraceRange(trace);
@@ -114,12 +113,32 @@ void CGDXView::print(QPrinter& printer) {
     painter.drawImage(0, 0, picture);
 }
 
+QString CGDXView::curveName(int trace) const {
+    const GraphTrace* t = engine_.GetTrace(trace);
+    return t != nullptr && !t->name.empty() ? QString::fromStdString(t->name)
+                                            : tr("Curve %1").arg(trace);
+}
+
+QString CGDXView::selectedCurvesName() const {
+    const int current = engine_.GetCurrentTrace();
+    int others = 0;
+    for (int t = 0; t < Traces; ++t)
+        if (t != current && engine_.GetTrace(t)->hasSelection != 0)
+            ++others;
+    const QString name = curveName(current);
+    if (others == 0)
+        return name;
+    return (others == 1 ? tr("%1 and 1 more curve") : tr("%1 and %2 more curves"))
+        .arg(name)
+        .arg(others);
+}
+
 int CGDXView::currentPointKey() const {
     return 1 + engine_.GetCurrentTrace() * 16 + engine_.GetCurrentPoint();
 }
 
 void CGDXView::recordStep(const std::function<void()>& step) {
-    undo_.record(tr("Step Point"), step, currentPointKey());
+    undo_.record(tr("Step %1").arg(selectedCurvesName()), step, currentPointKey());
     emit edited();
 }
 
@@ -132,7 +151,7 @@ void CGDXView::mousePressEvent(QMouseEvent* event) {
 void CGDXView::mouseReleaseEvent(QMouseEvent* event) {
     GraphWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && undo_.recording()) {
-        undo_.commit(tr("Move Point"));
+        undo_.commit(tr("Drag %1").arg(selectedCurvesName()));
         emit edited();
     }
 }

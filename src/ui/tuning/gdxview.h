@@ -36,9 +36,11 @@ public:
     // The current curve's values as one line of tab-separated display values; empty without
     // a current curve.
     QString copyText() const;
-    // Writes the numbers of the first line of `text` (separated by tabs, blanks, commas or
-    // semicolons; at most 10) into the current curve from its first point. False, changing
-    // nothing, without a current curve or without a number.
+    // Writes the 10 numbers of the first line of `text` (typed::splitCells: tabs, semicolons
+    // or blanks separate; '.' or ',' decimal) into the current curve, each converted and
+    // clamped as a drag does, as one undo step. A line of another count or with a cell that is
+    // not a number is refused with a message. False, changing nothing, then and without a
+    // current curve.
     bool pasteText(const QString& text);
 
     // Prints the view's picture on one page, scaled to fit it.
@@ -54,7 +56,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+    // The name of curve `trace` (its legend text) in undo steps and messages.
+    QString curveName(int trace) const;
+
 private:
+    // The current curve's name, with the number of other curves that have selected points.
+    QString selectedCurvesName() const;
     // The merge key of key steps of the current point.
     int currentPointKey() const;
     void recordStep(const std::function<void()>& step);
