@@ -119,11 +119,21 @@ TEST_F(CalibrationHistoryTest, AGroupIsOneStepAndCancellingItUndoesIt) {
     history->redo();
     EXPECT_EQ(f.value("Gear"), 6u);
 
-    // A group without a change leaves no step.
+    // The calibration replaced while the dialog is open (File New before its wizard): the
+    // group starts from the new calibration, and cancelling goes back to it.
+    history->openGroup();
+    f.value("Gear") = 11;
+    history->clear();
+    setGear(12, "Choose 12th");
+    EXPECT_TRUE(history->cancelGroup("Initial Setup"));
+    EXPECT_EQ(f.value("Gear"), 11u);
+
+    // A group without a change leaves the history as it was, Redo included.
     const int steps = history->count();
     history->openGroup();
     EXPECT_FALSE(history->cancelGroup("Initial Setup"));
     EXPECT_EQ(history->count(), steps);
+    EXPECT_EQ(history->redoName(), "Initial Setup");
 }
 
 } // namespace

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(
             itemsOf(c.viewMenu),
             (QStringList{"&Toolbar", "&Status Bar", "-", "&Dashboard", "Dash&board Configuration",
-                         "Data &View Panel", "Controller &Fault Display", "-",
+                         "Data &View Panel", "Controller &Fault Display", "&History", "-",
                          "Initial Setup &Wizard", "&Configure System Settings",
                          "Configure &Advanced Settings", "-", "Co&mmunication Setup..."}));
         QCOMPARE(itemsOf(c.helpMenu), (QStringList{"&Help Topics", "-", "&Getting Started...", "-",
@@ -287,6 +287,33 @@ private slots:
         c.viewStatusBar->trigger();
         QVERIFY(!frame.statusBar()->isHidden());
         QVERIFY(c.viewStatusBar->isChecked());
+    }
+
+    // The Graph Controls bar has no close button, docked or floating, and a layout saved
+    // with it hidden (by an older version) shows it again.
+    void graphControlsBarIsNeverClosed() {
+        CMainFrame& frame = *program_->frame;
+        QDockWidget* bar = frame.graphControlsBar();
+        QVERIFY(!bar->features().testFlag(QDockWidget::DockWidgetClosable));
+        bar->setFloating(true);
+        QVERIFY(!bar->features().testFlag(QDockWidget::DockWidgetClosable));
+        bar->setFloating(false);
+
+        bar->hide();
+        const QString ini = dir_.filePath(QStringLiteral("Hidden.INI"));
+        {
+            IniFile settings(ini.toStdString());
+            settings.writeString(CMainFrame::LayoutSection, "State",
+                                 frame.saveState().toBase64().toStdString());
+        }
+        bar->show();
+        {
+            SimulatedProgram again(ini);
+            QVERIFY(again.frame->graphControlsBar()->isVisible());
+            again.doc->SetModifiedFlag(false);
+        }
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
     }
 
     void lockKeyIndicatorsShowTheLitKeys() {

@@ -21,12 +21,14 @@
 #include "settings/settingspage.h"
 #include "settings/settingssheets.h"
 #include "settings/settingstexts.h"
+#include "shell/historywindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -121,6 +123,7 @@ private slots:
     void newUserChoosesTheSimulatorAndRecordsALog();
     void systemSettingsRefusesFileNewAndChoosesTheTypeToo();
     void editOptionAndTypeChangesUndoAndRedo();
+    void wizardTakesUndoKeysAndCancelUndoesIt();
     void identificationOfNewFirmwareShowsEveryPage();
     void everyPageOfEveryProductLaidOutAndPictured_data();
     void everyPageOfEveryProductLaidOutAndPictured();
@@ -285,6 +288,7 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")), "pid4");
     CMainFrame& frame = *p.frame;
     CGDXDoc& doc = *p.doc;
+    QCoreApplication::processEvents(); // the start's view refresh, which drops the history
     QCOMPARE(doc.identity().definitionFileName, std::string("4L60E.def"));
     frame.OpenSystemSettings();
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
@@ -305,9 +309,12 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     const QString before = edit->text();
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("4.56"));
+    // A decimal comma is a decimal separator.
+    QTest::keyClicks(edit, QStringLiteral("4,56"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(axle(), 4.56f);
+    QCOMPARE(edit->text(), QStringLiteral("4.56"));
+    QCOMPARE(frame.commands().undo->text(), QStringLiteral("&Undo Change Axle ratio"));
     QVERIFY(frame.isWindowModified());
     QVERIFY(engine.GetColumnValue(0, 5) != point);
     frame.OnEditUndo();
@@ -321,6 +328,21 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     QCOMPARE(qobject_cast<CDynamicEdit*>(sheet->page(1)->FindControl("AxleRatioEdit"))->text(),
              QStringLiteral("4.56"));
     QVERIFY(frame.isWindowModified());
+    // Not a number: refused with the box's name and range, the value stays, no step.
+    const int steps = frame.undoHistory().history().count();
+    edit = qobject_cast<CDynamicEdit*>(sheet->page(1)->FindControl("AxleRatioEdit"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("3.7x"));
+    watch_.click(QStringLiteral("OK"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !watch_.seen.isEmpty(); }));
+    QVERIFY2(watch_.seen.last().startsWith(QStringLiteral("Axle ratio | \"3.7x\" is not a number."
+                                                          "\n\nAxle ratio takes a number from ")),
+             qPrintable(watch_.seen.last()));
+    QCOMPARE(axle(), 4.56f);
+    QCOMPARE(edit->text(), QStringLiteral("4.56"));
+    QCOMPARE(frame.undoHistory().history().count(), steps);
     frame.OnEditUndo();
 
     // An option: the performance switch shows its curves in the graph controls.
@@ -335,15 +357,46 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     QCOMPARE(frame.undoHistory().history().undoName(),
              std::string(wasOn ? "Untick Performance schedule switch"
                                : "Tick Performance schedule switch"));
-    frame.OnEditUndo();
+    // Ctrl+Z and Ctrl+Y in the sheet's own window.
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(perf, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(frame.graphControls()->rows().size(), rows);
     QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
              wasOn);
     QVERIFY(!frame.isWindowModified());
-    frame.OnEditRedo();
+    QTest::keyClick(sheet->page(2)->FindControl("PerfSwitch"), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
              !wasOn);
-    frame.OnEditUndo();
+    QTest::keyClick(sheet->page(2)->FindControl("PerfSwitch"), Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier); // redo: nothing left to redo
+    QVERIFY(!frame.undoHistory().history().canRedo());
+
+    // The History window lists the steps; a click on the first row goes back to the saved
+    // state, one on the last forward again.
+    frame.historyWindow()->toggleViewAction()->trigger();
+    QVERIFY(frame.historyWindow()->isVisible());
+    QListWidget* list = frame.historyWindow()->list();
+    // The undone axle ratio step gave way to the switch.
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Calibration as opened (saved)"));
+    QCOMPARE(list->item(1)->text(),
+             QString::fromStdString(frame.undoHistory().history().undoName()));
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY(frame.historyWindow()->grab().save(outputPath(QStringLiteral("history-window.png"))));
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    clickRow(0);
+    QVERIFY(!frame.isWindowModified());
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(!frame.undoHistory().history().canUndo());
+    clickRow(1);
+    QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
+             !wasOn);
+    clickRow(0);
+    frame.historyWindow()->hide();
 
     // The transmission type: another definition, its curves and dashboard; undone and redone.
     QVERIFY(sheet->SetActivePage(0));
@@ -360,6 +413,57 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     QCOMPARE(doc.identity().definitionFileName, std::string("4L80E.def"));
     QCOMPARE(sheet->page(0)->masterCombo()->currentText(), QStringLiteral("4L80E"));
     QVERIFY(frame.dashboard()->displayCount() > 0);
+    doc.SetModifiedFlag(false);
+}
+
+// The modal wizard takes Ctrl+Z and Ctrl+Y itself; Cancel undoes what it changed as one step,
+// which Redo brings back; Finish leaves one step "Initial Setup".
+void SettingsProgramTest::wizardTakesUndoKeysAndCancelUndoesIt() {
+    SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")));
+    CMainFrame& frame = *p.frame;
+    CGDXDoc& doc = *p.doc;
+    QStringList seen;
+    const auto inWizard = [&](bool finish) {
+        watch_.script([&seen, finish](QWidget* w) {
+            auto* wizard = qobject_cast<CDynamicPropertySheet*>(w);
+            if (wizard == nullptr) {
+                w->close();
+                return;
+            }
+            QVERIFY(QTest::qWaitForWindowActive(wizard));
+            choose(wizard->page(0)->masterCombo(), QStringLiteral("Transmission Simulator"));
+            seen << QString::number(wizard->pageCount());
+            QWidget* combo = wizard->page(0)->masterCombo();
+            QTest::keyClick(combo, Qt::Key_Z, Qt::ControlModifier);
+            seen << QString::number(wizard->pageCount());
+            QTest::keyClick(wizard->page(0)->masterCombo(), Qt::Key_Y, Qt::ControlModifier);
+            seen << QString::number(wizard->pageCount());
+            if (finish)
+                wizard->finishButton()->click();
+            else
+                wizard->cancelButton()->click();
+        });
+    };
+    inWizard(false);
+    frame.OnFileNew();
+    QCOMPARE(seen, (QStringList{"3", "1", "3"}));
+    QCOMPARE(doc.identity().transmissionType, std::string("None"));
+    QVERIFY(!frame.isWindowModified());
+    CalibrationHistory& history = frame.undoHistory().history();
+    QCOMPARE(history.redoName(), std::string("Initial Setup"));
+    QCOMPARE(frame.commands().redo->text(), QStringLiteral("&Redo Initial Setup"));
+    frame.OnEditRedo();
+    QCOMPARE(doc.identity().definitionFileName, std::string("TransSim.def"));
+    frame.OnEditUndo();
+    QCOMPARE(doc.identity().transmissionType, std::string("None"));
+
+    seen.clear();
+    inWizard(true);
+    frame.RunSetupWizard();
+    QCOMPARE(seen, (QStringList{"3", "1", "3"}));
+    QCOMPARE(doc.identity().definitionFileName, std::string("TransSim.def"));
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.undoName(), std::string("Initial Setup"));
     doc.SetModifiedFlag(false);
 }
 

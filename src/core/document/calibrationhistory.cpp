@@ -53,9 +53,11 @@ void CalibrationHistory::clear() {
     steps_.clear();
     position_ = 0;
     floor_ = 0;
-    group_.reset();
     // Changes made outside the history (an identification, a read) are still unsaved.
     saved_ = doc_.IsModified() ? -1 : 0;
+    // An open dialog's group starts again from the calibration as it is now.
+    if (group_)
+        group_ = Group{CalibrationState::Capture(doc_), 0, saved_, 0};
     changed();
 }
 
@@ -98,7 +100,7 @@ void CalibrationHistory::forgetSaved() {
 }
 
 void CalibrationHistory::openGroup() {
-    group_ = Group{CalibrationState::Capture(doc_), position_, saved_};
+    group_ = Group{CalibrationState::Capture(doc_), position_, saved_, count()};
     floor_ = position_;
 }
 
@@ -108,14 +110,23 @@ void CalibrationHistory::closeGroup(const std::string& name) {
     const Group group = std::move(*group_);
     group_.reset();
     floor_ = 0;
+    CalibrationChange change =
+        CalibrationChange::Between(group.start, CalibrationState::Capture(doc_));
+    // Pages recording the choices they read from the calibration's bits change no setting.
+    const bool keep = !change.empty() && !change.onlyOptionValues();
+    if (!keep && count() == group.count && position_ == group.position) {
+        // Nothing was done in the dialog: the history stays as it was, Redo included.
+        position_ = group.position;
+        saved_ = group.saved;
+        changed();
+        return;
+    }
     truncate(group.position);
     position_ = group.position;
     // Changes outside the history inside the group are part of its step: the saved state
     // before the group is the saved state again.
     saved_ = group.saved <= group.position ? group.saved : -1;
-    CalibrationChange change =
-        CalibrationChange::Between(group.start, CalibrationState::Capture(doc_));
-    if (!push(name, std::move(change)))
+    if (!keep || !push(name, std::move(change)))
         changed();
 }
 

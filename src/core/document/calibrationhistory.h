@@ -34,6 +34,7 @@ public:
     // change adds nothing. True when a step was added or merged.
     bool push(std::string name, CalibrationChange change, int mergeKey = 0);
     // Drops every step; the saved position is the start when the document is not modified.
+    // An open group stays open and starts from the calibration as it is now.
     void clear();
 
     int count() const { return static_cast<int>(steps_.size()); }
@@ -65,7 +66,8 @@ public:
     void openGroup();
     // True when a group is open.
     bool groupOpen() const { return group_.has_value(); }
-    // The group's steps become one step named `name` (none when nothing changed).
+    // The group's steps become one step named `name` (none when nothing but the option values
+    // changed).
     void closeGroup(const std::string& name);
     // closeGroup, then that step undone. True when something was undone.
     bool cancelGroup(const std::string& name);
@@ -87,6 +89,7 @@ private:
         CalibrationState start;
         int position = 0;
         int saved = -1;
+        int count = 0; // steps at the opening
     };
 
     // Applies step i forwards (redo) or backwards (undo); returns its needsRebuild.

@@ -4,7 +4,9 @@
 #include "settings/dynamicpropertysheet.h"
 #include "shell/documentundo.h"
 
+#include <QAction>
 #include <QHash>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +50,19 @@ CDynamicPropertySheet* SettingsSheets::wizard() const {
     return wizard_.data();
 }
 
+void SettingsSheets::addUndoKeys(QWidget& dialog) {
+    // The main window's Edit commands do not reach a window of its own, let alone a modal one.
+    auto* undo = new QAction(tr("Undo"), &dialog);
+    undo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    connect(undo, &QAction::triggered, this, [this] { undo_.undo(); });
+    auto* redo = new QAction(tr("Redo"), &dialog);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(redo, &QAction::triggered, this, [this] { undo_.redo(); });
+    dialog.addActions({undo, redo});
+}
+
 ControlServices SettingsSheets::services() {
     return {&sink_, &help_, &programs_};
 }
@@ -59,6 +74,7 @@ void SettingsSheets::OpenSystemSettings() {
                                             {&doc_, &undo_, &notifier_, services()}, &window_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setModal(false);
+    addUndoKeys(*sheet);
     sheet_ = sheet;
     if (!sheet->BuildPages(&doc_)) {
         delete sheet;
@@ -78,8 +94,17 @@ void SettingsSheets::RunSetupWizard() {
     auto wizard = std::make_unique<CDynamicPropertySheet>(
         SheetMode::InitialSetup, SettingsContext{&doc_, &undo_, &notifier_, services()}, &window_);
     wizard_ = wizard.get();
-    if (wizard->BuildPages(&doc_))
-        wizard->exec();
+    addUndoKeys(*wizard);
+    // What the wizard changes is one step; Cancel undoes it.
+    CalibrationHistory& history = undo_.history();
+    history.openGroup();
+    const bool finished = wizard->BuildPages(&doc_) && wizard->exec() == QDialog::Accepted;
+    wizard.reset();
+    const std::string name = tr("Initial Setup").toStdString();
+    if (finished)
+        history.closeGroup(name);
+    else
+        history.cancelGroup(name);
 }
 
 void SettingsSheets::RefreshSettingsSheet(bool visitAll) {

@@ -16,6 +16,7 @@
 #include "shell/comparecalibration.h"
 #include "shell/controllerconnection.h"
 #include "shell/controllerlinks.h"
+#include "shell/historywindow.h"
 #include "shell/powerevents.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
@@ -105,7 +106,9 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
     resize(1100, 680);
+    createHistoryWindow();
     restoreLayout();
+    graphControlsBar_->show(); // an older layout may have closed it
     doc_.setHooks(this);
     if (!dashboardBar_->isHidden())
         dashboard_->StartDashboard();
@@ -172,16 +175,9 @@ void CMainFrame::createGraphControlsBar() {
     scroll->setWidget(graphControls_);
     graphControlsBar_->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, graphControlsBar_);
-    // The bar cannot be closed while it floats; docked, it can be hidden like any bar.
-    const auto closable = [this](bool floating) {
-        QDockWidget::DockWidgetFeatures features =
-            QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
-        if (!floating)
-            features |= QDockWidget::DockWidgetClosable;
-        graphControlsBar_->setFeatures(features);
-    };
-    connect(graphControlsBar_, &QDockWidget::topLevelChanged, this, closable);
-    closable(false);
+    // The bar is never closed: it moves and floats, and nothing would bring it back.
+    graphControlsBar_->setFeatures(QDockWidget::DockWidgetMovable |
+                                   QDockWidget::DockWidgetFloatable);
     // The bar's width follows its rows (their texts differ between definitions), with room
     // for the scroll bar a short window shows beside them.
     connect(graphControls_, &CDynamicDialogBar::rebuilt, scroll, [this, scroll] {
@@ -194,6 +190,20 @@ void CMainFrame::createGraphControlsBar() {
             sheets_->Refresh(); // a control button may have switched a setting
         UpdateCommandUI();
     });
+}
+
+void CMainFrame::createHistoryWindow() {
+    historyWindow_ = new HistoryWindow(undo_, this);
+    addDockWidget(Qt::RightDockWidgetArea, historyWindow_);
+    historyWindow_->hide();
+    QAction* toggle = historyWindow_->toggleViewAction();
+    toggle->setText(tr("&History"));
+    toggle->setStatusTip(tr("Show or hide the list of undo steps; click one to go back to it"));
+    // After Controller Fault Display, before the separator that follows it.
+    QMenu* view = commands_->viewMenu;
+    const QList<QAction*> items = view->actions();
+    const qsizetype fault = items.indexOf(commands_->viewFaultDisplay);
+    view->insertAction(fault + 1 < items.size() ? items[fault + 1] : nullptr, toggle);
 }
 
 void CMainFrame::createDashboardBar() {

@@ -26,6 +26,7 @@ class CDataDisplay;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
+class HistoryWindow;
 class ControllerLinks;
 class PowerEvents;
 class QDockWidget;
@@ -156,6 +157,7 @@ public:
     QPrinter& printer();
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
+    HistoryWindow* historyWindow() const { return historyWindow_; }
     CDataDisplay* dataViewer() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
@@ -187,6 +189,8 @@ private:
     void onChangeApplied(bool needsRebuild);
     // Edit > Undo and Redo name the steps they take.
     void updateUndoCommands();
+    // View > History: the dock with the list of undo steps.
+    void createHistoryWindow();
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();
@@ -214,6 +218,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
+    HistoryWindow* historyWindow_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
