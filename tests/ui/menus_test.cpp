@@ -112,8 +112,8 @@ private slots:
         QCOMPARE(
             itemsOf(c.viewMenu),
             (QStringList{"&Toolbar", "&Status Bar", "-", "&Dashboard", "Dash&board Configuration",
-                         "Data &View Panel", "Controller &Fault Display", "&History", "-",
-                         "Initial Setup &Wizard", "&Configure System Settings",
+                         "Data &View Panel", "Controller &Fault Display", "Curve &Table",
+                         "&History", "-", "Initial Setup &Wizard", "&Configure System Settings",
                          "Configure &Advanced Settings", "-", "Co&mmunication Setup..."}));
         QCOMPARE(itemsOf(c.helpMenu), (QStringList{"&Help Topics", "-", "&Getting Started...", "-",
                                                    "&About Torquill..."}));

@@ -10,14 +10,19 @@
 #include "shell/documentundo.h"
 #include "support/recordingnotifier.h"
 #include "support/tuningdef.h"
+#include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +85,8 @@ private slots:
     void controlButtonRebuildsTheBar();
     void copyChangePasteAndUndoThePaste();
     void modifiedFlagFollowsTheSavedState();
+    void curveTableOperationsAreUndoStepsThatClampAsADrag();
+    void curveTableTypesPastesCopiesAndFollowsTheGraph();
     void printsOnePagePdfWithThePicture();
     void everyProductShowsItsCurvesWithTheLiveCursor_data();
     void everyProductShowsItsCurvesWithTheLiveCursor();
@@ -247,6 +254,160 @@ void TuningViewTest::modifiedFlagFollowsTheSavedState() {
     QVERIFY(!t.undo.history().atSaved());
 }
 
+namespace {
+
+// The tuning fixture with the curve table beside its view.
+struct TableRig : Tuning {
+    TableRig() : window(doc, *view, undo, notifier) {
+        window.resize(900, 220);
+        window.show();
+    }
+    QTableWidget& table() { return *window.table(); }
+    // Selects the cells of `row` from column `from` to `to`.
+    void select(int row, int from, int to) {
+        table().clearSelection();
+        table().setCurrentCell(row, from);
+        table().setRangeSelected(QTableWidgetSelectionRange(row, from, row, to), true);
+    }
+    void run(CurveGrid::Operation op, const QString& value = {}) {
+        window.valueEdit()->setText(value);
+        window.button(op)->click();
+    }
+    std::vector<int> row0() const {
+        std::vector<int> cells;
+        for (int c = 0; c < CGDXView::Points; ++c)
+            cells.push_back(cell(0, c));
+        return cells;
+    }
+
+    CurveGridWindow window;
+};
+
+} // namespace
+
+// Trace 0 shows twice its native value, native 0 .. 255: every operation is one named undo
+// step, each value converted and clamped as a drag does.
+void TuningViewTest::curveTableOperationsAreUndoStepsThatClampAsADrag() {
+    TableRig t;
+    QCOMPARE(t.table().rowCount(), 2);
+    QCOMPARE(t.table().verticalHeaderItem(0)->text(), QStringLiteral("1-2 Up"));
+    QCOMPARE(t.table().horizontalHeaderItem(9)->text(), QStringLiteral("WOT"));
+    QCOMPARE(t.table().item(0, 3)->text(), QStringLiteral("70"));
+    const std::vector<int> before = t.row0();
+
+    // Above the native range: the cells stop where a drag stops, and show it.
+    t.select(0, 3, 5);
+    t.run(CurveGrid::Operation::Set, QStringLiteral("9999"));
+    QCOMPARE(t.cell(0, 3), 255);
+    QCOMPARE(t.cell(0, 5), 255);
+    QCOMPARE(t.engine().GetColumnValue(0, 4), 510.0f);
+    QCOMPARE(t.table().item(0, 4)->text(), QStringLiteral("510"));
+    QVERIFY(t.table().item(0, 4)->background().style() != Qt::NoBrush);
+    QVERIFY(t.table().item(0, 2)->background().style() == Qt::NoBrush);
+    QCOMPARE(t.undo.history().count(), 1);
+    QCOMPARE(t.undo.history().undoName(), std::string("Set 1-2 Up to 9999"));
+    t.undo.undo();
+    QCOMPARE(t.row0(), before);
+    QCOMPARE(t.table().item(0, 3)->text(), QStringLiteral("70")); // the table follows
+
+    struct Case {
+        CurveGrid::Operation op;
+        const char* value;
+        int from, to;
+        std::vector<int> after;
+        const char* name;
+    };
+    const Case cases[] = {
+        {CurveGrid::Operation::Add,
+         "-10,5",
+         0,
+         1,
+         {14, 19, 30, 35, 40, 45, 50, 55, 60, 65},
+         "Add -10.5 to 1-2 Up"},
+        {CurveGrid::Operation::Scale,
+         "200",
+         8,
+         9,
+         {20, 25, 30, 35, 40, 45, 50, 55, 120, 130},
+         "Scale 1-2 Up by 200%"},
+        {CurveGrid::Operation::Smooth,
+         "",
+         0,
+         0,
+         {21, 25, 30, 35, 40, 45, 50, 55, 60, 65},
+         "Smooth 1-2 Up"},
+        {CurveGrid::Operation::Interpolate, "", 0, 9, before, "Interpolate 1-2 Up"},
+    };
+    for (const Case& c : cases) {
+        const int steps = t.undo.history().position();
+        t.select(0, c.from, c.to);
+        t.run(c.op, QString::fromLatin1(c.value));
+        QCOMPARE(t.row0(), c.after);
+        if (c.after != before) {
+            QCOMPARE(t.undo.history().position(), steps + 1);
+            QCOMPARE(t.undo.history().undoName(), std::string(c.name));
+            t.undo.undo();
+            QCOMPARE(t.row0(), before);
+        }
+    }
+
+    // A value box that holds no number: refused, nothing changes.
+    t.select(0, 0, 0);
+    const int steps = t.undo.history().position();
+    t.run(CurveGrid::Operation::Set, QStringLiteral("3.7x"));
+    QCOMPARE(t.row0(), before);
+    QCOMPARE(t.undo.history().position(), steps);
+    QVERIFY(t.notifier.messages.back().text.starts_with("\"3.7x\" is not a number."));
+}
+
+void TuningViewTest::curveTableTypesPastesCopiesAndFollowsTheGraph() {
+    TableRig t;
+    // A typed cell with a decimal comma: one step, converted as a drag does (52.4 -> 26).
+    t.table().item(0, 1)->setText(QStringLiteral("52,4"));
+    QCOMPARE(t.cell(0, 1), 26);
+    QCOMPARE(t.table().item(0, 1)->text(), QStringLiteral("52"));
+    QCOMPARE(t.undo.history().undoName(), std::string("Set 1-2 Up to 52.4"));
+    // A word typed: refused, the old value shown again.
+    t.table().item(0, 1)->setText(QStringLiteral("fast"));
+    QCOMPARE(t.cell(0, 1), 26);
+    QCOMPARE(t.table().item(0, 1)->text(), QStringLiteral("52"));
+    QCOMPARE(t.undo.history().count(), 1);
+
+    // A rectangle from a spreadsheet, Ctrl+V from the current cell: one step.
+    QApplication::clipboard()->setText(QStringLiteral("100\t110\n30\t40\n"));
+    t.table().setFocus();
+    t.select(0, 8, 8);
+    QTest::keyClick(&t.table(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(t.cell(0, 8), 50);
+    QCOMPARE(t.cell(0, 9), 55);
+    QCOMPARE(t.engine().GetColumnValue(1, 8), 30.0f);
+    QCOMPARE(t.undo.history().count(), 2);
+    QCOMPARE(t.undo.history().undoName(), std::string("Paste into 1-2 Up and 1 more curve"));
+    // Too wide from WOT: refused with a message, nothing changes.
+    t.select(0, 9, 9);
+    QTest::keyClick(&t.table(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(t.cell(0, 9), 55);
+    QCOMPARE(t.undo.history().count(), 2);
+    QVERIFY(t.notifier.messages.back().text.starts_with("The 2 x 2 numbers do not fit"));
+
+    // Ctrl+C: the selected rectangle as tab-separated lines.
+    t.table().clearSelection();
+    t.table().setRangeSelected(QTableWidgetSelectionRange(0, 8, 1, 9), true);
+    QTest::keyClick(&t.table(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100\t110\n30\t40\n"));
+
+    // A drag in the graph shows in the table; the table follows undo too.
+    t.drag(0, 3, t.at(0, 3) - QPoint(0, 40));
+    QCOMPARE(t.table().item(0, 3)->text(), QString::number(t.engine().GetColumnValue(0, 3)));
+    QVERIFY(t.table().item(0, 3)->text() != QStringLiteral("70"));
+    t.undo.undo();
+    QCOMPARE(t.table().item(0, 3)->text(), QStringLiteral("70"));
+    // A curve shown from the bar is a row of its own.
+    t.bar->button(3)->click();
+    QCOMPARE(t.table().rowCount(), 3);
+    QVERIFY(t.window.grab().save(outputPath(QStringLiteral("curve-table-test.png"))));
+}
+
 void TuningViewTest::printsOnePagePdfWithThePicture() {
     Tuning t;
     QTemporaryDir dir;
@@ -301,7 +462,13 @@ void TuningViewTest::everyProductShowsItsCurvesWithTheLiveCursor() {
              qPrintable(QStringLiteral("%1 < %2")
                             .arg(scroll->viewport()->width())
                             .arg(frame.graphControls()->minimumWidth())));
+    // The curve table beside the graph: a row per shown curve.
+    frame.curveTable()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.curveTable()));
+    QCOMPARE(frame.curveTable()->table()->rowCount(), shown);
+    QVERIFY(frame.view()->height() > frame.curveTable()->height());
     QVERIFY(frame.grab().save(outputPath(QStringLiteral("tuning-%1.png").arg(product))));
+    frame.curveTable()->hide();
 }
 
 QTEST_MAIN(TuningViewTest)

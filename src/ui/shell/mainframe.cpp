@@ -21,6 +21,7 @@
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
+#include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
@@ -106,7 +107,7 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
     resize(1100, 680);
-    createHistoryWindow();
+    createEditingWindows();
     restoreLayout();
     graphControlsBar_->show(); // an older layout may have closed it
     doc_.setHooks(this);
@@ -192,18 +193,31 @@ void CMainFrame::createGraphControlsBar() {
     });
 }
 
-void CMainFrame::createHistoryWindow() {
+void CMainFrame::createEditingWindows() {
+    curveTable_ = new CurveGridWindow(doc_, *view_, undo_, notifier_, this);
+    // Under the graph, above the dashboard, the full width of the window.
+    addDockWidget(Qt::BottomDockWidgetArea, curveTable_);
+    splitDockWidget(curveTable_, dashboardBar_, Qt::Vertical);
+    curveTable_->hide();
+    connect(curveTable_, &CurveGridWindow::edited, this, &CMainFrame::UpdateCommandUI);
+    connect(graphControls_, &CDynamicDialogBar::rebuilt, curveTable_, &CurveGridWindow::refresh);
+    QAction* table = curveTable_->toggleViewAction();
+    table->setText(tr("Curve &Table"));
+    table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    table->setStatusTip(tr("Show or hide the shown curves as a table of numbers"));
     historyWindow_ = new HistoryWindow(undo_, this);
     addDockWidget(Qt::RightDockWidgetArea, historyWindow_);
     historyWindow_->hide();
-    QAction* toggle = historyWindow_->toggleViewAction();
-    toggle->setText(tr("&History"));
-    toggle->setStatusTip(tr("Show or hide the list of undo steps; click one to go back to it"));
+    QAction* history = historyWindow_->toggleViewAction();
+    history->setText(tr("&History"));
+    history->setStatusTip(tr("Show or hide the list of undo steps; click one to go back to it"));
     // After Controller Fault Display, before the separator that follows it.
     QMenu* view = commands_->viewMenu;
     const QList<QAction*> items = view->actions();
     const qsizetype fault = items.indexOf(commands_->viewFaultDisplay);
-    view->insertAction(fault + 1 < items.size() ? items[fault + 1] : nullptr, toggle);
+    QAction* before = fault + 1 < items.size() ? items[fault + 1] : nullptr;
+    view->insertAction(before, table);
+    view->insertAction(before, history);
 }
 
 void CMainFrame::createDashboardBar() {

@@ -27,6 +27,7 @@ class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
 class HistoryWindow;
+class CurveGridWindow;
 class ControllerLinks;
 class PowerEvents;
 class QDockWidget;
@@ -158,6 +159,7 @@ public:
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     HistoryWindow* historyWindow() const { return historyWindow_; }
+    CurveGridWindow* curveTable() const { return curveTable_; }
     CDataDisplay* dataViewer() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
@@ -189,8 +191,9 @@ private:
     void onChangeApplied(bool needsRebuild);
     // Edit > Undo and Redo name the steps they take.
     void updateUndoCommands();
-    // View > History: the dock with the list of undo steps.
-    void createHistoryWindow();
+    // View > Curve Table and View > History: the docks of the curves' numbers and the undo
+    // steps.
+    void createEditingWindows();
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();
@@ -219,6 +222,7 @@ private:
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
     HistoryWindow* historyWindow_ = nullptr;
+    CurveGridWindow* curveTable_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
