@@ -121,7 +121,7 @@ private slots:
     }
 
     void newUserChoosesTheSimulatorAndRecordsALog();
-    void systemSettingsRefusesFileNewAndChoosesTheTypeToo();
+    void fileNewOffersToCloseSystemSettingsWhichChoosesTheTypeToo();
     void editOptionAndTypeChangesUndoAndRedo();
     void wizardTakesUndoKeysAndCancelUndoesIt();
     void identificationOfNewFirmwareShowsEveryPage();
@@ -245,7 +245,7 @@ void SettingsProgramTest::identificationOfNewFirmwareShowsEveryPage() {
     QCOMPARE(sheets.settingsSheet(), sheet);
 }
 
-void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
+void SettingsProgramTest::fileNewOffersToCloseSystemSettingsWhichChoosesTheTypeToo() {
     SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")));
     CMainFrame& frame = *p.frame;
     CGDXDoc& doc = *p.doc;
@@ -259,14 +259,16 @@ void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
     QVERIFY(sheet != nullptr && sheet->isVisible());
     QCOMPARE(sheet->pageCount(), 3);
-    // Opening it again or the wizard does nothing while it is open; File New is refused.
+    // Opening it again or the wizard does nothing while it is open.
     frame.OpenSystemSettings();
     frame.RunSetupWizard();
     QCOMPARE(frame.settingsSheets().settingsSheet(), sheet);
-    watch_.click(QStringLiteral("OK"));
+    // File New offers to close the sheet; No keeps it.
+    watch_.click(QStringLiteral("&No"));
     frame.OnFileNew();
     QCOMPARE(watch_.seen.last(),
-             QStringLiteral("Error | ") + QString::fromLatin1(SettingsText::CloseSheetFirst));
+             QStringLiteral("New | ") + QString::fromLatin1(SettingsText::CloseSheetFirst));
+    QCOMPARE(frame.settingsSheets().settingsSheet(), sheet);
 
     choose(sheet->page(0)->masterCombo(), QStringLiteral("Transmission Simulator"));
     QCOMPARE(sheet->pageCount(), 7);
@@ -279,8 +281,17 @@ void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
                    first->valueText() != QLatin1String(DashboardDisplay::InitialText);
         },
         2 * ConnectMs));
-    sheet->close();
-    QVERIFY(QTest::qWaitFor([&] { return frame.settingsSheets().settingsSheet() == nullptr; }));
+    // Yes closes it and starts a new calibration with the wizard.
+    doc.SetModifiedFlag(false);
+    watch_.click(QStringLiteral("&Yes"));
+    bool wizardRan = false;
+    watch_.script([&](QWidget* w) {
+        wizardRan = qobject_cast<CDynamicPropertySheet*>(w) != nullptr;
+        w->close();
+    });
+    frame.OnFileNew();
+    QVERIFY(wizardRan);
+    QCOMPARE(frame.settingsSheets().settingsSheet(), nullptr);
     doc.SetModifiedFlag(false);
 }
 

@@ -88,6 +88,13 @@ void SettingsSheets::OpenSystemSettings() {
     sheet->activateWindow();
 }
 
+void SettingsSheets::CloseSystemSettings() {
+    if (sheet_) {
+        sheet_->close();
+        delete sheet_.data();
+    }
+}
+
 void SettingsSheets::RunSetupWizard() {
     if (sheet_ || wizard_)
         return;

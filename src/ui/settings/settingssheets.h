@@ -36,6 +36,8 @@ public:
 
     // View > Configure System Settings: opens the sheet unless it is open.
     void OpenSystemSettings();
+    // Closes the System Settings sheet at once (File New asked to).
+    void CloseSystemSettings();
     // View > Initial Setup Wizard (and File New): runs the wizard modally unless the System
     // Settings sheet is open. Its changes become one undo step "Initial Setup"; Cancel (or
     // closing it) undoes that step, so Redo can bring them back.

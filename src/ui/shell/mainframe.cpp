@@ -489,9 +489,10 @@ bool CMainFrame::saveModifiedIfNeeded() {
 
 void CMainFrame::OnFileNew() {
     if (sheets_->settingsSheetOpen()) {
-        notifier_.message(SettingsText::CloseSheetFirst, SettingsText::CloseSheetFirstCaption,
-                          MessageIcon::Error);
-        return;
+        if (notifier_.message(SettingsText::CloseSheetFirst, SettingsText::CloseSheetFirstCaption,
+                              MessageIcon::Question, MessageButtons::YesNo) != MessageResult::Yes)
+            return;
+        sheets_->CloseSystemSettings();
     }
     if (!saveModifiedIfNeeded())
         return;
