@@ -74,4 +74,9 @@ public:
     // Before a calibration whose transmission type is "None" is written to a controller,
     // which would then run without a transmission chosen: true to write it all the same.
     virtual bool WriteWithoutTransmissionType() = 0;
+
+    // A table read from the controller looks erased or blank (`why` says how), so that the
+    // calibration it would become is meaningless: true to load it all the same. Front ends
+    // that cannot ask load it (the default).
+    virtual bool LoadSuspectTable(int /*table*/, const std::string& /*why*/) { return true; }
 };

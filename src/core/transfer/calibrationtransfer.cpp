@@ -191,6 +191,8 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
         progressBase_ = 0.0;
         progressSpan_ = 1.0;
         doc_.notifier().progress(-1.0);
+        if (tables.size() > 1)
+            status(WriteSummaryText(summary, verifyAfterWrite_));
     }
 
     restartStream(streaming);
@@ -329,6 +331,10 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
 
     if (!transferImage())
         return 0; // the calibration is untouched: nothing is loaded from a partial image
+    // An erased table would replace the calibration with nonsense: only when the user says so.
+    const std::string suspect = SuspectImageText(image, table);
+    if (!suspect.empty() && !choices_.LoadSuspectTable(table, suspect))
+        return 0;
 
     // The readback decoder may name the definition that describes this image.
     CTransReadbackDecoder decoder(&choices_);
@@ -359,8 +365,11 @@ bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> writt
     if (eeprom)
         resumeAfterFailure();
     std::string errorText;
+    status(tableText(VerifyingFormat, table));
+    verifying_ = true;
     const int read = eeprom ? TransferEepromTable(readBack, length, table, errorText, TransferRead)
                             : TransferFlashTable(readBack, length, table, errorText, TransferRead);
+    verifying_ = false;
     if (read != 1) {
         message(tableText(VerifyReadFormat, table), VerifyCaption);
         return false;
@@ -372,6 +381,57 @@ bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> writt
     }
     status(tableText(WriteCompleteFormat, table));
     return true;
+}
+
+std::string CalibrationTransfer::SuspectImageText(std::span<const std::uint8_t> image, int table) {
+    if (image.empty())
+        return {};
+    const std::uint8_t first = image.front();
+    if ((first != 0xFF && first != 0x00) ||
+        std::any_of(image.begin(), image.end(), [first](std::uint8_t b) { return b != first; }))
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, first == 0xFF ? ErasedFormat : BlankFormat, table + 1);
+    return text;
+}
+
+namespace {
+
+// "1", "1 and 3", "1, 2 and 4" of 0-based tables.
+std::string tableList(const std::vector<int>& tables) {
+    std::string text;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == tables.size() ? " and " : ", ";
+        text += std::to_string(tables[i] + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string CalibrationTransfer::WriteSummaryText(const TransferSummary& summary, bool verified) {
+    const int count = static_cast<int>(summary.done.size() + summary.failed.size());
+    char text[160];
+    if (summary.failed.empty() && count > 2) {
+        std::snprintf(text, sizeof text, verified ? AllWrittenVerifiedFormat : AllWrittenFormat,
+                      count);
+        return text;
+    }
+    const std::string written = verified ? " written and verified" : " written";
+    std::string result;
+    if (!summary.done.empty())
+        result =
+            (summary.done.size() == 1 ? "Table " : "Tables ") + tableList(summary.done) + written;
+    if (summary.failed.empty())
+        return result + ".";
+    if (!result.empty())
+        result += "; ";
+    result += (summary.failed.size() == 1 ? "table " : "tables ") + tableList(summary.failed) +
+              " failed.";
+    if (summary.done.empty())
+        result[0] = 'T';
+    return result;
 }
 
 std::string CalibrationTransfer::VerifyDifferenceText(std::span<const std::uint8_t> written,
@@ -409,7 +469,10 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
     length = std::min<int>(length, static_cast<int>(image.size()));
     if (writing && !monitor_->eeprom_write_enable())
         return 0; // the monitor has shown why
-    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+    std::string progressText = tableText(writing      ? WritingFormat
+                                         : verifying_ ? VerifyingFormat
+                                                      : ReadingFormat,
+                                         table);
 
     if (!monitor_->ram_cmd('f', MonitorWire::PageRegister, table, errorText)) {
         message(errorText, EepromPageSelectCaption);
@@ -450,7 +513,8 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
         monitor_->eeprom_write_disable();
         monitor_->ram_cmd('f', MonitorWire::TableSelectRegister, table == 0 ? 1 : 0, ignored);
     }
-    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    if (!verifying_) // the verify ends with its own text
+        status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
     return 1;
 }
 
@@ -482,7 +546,10 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
     }
     length = std::min<int>(length, static_cast<int>(image.size()));
     int block = FirstFlashBlock(layout, table);
-    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+    std::string progressText = tableText(writing      ? WritingFormat
+                                         : verifying_ ? VerifyingFormat
+                                                      : ReadingFormat,
+                                         table);
     status(progressText);
 
     for (int off = 0; off < length; off += StepBytes) {
@@ -542,7 +609,8 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
         }
     }
     monitor_->set_notify_on_stream_loss(false);
-    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    if (!verifying_) // the verify ends with its own text
+        status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
     return 1;
 }
 
