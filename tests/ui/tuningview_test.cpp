@@ -189,9 +189,11 @@ void TuningViewTest::controlButtonRebuildsTheBar() {
 
     t.bar->button(3)->click(); // show 2-3 Up
     QVERIFY(t.engine().GetTrace(2)->visible);
+    QCOMPARE(t.view->unitText(), QStringLiteral("km/h")); // the vertical axis's unit
     t.bar->button(1)->click(); // Tow/Haul: its DisableCondition removes 2-3 Up
     QTRY_COMPARE(t.bar->rows().size(), std::size_t(4));
     QVERIFY(!t.engine().GetTrace(2)->visible);
+    QCOMPARE(t.view->unitText(), QStringLiteral("mph")); // the unit follows the option
     QVERIFY(t.bar->button(1)->isChecked());
     QCOMPARE(t.doc.ResolveInteger("Tow").get(), 1u);
     QVERIFY(t.bar->grab().save(outputPath(QStringLiteral("graph-controls-tow.png"))));

@@ -149,6 +149,11 @@ void CGraphEngine::SetTraceText(int trace, std::string_view name, std::string_vi
     traces_[trace].callOutFormat = cut(callOutFormat, kGraphCallOutFormatLength);
 }
 
+void CGraphEngine::SetTraceUnit(int trace, std::string_view unit) {
+    if (validTrace(trace))
+        traces_[trace].unit = cut(unit, kGraphTraceNameLength);
+}
+
 void CGraphEngine::SetTraceVisible(int trace, bool visible) {
     if (!validTrace(trace))
         return;

@@ -4,6 +4,7 @@
 #include "base/typednumber.h"
 #include "document/gdxdoc.h"
 #include "shell/documentundo.h"
+#include "tuning/graphcontrols.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -37,6 +38,26 @@ CGDXView::CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent)
 
 CGDXView::~CGDXView() {
     doc_.SetGraphEngine(nullptr);
+}
+
+QString CGDXView::unitText() const {
+    return QString::fromStdString(GraphControls::ShownUnits(engine_));
+}
+
+QImage CGDXView::render() {
+    QImage image = GraphWidget::render();
+    const QString unit = unitText();
+    if (unit.isEmpty())
+        return image;
+    // In the margin above the plot, right of the vertical axis's labels.
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int top = 1;
+    const int bottom = UnitMarginTop - 2;
+    painter.drawText(QRect(engine_.ColumnToX(0) + 4, top, width(), bottom - top),
+                     Qt::AlignLeft | Qt::AlignBottom, unit);
+    return image;
 }
 
 void CGDXView::refill() {

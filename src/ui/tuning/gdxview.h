@@ -23,11 +23,17 @@ class CGDXView : public GraphWidget {
 public:
     static constexpr int Traces = 100;
     static constexpr int Points = 10;
+    // The margin above the plot (the engine's geometry starts 20 pixels down).
+    static constexpr int UnitMarginTop = 20;
 
     CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent = nullptr);
     ~CGDXView() override;
 
     CGraphEngine& engine() { return engine_; }
+    // The picture, with the unit of the shown curves above the vertical axis.
+    QImage render() override;
+    // The unit drawn above the vertical axis ("km/h"; "" when the shown curves give none).
+    QString unitText() const;
     // Puts the calibration's cells into the graph and repaints.
     void refill();
 
