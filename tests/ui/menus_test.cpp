@@ -281,6 +281,12 @@ private slots:
         QVERIFY(!c.toolBar->isHidden());
         QVERIFY(c.viewToolBar->isChecked());
 
+        // Checked windows show a check mark in the View menu, not a sunken tool bar icon.
+        for (QAction* a : {c.viewDashboard, c.viewDataViewPanel, c.viewFaultDisplay}) {
+            QVERIFY(a->isCheckable());
+            QVERIFY(!a->isIconVisibleInMenu());
+            QVERIFY(!a->icon().isNull()); // the tool bar keeps its icon
+        }
         c.viewStatusBar->trigger();
         QVERIFY(frame.statusBar()->isHidden());
         QVERIFY(!c.viewStatusBar->isChecked());

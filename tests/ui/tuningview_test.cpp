@@ -7,18 +7,21 @@
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
+#include "graph/qpaintercanvas.h"
 #include "shell/documentundo.h"
 #include "support/recordingnotifier.h"
 #include "support/tuningdef.h"
 #include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
+#include "tuning/tuningprintout.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -412,11 +415,13 @@ void TuningViewTest::curveTableTypesPastesCopiesAndFollowsTheGraph() {
 
 void TuningViewTest::printsOnePagePdfWithThePicture() {
     Tuning t;
+    t.doc.SetPathName("/cal/truck.gdc");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("tuning.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
     t.view->print(printer);
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -425,7 +430,42 @@ void TuningViewTest::printsOnePagePdfWithThePicture() {
     QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
                  bytes.count("/Type /Page "),
              1);
-    QVERIFY(bytes.contains("/Subtype /Image"));
+    // The view's own layout is back after printing.
+    QCOMPARE(t.engine().ColumnToX(0), t.at(0, 0).x());
+
+    // The page as it prints, at a preview's small size: title, details, legend, grid lines.
+    const TuningPrintout text = TuningPrintout::Describe(t.doc, t.engine(), "2027-01-04 10:00");
+    QCOMPARE(text.title, std::string("truck.gdc"));
+    QVERIFY(text.details.ends_with("2027-01-04 10:00"));
+    QCOMPARE(text.legend.size(), std::size_t(2));
+    QCOMPARE(text.legend[0].name, std::string("1-2 Up"));
+    QCOMPARE(text.legend[0].unit, std::string("km/h"));
+    QImage page(842, 595, QImage::Format_RGB32); // A4 landscape at 72 dpi
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        t.view->paintPrintout(painter, page.rect().adjusted(20, 20, -20, -20),
+                              QStringLiteral("2027-01-04 10:00"));
+    }
+    QVERIFY(page.save(outputPath(QStringLiteral("printout-page.png"))));
+    const auto count = [&](const QRect& area, const std::function<bool(QRgb)>& test) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += test(page.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto dark = [](QRgb p) { return qGray(p) < 100; };
+    QVERIFY(count({20, 20, 400, 30}, dark) > 50); // the title
+    // The legend's first pen sample in 1-2 Up's colour (0x0000E0: red in the low byte).
+    QVERIFY(count({20, 520, 400, 55},
+                  [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }) > 5);
+    // Grid lines of the engine's grid colour survive the small scale.
+    const QColor grid = canvasColourToQColor(t.engine().GetStyle().gridColour);
+    QVERIFY(count({100, 100, 600, 300}, [&](QRgb p) {
+                return qAbs(qRed(p) - grid.red()) < 40 && qAbs(qGreen(p) - grid.green()) < 40 &&
+                       qAbs(qBlue(p) - grid.blue()) < 40 && p != qRgb(255, 255, 255);
+            }) > 300);
     QVERIFY(t.view->grab().save(outputPath(QStringLiteral("tuning-view-test.png"))));
 }
 

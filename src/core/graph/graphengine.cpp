@@ -619,6 +619,8 @@ void CGraphEngine::DrawCursorMarker(Canvas& canvas) {
     const int lineWidth = layout_.cursorLineWidth;
     const CanvasColour background = style_.backgroundColour;
 
+    // The marker stays inside the plot: at Idle it would cover the vertical axis's labels.
+    canvas.setClip(scale_.plotLeft, plotTop(), x_ + width_, scale_.plotBottom);
     canvas.setXorMode(true);
     canvas.setPen({kPenSolid, lineWidth, background});
     canvas.setBrush({background, false});
@@ -651,6 +653,7 @@ void CGraphEngine::DrawCursorMarker(Canvas& canvas) {
         canvas.arc(x2 - r2, y - r2, x2 + r2, y + r2, x2 + r2, y, x2 + r2, y);
         canvas.arc(x2 - r3, y - r3, x2 + r3, y + r3, x2 + r3, y, x2 + r3, y);
     }
+    canvas.clearClip();
 }
 
 // ---- reading back -----------------------------------------------------------------------------

@@ -600,8 +600,10 @@ void CMainFrame::OnStopDataLog() {
 }
 
 QPrinter& CMainFrame::printer() {
-    if (!printer_)
+    if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageOrientation(QPageLayout::Landscape); // the graph is wide
+    }
     return *printer_;
 }
 
@@ -698,7 +700,11 @@ void CMainFrame::OnViewDashboard() {
 
 void CMainFrame::OnViewDashboardConfig() {
     CDashBoardConfig config(doc_, this);
-    config.exec();
+    if (config.exec() != QDialog::Accepted || dashboardBar_->isHidden())
+        return;
+    // The new choice shows at once.
+    dashboard_->StopDashboard();
+    dashboard_->StartDashboard();
 }
 
 void CMainFrame::openDataViewer(bool live) {

@@ -153,8 +153,11 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
         "may be viewed.\nShow Controller Fault Messages",
         QStyle::SP_MessageBoxWarning);
     for (QAction* a :
-         {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
+         {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay}) {
         a->setCheckable(true);
+        // The menu shows the check mark; an icon there would only look sunken when checked.
+        a->setIconVisibleInMenu(false);
+    }
     setupWizard = command(window, QObject::tr("Initial Setup &Wizard"),
                           "Show the initial setup wizard\nShow Setup Wizard");
     systemSettings = command(window, QObject::tr("&Configure System Settings"),

@@ -3,9 +3,13 @@
 #include "base/notifier.h"
 #include "base/typednumber.h"
 #include "document/gdxdoc.h"
+#include "graph/qpaintercanvas.h"
 #include "shell/documentundo.h"
 #include "tuning/graphcontrols.h"
+#include "tuning/tuningprintout.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -124,14 +128,112 @@ bool CGDXView::pasteText(const QString& text) {
 }
 
 void CGDXView::print(QPrinter& printer) {
-    const QImage picture = render();
     QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    QSize size = picture.size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(picture.rect());
-    painter.drawImage(0, 0, picture);
+    paintPrintout(painter, painter.viewport(),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+}
+
+void CGDXView::paintPrintout(QPainter& painter, const QRect& page, const QString& date) {
+    const TuningPrintout text = TuningPrintout::Describe(doc_, engine_, date.toStdString());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int unit = std::max(1, page.height() / 60); // one line of small text
+    QFont titleFont = font();
+    titleFont.setPixelSize(unit * 2);
+    titleFont.setBold(true);
+    QFont smallFont = font();
+    smallFont.setPixelSize(unit);
+    painter.setPen(Qt::black);
+
+    // Title and details at the top.
+    QRect rest = page;
+    painter.setFont(titleFont);
+    const int titleHeight = QFontMetrics(titleFont, painter.device()).height();
+    painter.drawText(QRect(rest.left(), rest.top(), rest.width(), titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text.title));
+    rest.setTop(rest.top() + titleHeight);
+    painter.setFont(smallFont);
+    const QFontMetrics small(smallFont, painter.device());
+    painter.drawText(QRect(rest.left(), rest.top(), rest.width(), small.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text.details));
+    rest.setTop(rest.top() + small.height() * 2);
+
+    // The legend at the bottom: a pen sample and the curve's name (and unit) per entry, in
+    // rows as wide as the page.
+    const int sample = unit * 4;
+    const int gap = unit * 2;
+    std::vector<std::pair<QString, const TuningPrintout::LegendEntry*>> entries;
+    for (const TuningPrintout::LegendEntry& e : text.legend)
+        entries.emplace_back(
+            QString::fromStdString(e.unit.empty() ? e.name : e.name + " (" + e.unit + ")"), &e);
+    std::vector<int> rowStarts{0};
+    int x = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int w = sample + unit / 2 + small.horizontalAdvance(entries[i].first) + gap;
+        if (x > 0 && x + w > page.width()) {
+            rowStarts.push_back(static_cast<int>(i));
+            x = 0;
+        }
+        x += w;
+    }
+    const int rowHeight = small.height() * 3 / 2;
+    const int legendHeight = entries.empty() ? 0 : rowHeight * static_cast<int>(rowStarts.size());
+    int y = page.bottom() - legendHeight + 1;
+    for (std::size_t r = 0; r < rowStarts.size() && !entries.empty(); ++r) {
+        const std::size_t end =
+            r + 1 < rowStarts.size() ? static_cast<std::size_t>(rowStarts[r + 1]) : entries.size();
+        x = page.left();
+        for (std::size_t i = static_cast<std::size_t>(rowStarts[r]); i < end; ++i) {
+            const TuningPrintout::LegendEntry& e = *entries[i].second;
+            QPen pen = canvasPenToQPen({e.penStyle, std::max(2, e.width), e.colour});
+            pen.setWidthF(unit / 4.0);
+            pen.setCosmetic(false);
+            painter.setPen(pen);
+            const int middle = y + rowHeight / 2;
+            painter.drawLine(x, middle, x + sample, middle);
+            painter.setPen(Qt::black);
+            const int textX = x + sample + unit / 2;
+            const int textWidth = small.horizontalAdvance(entries[i].first);
+            painter.drawText(QRect(textX, y, textWidth + 1, rowHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, entries[i].first);
+            x = textX + textWidth + gap;
+        }
+        y += rowHeight;
+    }
+    rest.setBottom(page.bottom() - legendHeight - unit);
+
+    // The graph in the rest, drawn as lines and text (not a picture), so that grid lines stay in
+    // any resolution: the engine lays it out in a logical page 1600 units wide.
+    constexpr int LogicalWidth = 1600;
+    if (rest.height() > 0) {
+        const double scale = static_cast<double>(rest.width()) / LogicalWidth;
+        const int logicalHeight = static_cast<int>(rest.height() / scale);
+        painter.translate(rest.topLeft());
+        painter.scale(scale, scale);
+        painter.fillRect(QRect(0, 0, LogicalWidth, logicalHeight),
+                         canvasColourToQColor(engine_.GetBackgroundColour()));
+        QFont graphFont = font();
+        graphFont.setPixelSize(20);
+        painter.setFont(graphFont);
+        {
+            QPainterCanvas canvas(painter);
+            engine_.SetGeometry(0, UnitMarginTop, LogicalWidth - 20,
+                                logicalHeight - UnitMarginTop - 10);
+            engine_.MeasureXLabels(canvas);
+            engine_.Draw(canvas);
+            canvas.flush();
+        }
+        const QString units = unitText();
+        if (!units.isEmpty()) {
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(engine_.ColumnToX(0) + 4, 0, LogicalWidth, UnitMarginTop - 2),
+                             Qt::AlignLeft | Qt::AlignBottom, units);
+        }
+    }
+    painter.restore();
+    // The view's own layout again.
+    engine_.SetGeometry(20, 20, width() - 50, height() - 40);
+    measureLabels();
 }
 
 QString CGDXView::curveName(int trace) const {

@@ -49,8 +49,11 @@ public:
     // current curve.
     bool pasteText(const QString& text);
 
-    // Prints the view's picture on one page, scaled to fit it.
+    // Prints one page: the calibration's file name, product, transmission type and the date
+    // above the graph, which fills the page, and the legend of the shown curves below it.
     void print(QPrinter& printer);
+    // The page of print on any painter (a printer, an image), in `page`.
+    void paintPrintout(QPainter& painter, const QRect& page, const QString& date);
 
 signals:
     // An edit changed the calibration.
