@@ -322,6 +322,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&frame));
     }
 
+    // At the smallest window the graph keeps its share; the dashboard scrolls what it cannot
+    // show.
+    void theSmallestWindowGivesTheGraphItsShare() {
+        CMainFrame& frame = *program_->frame;
+        const QSize before = frame.size();
+        frame.resize(CMainFrame::MinimumTrackingSize, CMainFrame::MinimumTrackingSize);
+        QTRY_COMPARE(frame.height(), CMainFrame::MinimumTrackingSize);
+        QTRY_VERIFY(frame.view()->height() >= CGDXView::MinimumHeight);
+        QVERIFY(frame.dashboardBar()->isVisible());
+        QVERIFY(frame.dashboardBar()->height() >=
+                frame.dashboardBar()->widget()->minimumSizeHint().height());
+        QVERIFY(frame.grab().save(outputPath(QStringLiteral("mainwindow-450.png"))));
+        frame.resize(before);
+        QTRY_COMPARE(frame.size(), before);
+    }
+
     void lockKeyIndicatorsShowTheLitKeys() {
         CMainFrame& frame = *program_->frame;
         LockKeyStates states;

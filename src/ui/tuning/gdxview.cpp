@@ -31,6 +31,8 @@ void labelColumns(CGraphEngine& engine) {
 
 CGDXView::CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent)
     : GraphWidget(parent), doc_(doc), undo_(undo) {
+    // Bars and docks give way before the curves do.
+    setMinimumHeight(MinimumHeight);
     labelColumns(engine_);
     setEngine(engine_);
     engine_.SetEditable(1);

@@ -25,6 +25,8 @@ public:
     static constexpr int Points = 10;
     // The margin above the plot (the engine's geometry starts 20 pixels down).
     static constexpr int UnitMarginTop = 20;
+    // The graph's share of a window at its smallest (450 x 450).
+    static constexpr int MinimumHeight = 200;
 
     CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent = nullptr);
     ~CGDXView() override;
