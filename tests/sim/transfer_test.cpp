@@ -3,8 +3,10 @@
 // block steps of the flash path, the EEPROM read rule, the region reads and faults at every
 // phase.
 #include "document/imagebuild.h"
+#include "graph/graphengine.h"
 #include "simfactory.h"
 #include "support/controllerdoc.h"
+#include "tuning/graphcontrols.h"
 
 #include <gtest/gtest.h>
 
@@ -848,6 +850,49 @@ TEST(TransferRead, AnErasedTableIsLoadedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(CalibrationTransfer::SuspectImageText(zeros, 2),
               "Table 3 of the controller is blank: every byte reads 0.");
     EXPECT_EQ(CalibrationTransfer::SuspectImageText(mixed, 0), "");
+}
+
+// A table whose curves lie outside the limits their definition declares (as the tuning view
+// has read them): the read asks, and No puts the calibration back as it was.
+TEST(TransferRead, CurvesOutsideTheirLimitsAreKeptOnlyWhenTheUserSaysSo) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    CGraphEngine engine(100, 10);
+    rig.doc->SetGraphEngine(&engine);
+    GraphControls::Build(*rig.doc, engine); // the curves' conversion and limits
+    // The image clamps what it stores: the controller's byte of cell 3 is set behind its back,
+    // above MaxShiftRPM / 32 = 175.
+    rig.doc->tables().setCell(0, 3, 100);
+    const std::vector<std::uint8_t> image = storeImage(*rig.doc);
+    rig.doc->tables().setCell(0, 3, 101);
+    std::vector<std::uint8_t> raw = storeImage(*rig.doc);
+    const auto at = std::mismatch(image.begin(), image.end(), raw.begin()).first - image.begin();
+    ASSERT_LT(static_cast<std::size_t>(at), image.size());
+    raw[static_cast<std::size_t>(at)] = 200;
+    ASSERT_TRUE(rig.controller->setTable(0, raw));
+
+    rig.doc->tables().setCell(0, 3, 50);
+    rig.doc->SetPathName("/cal/mine.gdc");
+    rig.doc->SetModifiedFlag(false);
+    const ControllerDoc::Snapshot before = rig.snapshot();
+    rig.choices.tableAnswers = {0};
+    rig.choices.suspectAnswers = {false};
+    EXPECT_FALSE(rig.transfer->OnReadCalibration().ok());
+    ASSERT_EQ(rig.choices.suspectQuestions.size(), 1u);
+    EXPECT_EQ(rig.choices.suspectQuestions[0],
+              "Table 1 of the controller holds curve cells outside the limits its definition "
+              "declares: 1, the first Shift12[3] = 200.");
+    EXPECT_TRUE(rig.snapshot() == before);
+    EXPECT_EQ(rig.doc->tables().cell(0, 3), 50);
+    EXPECT_EQ(rig.doc->GetPathName(), "/cal/mine.gdc");
+    EXPECT_FALSE(rig.doc->IsModified());
+
+    rig.choices.tableAnswers = {0};
+    rig.choices.suspectAnswers = {true};
+    EXPECT_TRUE(rig.transfer->OnReadCalibration().ok());
+    EXPECT_EQ(rig.doc->tables().cell(0, 3), 200);
+    rig.doc->SetGraphEngine(nullptr);
 }
 
 // Verify after write says so while it reads back, and a write of all tables ends with one

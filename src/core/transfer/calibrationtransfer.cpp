@@ -1,9 +1,11 @@
 #include "transfer/calibrationtransfer.h"
 
 #include "base/notifier.h"
+#include "base/numeric.h"
 #include "base/userchoices.h"
 #include "comm/monitorwire.h"
 #include "comm/xcu_monitor.h"
+#include "document/calibrationstate.h"
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
 #include "transfer/transreadbackdecoder.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -335,6 +338,9 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
     const std::string suspect = SuspectImageText(image, table);
     if (!suspect.empty() && !choices_.LoadSuspectTable(table, suspect))
         return 0;
+    // Kept to put back when the loaded curves prove implausible and the user says so.
+    const CalibrationState before = CalibrationState::Capture(doc_);
+    const bool wasModified = doc_.IsModified();
 
     // The readback decoder may name the definition that describes this image.
     CTransReadbackDecoder decoder(&choices_);
@@ -349,7 +355,45 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
     }
     const ImageResult loaded = LoadStoreImage(doc_, image); // marks the document modified
     progress(1.0);
-    return loaded == ImageResult::Done ? 1 : 0;
+    if (loaded != ImageResult::Done)
+        return 0;
+    const std::string outside = OutOfRangeText(doc_, table);
+    if (!outside.empty() && !choices_.LoadSuspectTable(table, outside)) {
+        CalibrationChange::Between(before, CalibrationState::Capture(doc_)).Apply(doc_, false);
+        doc_.SetModifiedFlag(wasModified);
+        return 0;
+    }
+    return 1;
+}
+
+std::string CalibrationTransfer::OutOfRangeText(CGDXDoc& doc, int table) {
+    int count = 0;
+    std::string first;
+    for (const VariableEntry& row : doc.variables().rows()) {
+        const int t = row.address;
+        if (!isTableKind(row.kind) || row.count == 0 || !TraceAttributeSet::validTrace(t))
+            continue;
+        const TraceAttributes& a = doc.traces().at(t);
+        if ((a.mode != TraceModeFormulas && a.mode != TraceModeDirect) || a.proxy != 0)
+            continue;
+        for (int c = 0; c < CellsPerTable; ++c) {
+            const std::int16_t stored = doc.tables().cell(t, c);
+            // A cell the native limits would move: the curve lies outside what a drag allows.
+            const std::uint8_t native =
+                doc.TraceValueToNative(t, stored, StoreToIntFormula, 0, 0.0f);
+            const std::int16_t back =
+                numeric::roundStoreValue(doc.TraceNativeToValue(t, native, IntToStoreFormula));
+            if (std::abs(back - stored) <= 1)
+                continue;
+            if (count++ == 0)
+                first = row.name + "[" + std::to_string(c) + "] = " + std::to_string(stored);
+        }
+    }
+    if (count == 0)
+        return {};
+    char text[240];
+    std::snprintf(text, sizeof text, OutOfRangeFormat, table + 1, count, first.c_str());
+    return text;
 }
 
 bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> written, int table,

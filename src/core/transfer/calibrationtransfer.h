@@ -95,6 +95,10 @@ public:
         "Table %d of the controller is erased: every byte reads 0xFF.";
     static constexpr const char* BlankFormat =
         "Table %d of the controller is blank: every byte reads 0.";
+    // A table read back whose curves lie outside their declared native limits.
+    static constexpr const char* OutOfRangeFormat =
+        "Table %d of the controller holds curve cells outside the limits its definition "
+        "declares: %d, the first %s.";
     // The end of a write of all tables.
     static constexpr const char* AllWrittenVerifiedFormat = "Tables 1 to %d written and verified.";
     static constexpr const char* AllWrittenFormat = "Tables 1 to %d written.";
@@ -164,6 +168,10 @@ public:
     // Why an image read from table `table` holds no calibration (every byte 0xFF or 0); empty
     // when it may.
     static std::string SuspectImageText(std::span<const std::uint8_t> image, int table);
+    // Why the calibration loaded from table `table` is implausible: the cells of its curves
+    // (tables whose conversion the tuning view has read) that the native limits would move,
+    // counted, the first named; empty when there is none.
+    static std::string OutOfRangeText(CGDXDoc& doc, int table);
     // The status text at the end of a write of several tables: "Tables 1 to 4 written and
     // verified." ("Tables 1 and 2 ..." for two) or, with failures, "Tables 1 and 3 written and
     // verified; tables 2 and 4 failed." (without " and verified" when verify is off).

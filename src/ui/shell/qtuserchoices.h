@@ -24,7 +24,7 @@ public:
     static constexpr const char* SuspectTableQuestion =
         " A calibration loaded from it would hold meaningless values (curves far above any "
         "road speed, impossible temperatures).\n\nLoad it anyway? No leaves the calibration "
-        "as it is.";
+        "as it was.";
 
     // `save` saves the document (asking for a name when it has none); false when it did not.
     QtUserChoices(QWidget* owner, std::function<bool()> save);
