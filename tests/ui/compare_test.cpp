@@ -100,6 +100,16 @@ private slots:
         QCOMPARE(list->topLevelItem(0)->text(1), QString::number(before + 12));
         doc.setShowDisplayUnits(true);
 
+        // A variable a setting writes shows by the setting's label.
+        IntegerRef ambient = doc.ResolveInteger("AmbientTemp");
+        QVERIFY(ambient);
+        ambient.set(ambient.get() + 1);
+        QVERIFY(window->compareWith(QString::fromStdString(b)));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0),
+                 QStringLiteral("Outside temperature (F) (AmbientTemp)"));
+        ambient.set(ambient.get() - 1);
+
         QVERIFY(window->compareWith(QString::fromStdString(b)));
         QCOMPARE(list->topLevelItemCount(), 0);
         QCOMPARE(window->summary()->text(), QStringLiteral("No differences."));

@@ -91,6 +91,8 @@ CurveGrid::Limit CurveGrid::limit(const Cell& cell) const {
     if (!valid(cell))
         return Limit::None;
     const int t = trace(cell.row);
+    if (doc_.traces().at(t).mode == TraceModeNone)
+        return Limit::None; // every value converts to 0: no range to stand at the end of
     const auto point = static_cast<std::int16_t>(cell.column);
     const auto stored =
         static_cast<float>(doc_.GraphStoreValue(static_cast<std::int16_t>(t), point));

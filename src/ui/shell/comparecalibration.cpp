@@ -1,6 +1,7 @@
 #include "shell/comparecalibration.h"
 
 #include "graph/graphengine.h"
+#include "settings/variablelabels.h"
 #include "tuning/curvegrid.h"
 
 #include "base/inifile.h"
@@ -116,6 +117,14 @@ QString CCompareCalibration::cellText(int table, std::int16_t stored) const {
     return text;
 }
 
+QString CCompareCalibration::variableName(const CalibrationDifference& d,
+                                          const std::map<std::string, std::string>& labels) {
+    // "Axle ratio (AxleRatio)": the label of the setting that writes it, with the name.
+    const auto it = labels.find(d.name);
+    const QString name = QString::fromStdString(d.name);
+    return it == labels.end() ? name : tr("%1 (%2)").arg(QString::fromStdString(it->second), name);
+}
+
 QString CCompareCalibration::cellName(const CalibrationDifference& d) const {
     // "1-2 Up at 30% (Up12[3])": the curve's name in the tuning view, the variable's for the
     // filter and for the command line's output.
@@ -155,6 +164,7 @@ bool CCompareCalibration::compareWith(const QString& path) {
     list_->setHeaderLabels({tr("Name"), mineName, theirs});
 
     const std::vector<CalibrationDifference> rows = DiffCalibrations(doc_, *other);
+    const std::map<std::string, std::string> labels = VariableLabels(doc_.definition());
     list_->setSortingEnabled(false);
     list_->clear();
     for (const CalibrationDifference& d : rows) {
@@ -166,8 +176,7 @@ bool CCompareCalibration::compareWith(const QString& path) {
             if (d.b != AbsentText)
                 b = cellText(d.table, d.cellB);
         }
-        new DifferenceItem(list_,
-                           {d.isCell() ? cellName(d) : QString::fromStdString(d.name), a, b});
+        new DifferenceItem(list_, {d.isCell() ? cellName(d) : variableName(d, labels), a, b});
     }
     list_->setSortingEnabled(true);
     list_->sortByColumn(-1, Qt::AscendingOrder); // the diff's own order until a header is clicked
