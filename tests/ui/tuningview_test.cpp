@@ -105,6 +105,8 @@ void TuningViewTest::dragStopsAtTheTopOfTheNativeRangeAndUndoes() {
     QCOMPARE(t.engine().GetColumnValue(0, 3), 510.0f);
     QVERIFY(t.doc.IsModified());
     QCOMPARE(t.undo.history().count(), 1);
+    // Named after its curve; link mode moved the linked downshift with it.
+    QCOMPARE(t.undo.history().undoName(), std::string("Drag 1-2 Up and 1 more curve"));
 
     t.undo.history().undo();
     QCOMPARE(t.cell(0, 3), 35);
