@@ -13,6 +13,7 @@
 #include "controls/dynamicedit.h"
 #include "controls/dynamicstatic.h"
 #include "controls/dynamictext.h"
+#include "help/helpdialog.h"
 #include "live/dashboard.h"
 #include "live/dashboarddisplay.h"
 #include "log/logformat.h"
@@ -435,7 +436,7 @@ void SettingsProgramTest::wizardTakesUndoKeysAndCancelUndoesIt() {
     CGDXDoc& doc = *p.doc;
     QStringList seen;
     const auto inWizard = [&](bool finish) {
-        watch_.script([&seen, finish](QWidget* w) {
+        watch_.script([&seen, &frame, finish](QWidget* w) {
             auto* wizard = qobject_cast<CDynamicPropertySheet*>(w);
             if (wizard == nullptr) {
                 w->close();
@@ -449,6 +450,13 @@ void SettingsProgramTest::wizardTakesUndoKeysAndCancelUndoesIt() {
             seen << QString::number(wizard->pageCount());
             QTest::keyClick(wizard->page(0)->masterCombo(), Qt::Key_Y, Qt::ControlModifier);
             seen << QString::number(wizard->pageCount());
+            // Help asked for in the wizard opens beside it and its Done button takes a click.
+            QVERIFY(frame.ShowHelpFile(QStringLiteral("Help_Simulator.rtf")));
+            CHelpDialog* help = frame.helpViewer();
+            QCOMPARE(help->parentWidget(), wizard);
+            QVERIFY(QTest::qWaitForWindowExposed(help));
+            QTest::mouseClick(help->doneButton(), Qt::LeftButton);
+            QVERIFY(help->isHidden());
             if (finish)
                 wizard->finishButton()->click();
             else
