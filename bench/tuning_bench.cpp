@@ -1,16 +1,20 @@
 // The tuning view: one drag step of a linked curve, from the mouse move through the document's
-// conversion of both moved points to the repainted 1600 x 900 view image, on the largest
-// product definition (the six-speed one, with its formula conversions).
+// conversion of both moved points to the repainted 1600 x 900 view image, one operation of the
+// curve table on a 10 x 10 selection to the repainted view, and the repaint with 2 000 shift
+// marks, on the largest product definition (the six-speed one, with its formula conversions).
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "document/gdxdoc.h"
 #include "shell/documentundo.h"
 #include "shift/shiftcurves.h"
+#include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +49,8 @@ void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         const QPointF to = grab + QPointF(0, (step++ % 2 == 0) ? -12 : 0);
-        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&view, &move);
         benchmark::DoNotOptimize(view.render());
     }
@@ -99,6 +103,46 @@ void BM_RepaintWith2000ShiftMarks(benchmark::State& state) {
     state.counters["marks"] = static_cast<double>(view.shiftMarks().marks().size());
 }
 BENCHMARK(BM_RepaintWith2000ShiftMarks)->Unit(benchmark::kMillisecond);
+
+// The curve table: Add on a 10 x 10 selection (ten shown curves, every column), through the
+// document's conversion of each cell, the undo step and the table's refresh, to the repainted
+// 1600 x 900 view image.
+void BM_CurveTableOperationOn10x10ToTheRepaintedView(benchmark::State& state) {
+    SilentNotifier notifier;
+    IniFile settings;
+    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
+    doc.identification().DeviceType = 6;
+    doc.identification().FirmwareVersion = 3;
+    doc.UpdateProductDirectory();
+    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
+        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+        state.SkipWithError("the six-speed definition did not load");
+        return;
+    }
+    doc.displayState().Reset();
+    DocumentUndo undo(doc);
+    CGDXView view(doc, undo);
+    view.resize(1600, 900);
+    CDynamicDialogBar bar(doc, view, undo);
+    bar.BuildGraphControls(true);
+    for (int t = 0; t < 10; ++t)
+        view.engine().SetTraceVisible(t, true);
+    CurveGridWindow window(doc, view, undo, notifier);
+    window.refresh();
+    if (window.table()->rowCount() < 10) {
+        state.SkipWithError("fewer than ten curves");
+        return;
+    }
+    window.table()->setRangeSelected(QTableWidgetSelectionRange(0, 0, 9, 9), true);
+    view.render();
+    int step = 0;
+    for (auto _ : state) {
+        window.valueEdit()->setText(step++ % 2 == 0 ? QStringLiteral("4") : QStringLiteral("-4"));
+        window.runOperation(CurveGrid::Operation::Add);
+        benchmark::DoNotOptimize(view.render());
+    }
+}
+BENCHMARK(BM_CurveTableOperationOn10x10ToTheRepaintedView)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -141,6 +141,9 @@ protected:
         auto& e = edits.emplace_back(std::make_unique<DynamicEditModel>(&page));
         e->logicalName = std::string(name);
         at(name);
+        std::string label;
+        f.doc.definition().ReadEntry("DisplayName", label, BlockScope, "");
+        e->label = label; // as the page sets it
         e->Bind(f.doc);
         page.edits.push_back(e.get());
         return *e;
@@ -221,9 +224,19 @@ TEST_F(Controls, EnterCommitsTheTypedNumberThroughTheStoreFormula) {
     EXPECT_EQ(e.text(), "50");
     EXPECT_TRUE(f.doc.IsModified());
 
-    // 300 F gives 188.9, clamped to MaxValue 100, shown as 140 F.
+    // 300 F gives 188.9, above MaxValue 100: refused with the range in display units, the
+    // value stays.
+    f.doc.SetModifiedFlag(false);
     e.setTextFromView("300");
     EXPECT_TRUE(e.OnKey(DynamicEditModel::Key::Space, 1, false));
+    EXPECT_EQ(f.value("AmbientTemp"), 50u);
+    EXPECT_EQ(e.text(), "50");
+    EXPECT_EQ(messages().back(),
+              "Outside temperature (F) | 300 is outside the range of Outside temperature (F).\n\n"
+              "Outside temperature (F) takes a number from -40 to 140.");
+    // The top end as the box shows it is in range.
+    e.setTextFromView("140");
+    e.OnFocusLost();
     EXPECT_EQ(f.value("AmbientTemp"), 100u);
     EXPECT_EQ(e.text(), "140");
 
@@ -234,6 +247,39 @@ TEST_F(Controls, EnterCommitsTheTypedNumberThroughTheStoreFormula) {
     EXPECT_EQ(f.value("AmbientTemp"), 100u);
     EXPECT_EQ(e.text(), "140");
     EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_EQ(messages().back(), "Outside temperature (F) | \"warm\" is not a number.\n\n"
+                                 "Outside temperature (F) takes a number from -40 to 140.");
+}
+
+// Numbers as people type them: either decimal separator and blanks around; anything else, or
+// a number outside MinValue..MaxValue, is refused and the old value stays.
+TEST_F(Controls, TypedNumbersTakeEitherDecimalSeparatorAndRefuseTheRest) {
+    DynamicEditModel& e = edit("AxleEdit"); // 2 .. 6.5, "%.2f"
+    struct Case {
+        const char* typed;
+        float value; // after the commit
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"3,73", 3.73f, "3.73", false}, {" 2.5 ", 2.5f, "2.50", false},
+        {"3.7x", 2.5f, "2.50", true},   {"3,7,3", 2.5f, "2.50", true},
+        {"7", 2.5f, "2.50", true},      {"6.5", 6.5f, "6.50", false},
+        {"", 6.5f, "6.50", true},       {"4e0", 4.0f, "4.00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t before = f.notifier.messages.size();
+        e.setTextFromView(c.typed);
+        e.OnKey(DynamicEditModel::Key::Enter, 1, false);
+        EXPECT_FLOAT_EQ(e.value(), c.value);
+        EXPECT_EQ(e.text(), c.shown);
+        EXPECT_EQ(f.notifier.messages.size(), before + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_NE(messages().back().find("AxleEdit takes a number from 2.00 to 6.50."),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(Controls, TargetsOfEveryTypeAreWrittenOnStore) {

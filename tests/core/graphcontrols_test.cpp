@@ -68,6 +68,22 @@ TEST(GraphControls, RowsFollowTheElementsAndTheirLayout) {
     EXPECT_EQ(f.doc.traces().at(0).mode, TraceModeFormulas);
 }
 
+// The vertical axis's unit: the shown curves' units, following the option that switches it.
+TEST(GraphControls, ShownUnitsFollowTheirOption) {
+    TuningFixture f;
+    GraphControls::Build(f.doc, f.engine);
+    EXPECT_EQ(f.engine.GetTrace(0)->unit, "km/h");
+    EXPECT_EQ(GraphControls::ShownUnits(f.engine), "km/h"); // trace 1 has none
+    f.engine.SetTraceUnit(1, "psi");
+    EXPECT_EQ(GraphControls::ShownUnits(f.engine), "km/h, psi");
+    ASSERT_TRUE(GraphControls::ApplyControlButton(f.doc, "TowButton", 1));
+    GraphControls::Build(f.doc, f.engine);
+    EXPECT_EQ(GraphControls::ShownUnits(f.engine), "mph"); // the rebuild reads trace 1 anew
+    f.engine.SetTraceVisible(0, false);
+    f.engine.SetTraceVisible(1, false);
+    EXPECT_EQ(GraphControls::ShownUnits(f.engine), "");
+}
+
 TEST(GraphControls, ProxyOffGivesTheSecondLabelAndNoFlag) {
     TuningFixture f;
     f.value("UseProxy") = 0;

@@ -3,8 +3,10 @@
 // block steps of the flash path, the EEPROM read rule, the region reads and faults at every
 // phase.
 #include "document/imagebuild.h"
+#include "graph/graphengine.h"
 #include "simfactory.h"
 #include "support/controllerdoc.h"
+#include "tuning/graphcontrols.h"
 
 #include <gtest/gtest.h>
 
@@ -889,6 +891,117 @@ TEST(TransferFaults, FailedReadTouchesNothing) {
             EXPECT_EQ(rig.monitor().connected(), 0) << "the reconnection takes over";
         }
     }
+}
+
+// A fresh controller's second table is erased: the read asks before the calibration is
+// replaced; No leaves it as it was, Yes loads it.
+TEST(TransferRead, AnErasedTableIsLoadedOnlyWhenTheUserSaysSo) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    rig.doc->SetPathName("/cal/mine.gdc");
+    rig.doc->SetModifiedFlag(false);
+    const ControllerDoc::Snapshot before = rig.snapshot();
+    rig.choices.tableAnswers = {1};
+    rig.choices.suspectAnswers = {false};
+    EXPECT_FALSE(rig.transfer->OnReadCalibration().ok());
+    ASSERT_EQ(rig.choices.suspectQuestions.size(), 1u);
+    EXPECT_EQ(rig.choices.suspectQuestions[0],
+              "Table 2 of the controller is erased: every byte reads 0xFF.");
+    EXPECT_TRUE(rig.snapshot() == before);
+    EXPECT_EQ(rig.doc->GetPathName(), "/cal/mine.gdc");
+    EXPECT_FALSE(rig.doc->IsModified());
+
+    rig.choices.tableAnswers = {1};
+    rig.choices.suspectAnswers = {true};
+    EXPECT_TRUE(rig.transfer->OnReadCalibration().ok());
+    EXPECT_TRUE(rig.doc->IsModified());
+    // A table that holds a calibration asks nothing.
+    rig.choices.tableAnswers = {0};
+    ASSERT_TRUE(rig.transfer->OnWriteCalibration().ok());
+    rig.choices.tableAnswers = {0};
+    EXPECT_TRUE(rig.transfer->OnReadCalibration().ok());
+    EXPECT_EQ(rig.choices.suspectQuestions.size(), 2u);
+
+    const std::vector<std::uint8_t> zeros(64, 0), mixed{0xFF, 0xFF, 0x01};
+    EXPECT_EQ(CalibrationTransfer::SuspectImageText(zeros, 2),
+              "Table 3 of the controller is blank: every byte reads 0.");
+    EXPECT_EQ(CalibrationTransfer::SuspectImageText(mixed, 0), "");
+}
+
+// A table whose curves lie outside the limits their definition declares (as the tuning view
+// has read them): the read asks, and No puts the calibration back as it was.
+TEST(TransferRead, CurvesOutsideTheirLimitsAreKeptOnlyWhenTheUserSaysSo) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    CGraphEngine engine(100, 10);
+    rig.doc->SetGraphEngine(&engine);
+    GraphControls::Build(*rig.doc, engine); // the curves' conversion and limits
+    // The image clamps what it stores: the controller's byte of cell 3 is set behind its back,
+    // above MaxShiftRPM / 32 = 175.
+    rig.doc->tables().setCell(0, 3, 100);
+    const std::vector<std::uint8_t> image = storeImage(*rig.doc);
+    rig.doc->tables().setCell(0, 3, 101);
+    std::vector<std::uint8_t> raw = storeImage(*rig.doc);
+    const auto at = std::mismatch(image.begin(), image.end(), raw.begin()).first - image.begin();
+    ASSERT_LT(static_cast<std::size_t>(at), image.size());
+    raw[static_cast<std::size_t>(at)] = 200;
+    ASSERT_TRUE(rig.controller->setTable(0, raw));
+
+    rig.doc->tables().setCell(0, 3, 50);
+    rig.doc->SetPathName("/cal/mine.gdc");
+    rig.doc->SetModifiedFlag(false);
+    const ControllerDoc::Snapshot before = rig.snapshot();
+    rig.choices.tableAnswers = {0};
+    rig.choices.suspectAnswers = {false};
+    EXPECT_FALSE(rig.transfer->OnReadCalibration().ok());
+    ASSERT_EQ(rig.choices.suspectQuestions.size(), 1u);
+    EXPECT_EQ(rig.choices.suspectQuestions[0],
+              "Table 1 of the controller holds curve cells outside the limits its definition "
+              "declares: 1, the first Shift12[3] = 200.");
+    EXPECT_TRUE(rig.snapshot() == before);
+    EXPECT_EQ(rig.doc->tables().cell(0, 3), 50);
+    EXPECT_EQ(rig.doc->GetPathName(), "/cal/mine.gdc");
+    EXPECT_FALSE(rig.doc->IsModified());
+
+    rig.choices.tableAnswers = {0};
+    rig.choices.suspectAnswers = {true};
+    EXPECT_TRUE(rig.transfer->OnReadCalibration().ok());
+    EXPECT_EQ(rig.doc->tables().cell(0, 3), 200);
+    rig.doc->SetGraphEngine(nullptr);
+}
+
+// Verify after write says so while it reads back, and a write of all tables ends with one
+// summary.
+TEST(TransferVerify, VerifyingIsShownAndAllTablesEndWithASummary) {
+    ControllerDoc rig(SimProfile::pid4());
+    ASSERT_TRUE(rig.opened);
+    ASSERT_TRUE(rig.useDefinition("4L60E.def"));
+    rig.choices.tableAnswers = {TableChoiceAll};
+    ASSERT_TRUE(rig.transfer->OnWriteCalibration().ok());
+    const std::vector<std::string>& texts = rig.notifier.statusTexts;
+    EXPECT_TRUE(contains(texts, "Verifying table 2..."));
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find("Read of controller NVM table"), std::string::npos) << text;
+    EXPECT_EQ(texts.back(), "Tables 1 and 2 written and verified.");
+
+    TransferSummary summary;
+    summary.done = {0, 2};
+    summary.failed = {1, 3};
+    EXPECT_EQ(CalibrationTransfer::WriteSummaryText(summary, true),
+              "Tables 1 and 3 written and verified; tables 2 and 4 failed.");
+    summary.done = {};
+    summary.failed = {0, 1, 2};
+    EXPECT_EQ(CalibrationTransfer::WriteSummaryText(summary, false), "Tables 1, 2 and 3 failed.");
+    summary.done = {0};
+    summary.failed = {1};
+    EXPECT_EQ(CalibrationTransfer::WriteSummaryText(summary, false),
+              "Table 1 written; table 2 failed.");
+    summary.done = {0, 1, 2, 3};
+    summary.failed = {};
+    EXPECT_EQ(CalibrationTransfer::WriteSummaryText(summary, true),
+              "Tables 1 to 4 written and verified.");
 }
 
 } // namespace

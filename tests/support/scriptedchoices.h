@@ -33,8 +33,14 @@ public:
         ++noTypeQuestions;
         return next(noTypeAnswers, true);
     }
+    bool LoadSuspectTable(int, const std::string& why) override {
+        suspectQuestions.push_back(why);
+        return next(suspectAnswers, true);
+    }
 
     std::deque<int> tableAnswers;
+    std::deque<bool> suspectAnswers;
+    std::vector<std::string> suspectQuestions;
     std::deque<int> typeAnswers;
     std::deque<bool> saveAnswers;
     std::deque<bool> noTypeAnswers;

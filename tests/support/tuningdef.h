@@ -7,7 +7,8 @@
 // A small definition for the tuning view: four curves on tables 0 to 3, a formula-mode trace
 // whose display value is twice its native value (trace 0), a downshift curve sharing its row
 // (EnableButton 2, linked to trace 0), a proxy curve, a control button whose state 1 hides
-// trace 2 through its DisableCondition, the link button and a text row.
+// trace 2 through its DisableCondition (and turns trace 0's unit from km/h to mph), the link
+// button and a text row.
 inline std::string tuningDefinition() {
     return testDefinition("Up12 T8 10:0 NVM:0:0:1 Def:20,25,30,35,40,45,50,55,60,65\n"
                           "Dn21 T8 10:1 NVM:10:0:1 Def:10,12,14,16,18,20,22,24,26,28\n"
@@ -38,6 +39,9 @@ TraceNum 0
 TraceColor 0x0000E0
 EnableButton 1
 CallOutFmt %s: %.0f
+UnitText km/h
+UnitTextAlt mph
+UnitTextAltEnable @Tow I:1
 Link 1
 TraceMode 1
 StoreToIntFormula x

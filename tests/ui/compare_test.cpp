@@ -33,12 +33,19 @@ int convertedTable(CGDXDoc& doc, std::string& name) {
     return -1;
 }
 
+// As the curve table shows it (two decimals at most), with the curve's unit.
 QString displayText(CGDXDoc& doc, int table, std::int16_t stored) {
     const std::uint8_t native = doc.TraceValueToNative(table, stored, StoreToIntFormula, 0, 0.0f);
     char text[32];
-    std::snprintf(text, sizeof text, "%g",
+    std::snprintf(text, sizeof text, "%.2f",
                   static_cast<double>(doc.TraceNativeToValue(table, native, IntToDispFormula)));
-    return QString::fromLatin1(text);
+    QString number = QString::fromLatin1(text);
+    while (number.endsWith(QLatin1Char('0')))
+        number.chop(1);
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    const std::string& unit = doc.graphEngine()->GetTrace(table)->unit;
+    return unit.empty() ? number : number + QLatin1Char(' ') + QString::fromStdString(unit);
 }
 
 } // namespace
@@ -67,7 +74,13 @@ private slots:
         QTreeWidget* list = window->list();
         QCOMPARE(list->topLevelItemCount(), 1);
         QTreeWidgetItem* row = list->topLevelItem(0);
-        QCOMPARE(row->text(0), QString::fromStdString(tableName + "[3]"));
+        // Named by its curve and column, the variable's name kept for the filter.
+        const QString curve = QString::fromStdString(doc.graphEngine()->GetTrace(t)->name);
+        QCOMPARE(row->text(0), curve + QStringLiteral(" at 30% (") +
+                                   QString::fromStdString(tableName) + QStringLiteral("[3])"));
+        QVERIFY(!doc.graphEngine()->GetTrace(t)->unit.empty());
+        QVERIFY(
+            row->text(1).endsWith(QString::fromStdString(doc.graphEngine()->GetTrace(t)->unit)));
         QCOMPARE(row->text(1), displayText(doc, t, static_cast<std::int16_t>(before + 12)));
         QCOMPARE(row->text(2), displayText(doc, t, before));
         QCOMPARE(list->headerItem()->text(2), QStringLiteral("a.gdc"));
@@ -86,6 +99,16 @@ private slots:
         QVERIFY(window->compareWith(QString::fromStdString(a)));
         QCOMPARE(list->topLevelItem(0)->text(1), QString::number(before + 12));
         doc.setShowDisplayUnits(true);
+
+        // A variable a setting writes shows by the setting's label.
+        IntegerRef ambient = doc.ResolveInteger("AmbientTemp");
+        QVERIFY(ambient);
+        ambient.set(ambient.get() + 1);
+        QVERIFY(window->compareWith(QString::fromStdString(b)));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0),
+                 QStringLiteral("Outside temperature (F) (AmbientTemp)"));
+        ambient.set(ambient.get() - 1);
 
         QVERIFY(window->compareWith(QString::fromStdString(b)));
         QCOMPARE(list->topLevelItemCount(), 0);

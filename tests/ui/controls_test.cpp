@@ -150,6 +150,9 @@ private:
         e->model().logicalName = name;
         e->setGeometry(geometry);
         at(name);
+        std::string label;
+        doc_->definition().ReadEntry("DisplayName", label, BlockScope, "");
+        e->model().label = label; // as the page sets it
         e->Bind(*doc_);
         page_->edits.push_back(&e->model());
         return e;
@@ -203,8 +206,22 @@ void ControlsTest::editBoxKeysWheelAndFocus() {
     ambient->selectAll();
     QTest::keyClicks(ambient, QStringLiteral("212"));
     QCOMPARE(value("AmbientTemp"), 60u);
+    // 212 F is 140 stored, above MaxValue 100: refused with a message, the old value stays.
+    watch_.click(QStringLiteral("OK"));
     QTest::keyClick(ambient, Qt::Key_Return);
-    QCOMPARE(value("AmbientTemp"), 100u); // 140 clamped to MaxValue
+    QCOMPARE(watch_.seen, QStringList{QStringLiteral(
+                              "Outside temperature (F) | 212 is outside the range of Outside "
+                              "temperature (F).\n\nOutside temperature (F) takes a number "
+                              "from -40 to 140.")});
+    QCOMPARE(value("AmbientTemp"), 60u);
+    QCOMPARE(ambient->text(), QStringLiteral("68"));
+    window_->activateWindow(); // the box took the activation
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    ambient->setFocus();
+    ambient->selectAll();
+    QTest::keyClicks(ambient, QStringLiteral("140"));
+    QTest::keyClick(ambient, Qt::Key_Return);
+    QCOMPARE(value("AmbientTemp"), 100u);
     QCOMPARE(ambient->text(), QStringLiteral("140"));
     // A blank commits too and is swallowed.
     ambient->selectAll();

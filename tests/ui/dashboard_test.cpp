@@ -315,6 +315,22 @@ void DashboardTest::sixSpeedDashboardFloatsDocksAndFits() {
     });
     configure->trigger();
     QCOMPARE(watch_.seen, QStringList{QStringLiteral("Dashboard Item Configuration")});
+
+    // OK shows the new choice at once: an item taken off the dashboard goes.
+    const int shown = frame.dashboard()->displayCount();
+    watch_.script([](QWidget* w) {
+        auto* config = qobject_cast<CDashBoardConfig*>(w);
+        QVERIFY(config != nullptr);
+        for (CDynamicColorStateBtn* b : config->buttons())
+            if (b->state() == 1) {
+                while (b->state() != 0)
+                    QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        QTest::mouseClick(config->okButton(), Qt::LeftButton);
+    });
+    configure->trigger();
+    QCOMPARE(frame.dashboard()->displayCount(), shown - 1);
 }
 
 QTEST_MAIN(DashboardTest)

@@ -63,6 +63,15 @@ private slots:
         all.show();
         all.tableButton(TableChoiceAll)->click();
         QCOMPARE(all.choice(), TableChoiceAll);
+        // Return chooses the first table; the caption fits the window.
+        CTableSelectDlg keyed(4, false);
+        keyed.show();
+        QVERIFY(QTest::qWaitForWindowActive(&keyed));
+        QTest::keyClick(&keyed, Qt::Key_Return);
+        QCOMPARE(keyed.result(), int(QDialog::Accepted));
+        QCOMPARE(keyed.choice(), 0);
+        QVERIFY(keyed.width() >= keyed.fontMetrics().horizontalAdvance(keyed.windowTitle()) +
+                                     CTableSelectDlg::TitleBarButtonsWidth);
         CTableSelectDlg cancelled(4, false);
         cancelled.show();
         cancelled.cancelButton()->click();

@@ -111,6 +111,7 @@ private slots:
     void xorTwiceRestoresThePicture();
     void tuningPicture();
     void ringPicture();
+    void cursorMarkerAtIdleStaysInsideThePlot();
     void widgetEditsThroughPointerKeysAndWheel();
 };
 
@@ -176,6 +177,26 @@ void GraphCanvasTest::xorTwiceRestoresThePicture() {
     canvas.setXorMode(false);
     painter.end();
     QCOMPARE(image, before);
+}
+
+// The live marker at Idle, at the bottom: nothing of it lands on the vertical axis's labels or
+// below the plot.
+void GraphCanvasTest::cursorMarkerAtIdleStaysInsideThePlot() {
+    const QSize size(900, 520);
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    CGraphEngine engine(kTuningTraceCount, kTuningPointCount);
+    setUpTuning(engine, size, font);
+    const QImage without = render(engine, size, font, false);
+    engine.SetCursorMarker(0.0f, -1000.0f, 0.0f);
+    const QImage with = render(engine, size, font, false);
+    QVERIFY(with != without); // the marker shows
+    const int left = engine.ColumnToX(0);
+    const int bottom = engine.ValueToY(static_cast<float>(engine.GetScale().verticalMinimum));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (x < left - 1 || y > bottom + 1)
+                QVERIFY2(with.pixel(x, y) == without.pixel(x, y),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
 }
 
 void GraphCanvasTest::tuningPicture() {

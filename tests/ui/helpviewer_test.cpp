@@ -5,6 +5,7 @@
 
 #include "help/helpdialog.h"
 #include "help/rtftextdocument.h"
+#include "modalwatch.h"
 #include "support/recordingnotifier.h"
 
 #include <QDir>
@@ -377,6 +378,36 @@ private slots:
             QStringLiteral("Using the Transmission Simulator")));
         viewer.close();
         QVERIFY(viewer.isHidden());
+    }
+
+    // Help asked for from a modal dialog (the wizard's help buttons): the viewer is a window
+    // of that dialog, so a click reaches its Done button; it goes back to its owner when the
+    // dialog closes and is not deleted with it.
+    void viewerOpenedFromAModalDialogIsUsable() {
+        RecordingNotifier notifier;
+        QWidget owner;
+        auto* viewer = new CHelpDialog(notifier, &owner);
+        QPointer<CHelpDialog> alive(viewer);
+        auto dialog = std::make_unique<QDialog>(&owner);
+        dialog->resize(300, 200);
+        ModalWatch watch;
+        bool doneWorked = false;
+        watch.script([&](QWidget* modal) {
+            QVERIFY(viewer->ShowHelpFile(DataDir + QStringLiteral("/Help_Simulator.rtf")));
+            QCOMPARE(viewer->parentWidget(), modal);
+            QVERIFY(QTest::qWaitForWindowExposed(viewer));
+            QTest::mouseClick(viewer->doneButton(), Qt::LeftButton);
+            doneWorked = viewer->isHidden();
+            QVERIFY(viewer->ShowHelpFile(DataDir + QStringLiteral("/Help_Speedometer.rtf")));
+            modal->close();
+        });
+        dialog->exec();
+        QVERIFY(doneWorked);
+        dialog.reset();
+        QVERIFY(!alive.isNull());
+        QCOMPARE(viewer->parentWidget(), &owner);
+        QVERIFY(viewer->isVisible()); // still open beside the main window
+        QVERIFY(watch.unexpected.isEmpty());
     }
 
     void resizingKeepsTheMarginsAndCentresDone() {

@@ -253,6 +253,38 @@ private slots:
         doc.SetModifiedFlag(false);
     }
 
+    // The simulator's second table is erased until something is written to it: reading it
+    // warns, and No keeps the calibration. A write of all tables ends with one summary.
+    void anErasedTableIsWarnedAndAllTablesEndWithASummary() {
+        CMainFrame& frame = *program_->frame;
+        CGDXDoc& doc = *program_->doc;
+        QVERIFY(QTest::qWaitFor([&] { return frame.commands().readCalibration->isEnabled(); },
+                                ConnectMs));
+        doc.SetModifiedFlag(false);
+        const QString title = frame.windowTitle();
+        const std::int16_t cell = doc.tables().cell(2, 4);
+        const qsizetype seen = watch_.seen.size();
+        watch_.click(QStringLiteral("Table 2"));
+        watch_.click(QStringLiteral("&No"));
+        frame.OnReadCalibration();
+        QCOMPARE(watch_.seen.size(), seen + 2);
+        QVERIFY2(watch_.seen.last().startsWith(
+                     QStringLiteral("Read Calibration from Controller | Table 2 of the "
+                                    "controller is erased: every byte reads 0xFF.")),
+                 qPrintable(watch_.seen.last()));
+        QCOMPARE(doc.tables().cell(2, 4), cell);
+        QCOMPARE(frame.windowTitle(), title);
+        QVERIFY(!frame.isWindowModified());
+
+        QVERIFY(QTest::qWaitFor([&] { return frame.commands().writeCalibration->isEnabled(); },
+                                ConnectMs));
+        watch_.click(QStringLiteral("All Tables"));
+        frame.OnWriteCalibration();
+        QVERIFY2(frame.statusText().startsWith(QStringLiteral("Tables 1 ")) &&
+                     frame.statusText().endsWith(QStringLiteral(" written and verified.")),
+                 qPrintable(frame.statusText()));
+    }
+
     void writeAndReadBackThroughTheTableDialog() {
         CMainFrame& frame = *program_->frame;
         CGDXDoc& doc = *program_->doc;

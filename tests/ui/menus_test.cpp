@@ -110,12 +110,12 @@ private slots:
                                                    "E&xit"}));
         QCOMPARE(itemsOf(c.editMenu),
                  (QStringList{"&Undo", "&Redo", "-", "Cu&t", "&Copy", "&Paste"}));
-        QCOMPARE(
-            itemsOf(c.viewMenu),
-            (QStringList{"&Toolbar", "&Status Bar", "-", "&Dashboard", "Dash&board Configuration",
-                         "Data &View Panel", "Controller &Fault Display", "Shift &Table", "-",
-                         "Initial Setup &Wizard", "&Configure System Settings",
-                         "Configure &Advanced Settings", "-", "Co&mmunication Setup..."}));
+        QCOMPARE(itemsOf(c.viewMenu),
+                 (QStringList{
+                     "&Toolbar", "&Status Bar", "-", "&Dashboard", "Dash&board Configuration",
+                     "Data &View Panel", "Controller &Fault Display", "C&urve Table", "&History",
+                     "Sh&ift Table", "-", "Initial Setup &Wizard", "&Configure System Settings",
+                     "Configure &Advanced Settings", "-", "Co&mmunication Setup..."}));
         QCOMPARE(itemsOf(c.helpMenu), (QStringList{"&Help Topics", "-", "&Getting Started...", "-",
                                                    "&About Torquill..."}));
         QCOMPARE(program_->frame->menuBar()->actions().size(), 4);
@@ -282,12 +282,61 @@ private slots:
         QVERIFY(!c.toolBar->isHidden());
         QVERIFY(c.viewToolBar->isChecked());
 
+        // Checked windows show a check mark in the View menu, not a sunken tool bar icon.
+        for (QAction* a : {c.viewDashboard, c.viewDataViewPanel, c.viewFaultDisplay}) {
+            QVERIFY(a->isCheckable());
+            QVERIFY(!a->isIconVisibleInMenu());
+            QVERIFY(!a->icon().isNull()); // the tool bar keeps its icon
+        }
         c.viewStatusBar->trigger();
         QVERIFY(frame.statusBar()->isHidden());
         QVERIFY(!c.viewStatusBar->isChecked());
         c.viewStatusBar->trigger();
         QVERIFY(!frame.statusBar()->isHidden());
         QVERIFY(c.viewStatusBar->isChecked());
+    }
+
+    // The Graph Controls bar has no close button, docked or floating, and a layout saved
+    // with it hidden (by an older version) shows it again.
+    void graphControlsBarIsNeverClosed() {
+        CMainFrame& frame = *program_->frame;
+        QDockWidget* bar = frame.graphControlsBar();
+        QVERIFY(!bar->features().testFlag(QDockWidget::DockWidgetClosable));
+        bar->setFloating(true);
+        QVERIFY(!bar->features().testFlag(QDockWidget::DockWidgetClosable));
+        bar->setFloating(false);
+
+        bar->hide();
+        const QString ini = dir_.filePath(QStringLiteral("Hidden.INI"));
+        {
+            IniFile settings(ini.toStdString());
+            settings.writeString(CMainFrame::LayoutSection, "State",
+                                 frame.saveState().toBase64().toStdString());
+        }
+        bar->show();
+        {
+            SimulatedProgram again(ini);
+            QVERIFY(again.frame->graphControlsBar()->isVisible());
+            again.doc->SetModifiedFlag(false);
+        }
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+    }
+
+    // At the smallest window the graph keeps its share; the dashboard scrolls what it cannot
+    // show.
+    void theSmallestWindowGivesTheGraphItsShare() {
+        CMainFrame& frame = *program_->frame;
+        const QSize before = frame.size();
+        frame.resize(CMainFrame::MinimumTrackingSize, CMainFrame::MinimumTrackingSize);
+        QTRY_COMPARE(frame.height(), CMainFrame::MinimumTrackingSize);
+        QTRY_VERIFY(frame.view()->height() >= CGDXView::MinimumHeight);
+        QVERIFY(frame.dashboardBar()->isVisible());
+        QVERIFY(frame.dashboardBar()->height() >=
+                frame.dashboardBar()->widget()->minimumSizeHint().height());
+        QVERIFY(frame.grab().save(outputPath(QStringLiteral("mainwindow-450.png"))));
+        frame.resize(before);
+        QTRY_COMPARE(frame.size(), before);
     }
 
     void lockKeyIndicatorsShowTheLitKeys() {

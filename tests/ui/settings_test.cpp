@@ -287,16 +287,16 @@ void SettingsTest::genericCalibrationOffersTheTransmissionTypeAndTwoBlankTabs() 
     QCOMPARE(comment->toPlainText(),
              QStringLiteral("Demonstration calibration for the Transmission Simulator"));
     QVERIFY(s.doc->IsModified());
-    QCOMPARE(s.undo->stack().count(), 1);
-    QCOMPARE(s.undo->stack().undoText(), QStringLiteral("Choose Transmission Type"));
+    QCOMPARE(s.undo->history().count(), 1);
+    QCOMPARE(s.undo->history().undoName(), std::string("Choose Transmission Simulator"));
 
     // Undone, the sheet is the generic one again; redone, the simulator's.
-    s.undo->stack().undo();
+    s.undo->history().undo();
     QCOMPARE(s.doc->identity().transmissionType, std::string("None"));
     QCOMPARE(sheet->pageCount(), 3);
     QCOMPARE(sheet->page(0)->masterCombo()->currentIndex(), -1);
     QVERIFY(!s.doc->IsModified());
-    s.undo->stack().redo();
+    s.undo->history().redo();
     QCOMPARE(sheet->pageCount(), 7);
     QCOMPARE(sheet->page(0)->masterCombo()->currentIndex(), 0);
     QVERIFY(s.doc->IsModified());
@@ -362,14 +362,14 @@ void SettingsTest::instancesShowTheirPictureAndDescription() {
     QVERIFY(control<CDynamicEdit>(simulation, "TrailerEdit") == nullptr);
 
     // Another cycle: its BitValFixed is written, its own options shown; one undo step.
-    const int steps = s.undo->stack().count();
+    const int steps = s.undo->history().count();
     choose(cycle, 2);
     QCOMPARE(s.value("DriveCycle"), 2u);
     QCOMPARE(simulation->instanceName(), std::string("TowingCycle"));
     QVERIFY(control<CDynamicEdit>(simulation, "TrailerEdit") != nullptr);
     QVERIFY(simulation->descriptionArea()->text().startsWith(QStringLiteral("Heavy trailer")));
-    QCOMPARE(s.undo->stack().count(), steps + 1);
-    s.undo->stack().undo();
+    QCOMPARE(s.undo->history().count(), steps + 1);
+    s.undo->history().undo();
     QCOMPARE(s.value("DriveCycle"), 0u);
     QCOMPARE(sheet->activeIndex(), 1);
     QCOMPARE(sheet->page(1)->masterCombo()->currentIndex(), 0);
@@ -421,24 +421,24 @@ void SettingsTest::optionStatesFallBackAndBitsWin() {
     QCOMPARE(s.value("Gear"), 55u);
     // Building wrote the calibration outside the undo history: modified, nothing to undo.
     QVERIFY(s.doc->IsModified());
-    QCOMPARE(s.undo->stack().count(), 0);
+    QCOMPARE(s.undo->history().count(), 0);
 
     // A click on the check box: its bits, its option value, one undo step.
     control<CDynamicButton>(page, "Tap")->click();
     QCOMPARE(s.value("Flags"), 2u);
-    QCOMPARE(s.undo->stack().count(), 1);
-    QCOMPARE(s.undo->stack().undoText(), QStringLiteral("Tap shifting"));
+    QCOMPARE(s.undo->history().count(), 1);
+    QCOMPARE(s.undo->history().undoName(), std::string("Tick Tap shifting"));
     // A click on the checked radio item changes nothing; another item does.
     gear->click();
-    QCOMPARE(s.undo->stack().count(), 1);
+    QCOMPARE(s.undo->history().count(), 1);
     page->buttons()[2]->click(); // "3rd"
-    QCOMPARE(s.undo->stack().count(), 2);
+    QCOMPARE(s.undo->history().count(), 2);
     std::string gearState;
     s.doc->ExchangeOptionText("[States]", "Gear", gearState, OptionGet);
     QCOMPARE(gearState, std::string("1"));
     // Undo puts the earlier state back and the page shows it.
-    s.undo->stack().undo();
-    s.undo->stack().undo();
+    s.undo->history().undo();
+    s.undo->history().undo();
     QCOMPARE(s.value("Flags"), 0u);
     QVERIFY(!control<CDynamicButton>(sheet->page(2), "Tap")->isChecked());
     QCOMPARE(control<CDynamicButton>(sheet->page(2), "Gear")->model().stateIndex, 0);
@@ -472,7 +472,7 @@ void SettingsTest::controlsOfAPageTakeTheirKeysAndActions() {
     wheel(-240);
     QCOMPARE(step->text(), QStringLiteral("11.5"));
     // The steps of one box are one undo step.
-    QCOMPARE(s.undo->stack().count(), 1);
+    QCOMPARE(s.undo->history().count(), 1);
 
     // An action formula without "=": the target gets an empty text and keeps its value.
     control<CDynamicButton>(page, "NoEquals")->click();

@@ -13,6 +13,7 @@
 #include "controls/dynamicedit.h"
 #include "controls/dynamicstatic.h"
 #include "controls/dynamictext.h"
+#include "help/helpdialog.h"
 #include "live/dashboard.h"
 #include "live/dashboarddisplay.h"
 #include "log/logformat.h"
@@ -21,12 +22,14 @@
 #include "settings/settingspage.h"
 #include "settings/settingssheets.h"
 #include "settings/settingstexts.h"
+#include "shell/historywindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -119,8 +122,9 @@ private slots:
     }
 
     void newUserChoosesTheSimulatorAndRecordsALog();
-    void systemSettingsRefusesFileNewAndChoosesTheTypeToo();
+    void fileNewOffersToCloseSystemSettingsWhichChoosesTheTypeToo();
     void editOptionAndTypeChangesUndoAndRedo();
+    void wizardTakesUndoKeysAndCancelUndoesIt();
     void identificationOfNewFirmwareShowsEveryPage();
     void everyPageOfEveryProductLaidOutAndPictured_data();
     void everyPageOfEveryProductLaidOutAndPictured();
@@ -242,7 +246,7 @@ void SettingsProgramTest::identificationOfNewFirmwareShowsEveryPage() {
     QCOMPARE(sheets.settingsSheet(), sheet);
 }
 
-void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
+void SettingsProgramTest::fileNewOffersToCloseSystemSettingsWhichChoosesTheTypeToo() {
     SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")));
     CMainFrame& frame = *p.frame;
     CGDXDoc& doc = *p.doc;
@@ -256,14 +260,16 @@ void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
     QVERIFY(sheet != nullptr && sheet->isVisible());
     QCOMPARE(sheet->pageCount(), 3);
-    // Opening it again or the wizard does nothing while it is open; File New is refused.
+    // Opening it again or the wizard does nothing while it is open.
     frame.OpenSystemSettings();
     frame.RunSetupWizard();
     QCOMPARE(frame.settingsSheets().settingsSheet(), sheet);
-    watch_.click(QStringLiteral("OK"));
+    // File New offers to close the sheet; No keeps it.
+    watch_.click(QStringLiteral("&No"));
     frame.OnFileNew();
     QCOMPARE(watch_.seen.last(),
-             QStringLiteral("Error | ") + QString::fromLatin1(SettingsText::CloseSheetFirst));
+             QStringLiteral("New | ") + QString::fromLatin1(SettingsText::CloseSheetFirst));
+    QCOMPARE(frame.settingsSheets().settingsSheet(), sheet);
 
     choose(sheet->page(0)->masterCombo(), QStringLiteral("Transmission Simulator"));
     QCOMPARE(sheet->pageCount(), 7);
@@ -276,8 +282,17 @@ void SettingsProgramTest::systemSettingsRefusesFileNewAndChoosesTheTypeToo() {
                    first->valueText() != QLatin1String(DashboardDisplay::InitialText);
         },
         2 * ConnectMs));
-    sheet->close();
-    QVERIFY(QTest::qWaitFor([&] { return frame.settingsSheets().settingsSheet() == nullptr; }));
+    // Yes closes it and starts a new calibration with the wizard.
+    doc.SetModifiedFlag(false);
+    watch_.click(QStringLiteral("&Yes"));
+    bool wizardRan = false;
+    watch_.script([&](QWidget* w) {
+        wizardRan = qobject_cast<CDynamicPropertySheet*>(w) != nullptr;
+        w->close();
+    });
+    frame.OnFileNew();
+    QVERIFY(wizardRan);
+    QCOMPARE(frame.settingsSheets().settingsSheet(), nullptr);
     doc.SetModifiedFlag(false);
 }
 
@@ -285,6 +300,7 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")), "pid4");
     CMainFrame& frame = *p.frame;
     CGDXDoc& doc = *p.doc;
+    QCoreApplication::processEvents(); // the start's view refresh, which drops the history
     QCOMPARE(doc.identity().definitionFileName, std::string("4L60E.def"));
     frame.OpenSystemSettings();
     CDynamicPropertySheet* sheet = frame.settingsSheets().settingsSheet();
@@ -305,9 +321,12 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     const QString before = edit->text();
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("4.56"));
+    // A decimal comma is a decimal separator.
+    QTest::keyClicks(edit, QStringLiteral("4,56"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(axle(), 4.56f);
+    QCOMPARE(edit->text(), QStringLiteral("4.56"));
+    QCOMPARE(frame.commands().undo->text(), QStringLiteral("&Undo Change Axle ratio"));
     QVERIFY(frame.isWindowModified());
     QVERIFY(engine.GetColumnValue(0, 5) != point);
     frame.OnEditUndo();
@@ -321,6 +340,21 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     QCOMPARE(qobject_cast<CDynamicEdit*>(sheet->page(1)->FindControl("AxleRatioEdit"))->text(),
              QStringLiteral("4.56"));
     QVERIFY(frame.isWindowModified());
+    // Not a number: refused with the box's name and range, the value stays, no step.
+    const int steps = frame.undoHistory().history().count();
+    edit = qobject_cast<CDynamicEdit*>(sheet->page(1)->FindControl("AxleRatioEdit"));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("3.7x"));
+    watch_.click(QStringLiteral("OK"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return !watch_.seen.isEmpty(); }));
+    QVERIFY2(watch_.seen.last().startsWith(QStringLiteral("Axle ratio | \"3.7x\" is not a number."
+                                                          "\n\nAxle ratio takes a number from ")),
+             qPrintable(watch_.seen.last()));
+    QCOMPARE(axle(), 4.56f);
+    QCOMPARE(edit->text(), QStringLiteral("4.56"));
+    QCOMPARE(frame.undoHistory().history().count(), steps);
     frame.OnEditUndo();
 
     // An option: the performance switch shows its curves in the graph controls.
@@ -332,16 +366,49 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     perf->click();
     QVERIFY(frame.graphControls()->rows().size() != rows);
     QVERIFY(frame.isWindowModified());
-    QCOMPARE(frame.undoHistory().stack().undoText(), QStringLiteral("Performance schedule switch"));
-    frame.OnEditUndo();
+    QCOMPARE(frame.undoHistory().history().undoName(),
+             std::string(wasOn ? "Untick Performance schedule switch"
+                               : "Tick Performance schedule switch"));
+    // Ctrl+Z and Ctrl+Y in the sheet's own window.
+    sheet->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(perf, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(frame.graphControls()->rows().size(), rows);
     QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
              wasOn);
     QVERIFY(!frame.isWindowModified());
-    frame.OnEditRedo();
+    QTest::keyClick(sheet->page(2)->FindControl("PerfSwitch"), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
              !wasOn);
-    frame.OnEditUndo();
+    QTest::keyClick(sheet->page(2)->FindControl("PerfSwitch"), Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier); // redo: nothing left to redo
+    QVERIFY(!frame.undoHistory().history().canRedo());
+
+    // The History window lists the steps; a click on the first row goes back to the saved
+    // state, one on the last forward again.
+    frame.historyWindow()->toggleViewAction()->trigger();
+    QVERIFY(frame.historyWindow()->isVisible());
+    QListWidget* list = frame.historyWindow()->list();
+    // The undone axle ratio step gave way to the switch.
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Calibration as opened (saved)"));
+    QCOMPARE(list->item(1)->text(),
+             QString::fromStdString(frame.undoHistory().history().undoName()));
+    QCOMPARE(list->currentRow(), 1);
+    QVERIFY(frame.historyWindow()->grab().save(outputPath(QStringLiteral("history-window.png"))));
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    clickRow(0);
+    QVERIFY(!frame.isWindowModified());
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(!frame.undoHistory().history().canUndo());
+    clickRow(1);
+    QCOMPARE(qobject_cast<CDynamicButton*>(sheet->page(2)->FindControl("PerfSwitch"))->isChecked(),
+             !wasOn);
+    clickRow(0);
+    frame.historyWindow()->hide();
 
     // The transmission type: another definition, its curves and dashboard; undone and redone.
     QVERIFY(sheet->SetActivePage(0));
@@ -358,6 +425,64 @@ void SettingsProgramTest::editOptionAndTypeChangesUndoAndRedo() {
     QCOMPARE(doc.identity().definitionFileName, std::string("4L80E.def"));
     QCOMPARE(sheet->page(0)->masterCombo()->currentText(), QStringLiteral("4L80E"));
     QVERIFY(frame.dashboard()->displayCount() > 0);
+    doc.SetModifiedFlag(false);
+}
+
+// The modal wizard takes Ctrl+Z and Ctrl+Y itself; Cancel undoes what it changed as one step,
+// which Redo brings back; Finish leaves one step "Initial Setup".
+void SettingsProgramTest::wizardTakesUndoKeysAndCancelUndoesIt() {
+    SimulatedProgram p(dir_.filePath(QStringLiteral("Torquill.INI")));
+    CMainFrame& frame = *p.frame;
+    CGDXDoc& doc = *p.doc;
+    QStringList seen;
+    const auto inWizard = [&](bool finish) {
+        watch_.script([&seen, &frame, finish](QWidget* w) {
+            auto* wizard = qobject_cast<CDynamicPropertySheet*>(w);
+            if (wizard == nullptr) {
+                w->close();
+                return;
+            }
+            QVERIFY(QTest::qWaitForWindowActive(wizard));
+            choose(wizard->page(0)->masterCombo(), QStringLiteral("Transmission Simulator"));
+            seen << QString::number(wizard->pageCount());
+            QWidget* combo = wizard->page(0)->masterCombo();
+            QTest::keyClick(combo, Qt::Key_Z, Qt::ControlModifier);
+            seen << QString::number(wizard->pageCount());
+            QTest::keyClick(wizard->page(0)->masterCombo(), Qt::Key_Y, Qt::ControlModifier);
+            seen << QString::number(wizard->pageCount());
+            // Help asked for in the wizard opens beside it and its Done button takes a click.
+            QVERIFY(frame.ShowHelpFile(QStringLiteral("Help_Simulator.rtf")));
+            CHelpDialog* help = frame.helpViewer();
+            QCOMPARE(help->parentWidget(), wizard);
+            QVERIFY(QTest::qWaitForWindowExposed(help));
+            QTest::mouseClick(help->doneButton(), Qt::LeftButton);
+            QVERIFY(help->isHidden());
+            if (finish)
+                wizard->finishButton()->click();
+            else
+                wizard->cancelButton()->click();
+        });
+    };
+    inWizard(false);
+    frame.OnFileNew();
+    QCOMPARE(seen, (QStringList{"3", "1", "3"}));
+    QCOMPARE(doc.identity().transmissionType, std::string("None"));
+    QVERIFY(!frame.isWindowModified());
+    CalibrationHistory& history = frame.undoHistory().history();
+    QCOMPARE(history.redoName(), std::string("Initial Setup"));
+    QCOMPARE(frame.commands().redo->text(), QStringLiteral("&Redo Initial Setup"));
+    frame.OnEditRedo();
+    QCOMPARE(doc.identity().definitionFileName, std::string("TransSim.def"));
+    frame.OnEditUndo();
+    QCOMPARE(doc.identity().transmissionType, std::string("None"));
+
+    seen.clear();
+    inWizard(true);
+    frame.RunSetupWizard();
+    QCOMPARE(seen, (QStringList{"3", "1", "3"}));
+    QCOMPARE(doc.identity().definitionFileName, std::string("TransSim.def"));
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.undoName(), std::string("Initial Setup"));
     doc.SetModifiedFlag(false);
 }
 

@@ -74,4 +74,10 @@ public:
     // Before a calibration whose transmission type is "None" is written to a controller,
     // which would then run without a transmission chosen: true to write it all the same.
     virtual bool WriteWithoutTransmissionType() = 0;
+
+    // A table read from the controller looks erased or blank, or its curves lie outside their
+    // declared limits (`why` says how), so that the calibration it becomes is meaningless:
+    // true to keep it all the same (false: the calibration stays as it was). Front ends that
+    // cannot ask keep it (the default).
+    virtual bool LoadSuspectTable(int /*table*/, const std::string& /*why*/) { return true; }
 };

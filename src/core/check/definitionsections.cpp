@@ -212,6 +212,7 @@ void DefinitionCheck::checkTrace(const std::string& what, std::size_t position,
         problem(position, what + ": Link names no declared table");
     checkAssignments("SingleLabelEnable", BlockScope, what);
     checkAssignments("ProxyEnable", BlockScope, what);
+    checkAssignments("UnitTextAltEnable", BlockScope, what);
     const TraceAttributes& a = doc_.traces().at(*traceNum);
     for (int k = StoreToIntFormula; k <= ProxyFormula; ++k) {
         const auto f = entry(TraceFormulaKeys[k], BlockScope);

@@ -37,14 +37,24 @@ struct ControlChangeInfo {
     std::string instance;    // the page's instance name
     std::string logicalName; // the control's LogicalName
     std::string description; // its label or caption, "&" removed
+    std::string choice;      // the entry chosen (combo boxes, radio items); else empty
+    bool checked = false;    // a check box's new state
+    bool master = false;     // the page's master combo (instance or transmission type)
     int globalInfluence = 0; // the refresh the change applied (to be applied again on undo)
 };
+
+// The name of the undo step of a change: "Change Axle ratio" (edit and text boxes), "Choose
+// 4L80E" (a master combo or radio item), "Set Shift firmness to Firm" (an option combo), "Tick
+// Tap shifting" / "Untick Tap shifting" (check boxes), the caption of a push button. The
+// control's label loses its colon; without a label its logical name stands.
+std::string ControlChangeName(const ControlChangeInfo& info);
 
 // The one seam of user changes. Every change a control makes at the user's request runs
 // through RunControlChange, which must call `change` exactly once before it returns: the
 // control's own state and the event being handled depend on it. An undo stack records around
 // it (DocumentUndo::record with CalibrationState and CalibrationChange): snapshot, run,
-// compare; the change is done when the call returns. Messages, refreshes and deferred page rebuilds happen inside `change`.
+// compare; the change is done when the call returns. Messages, refreshes and deferred page rebuilds
+// happen inside `change`.
 class ControlChangeSink {
 public:
     virtual ~ControlChangeSink() = default;

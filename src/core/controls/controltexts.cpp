@@ -1,5 +1,7 @@
 #include "controls/controltexts.h"
 
+#include "controls/controlservices.h"
+
 #include "base/scannumber.h"
 #include "graph/checkedformat.h"
 
@@ -101,4 +103,44 @@ bool FormatControlValue(std::string_view format, double value, std::string& text
     const bool ok = FormatChecked(buffer.data(), buffer.size(), format, args);
     text = ok ? std::string(buffer.data()) : std::string();
     return ok;
+}
+
+namespace {
+
+// A label as a name: without "&", blanks and trailing colons.
+std::string nameOf(std::string_view label, std::string_view fallback) {
+    std::string name = CaptionWithoutMnemonics(label);
+    while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+        name.pop_back();
+    const std::size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    return name.empty() ? std::string(fallback) : name;
+}
+
+} // namespace
+
+std::string ControlFieldName(std::string_view label, std::string_view logicalName) {
+    return nameOf(label, logicalName);
+}
+
+std::string ControlChangeName(const ControlChangeInfo& info) {
+    const std::string field = nameOf(info.description, info.logicalName);
+    const std::string choice = nameOf(info.choice, field);
+    switch (info.kind) {
+    case ControlChangeKind::EditCommit:
+    case ControlChangeKind::EditIncrement:
+    case ControlChangeKind::TextChange:
+        return "Change " + field;
+    case ControlChangeKind::ButtonAction:
+        return field;
+    case ControlChangeKind::OptionCombo:
+        if (info.master || info.choice.empty())
+            return "Choose " + choice;
+        return "Set " + field + " to " + choice;
+    case ControlChangeKind::OptionButton:
+        if (!info.choice.empty())
+            return "Choose " + choice;
+        return (info.checked ? "Tick " : "Untick ") + field;
+    }
+    return field;
 }

@@ -34,6 +34,9 @@ bool SameLabelText(std::string_view shown, std::string_view text);
 std::string HelpTextWithLineBreaks(std::string_view text);
 // A caption as a message box title: every "&" removed.
 std::string CaptionWithoutMnemonics(std::string_view caption);
+// A control's name in messages and undo steps: its label without "&", blanks and the colon
+// at its end; `logicalName` when that leaves nothing.
+std::string ControlFieldName(std::string_view label, std::string_view logicalName);
 
 // The text of `value` in a format read from a definition, at most 83 characters; the format
 // is checked against its one real argument. False, with an empty text, when it does not fit.

@@ -83,6 +83,9 @@ void DynamicButtonModel::OnClick(bool checked) {
         });
     } else if ((kind_ == CheckBox || kind_ == RadioItem) && page_ != nullptr) {
         info.kind = ControlChangeKind::OptionButton;
+        info.checked = checked;
+        if (kind_ == RadioItem)
+            info.choice = info.description;
         RunControlChange(services.changes, info,
                          [this, checked] { page_->OnOptionButtonChanged(index, checked); });
     }
@@ -124,7 +127,7 @@ void DynamicButtonModel::runFormula(const std::string& shownCaption) {
         return;
     }
     target_->setText(text);
-    target_->Commit();
+    target_->Commit(DynamicEditModel::CommitSource::Action);
 }
 
 void DynamicButtonModel::runExecute(const std::string& shownCaption) {

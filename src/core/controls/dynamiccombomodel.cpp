@@ -8,7 +8,7 @@ DynamicComboModel::DynamicComboModel(ControlPage* page) : page_(page) {
         services = page_->services();
 }
 
-void DynamicComboModel::OnSelectionChanged(int selection) {
+void DynamicComboModel::OnSelectionChanged(int selection, const std::string& choice) {
     if (page_ == nullptr || index < 0 || selection < 0)
         return;
     ControlChangeInfo info;
@@ -17,6 +17,8 @@ void DynamicComboModel::OnSelectionChanged(int selection) {
     info.instance = page_->instanceName();
     info.logicalName = logicalName;
     info.description = CaptionWithoutMnemonics(label);
+    info.choice = choice;
+    info.master = master;
     info.globalInfluence = globalInfluence;
     RunControlChange(services.changes, info, [this] { page_->OnOptionComboChanged(index); });
 }

@@ -12,9 +12,10 @@ class DynamicComboModel {
 public:
     explicit DynamicComboModel(ControlPage* page = nullptr);
 
-    // The user chose entry `selection`: with an index among the page's combo boxes and a
-    // selection of 0 or more, the page's OnOptionComboChanged, one change through the seam.
-    void OnSelectionChanged(int selection);
+    // The user chose entry `selection` (shown as `choice`): with an index among the page's
+    // combo boxes and a selection of 0 or more, the page's OnOptionComboChanged, one change
+    // through the seam.
+    void OnSelectionChanged(int selection, const std::string& choice = {});
 
     ControlPage* page() const { return page_; }
 
@@ -24,6 +25,7 @@ public:
     std::string label;
     int index = -1; // among its page's combo boxes; -1 until set
     int globalInfluence = 0;
+    bool master = false; // the page's master combo
 
 private:
     ControlPage* page_;

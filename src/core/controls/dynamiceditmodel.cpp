@@ -2,10 +2,13 @@
 
 #include "base/numeric.h"
 #include "base/scannumber.h"
+#include "base/typednumber.h"
 #include "controls/controlpage.h"
 #include "controls/globalinfluence.h"
 #include "document/gdxdoc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -151,29 +154,92 @@ void DynamicEditModel::Store(bool building) {
     ApplyGlobalInfluence(*doc_, page_, globalInfluence_, building);
 }
 
-void DynamicEditModel::Display() {
+double DynamicEditModel::shownValueOf(float value) {
     std::string formula = displayFormula_;
     if (doc_ != nullptr)
         doc_->SubstituteReferences(formula, 0.0f);
-    const double shown = evaluate(formula, value_);
-    std::string text;
-    // A format that does not fit its one number shows the default format instead.
-    if (!FormatControlValue(displayFormat_, shown, text))
-        FormatControlValue(DefaultDisplayFormat, shown, text);
-    setText(text);
+    return evaluate(formula, value);
 }
 
-void DynamicEditModel::Commit() {
+std::string DynamicEditModel::shownText(double value) const {
+    std::string text;
+    // A format that does not fit its one number shows the default format instead.
+    if (!FormatControlValue(displayFormat_, value, text))
+        FormatControlValue(DefaultDisplayFormat, value, text);
+    return text;
+}
+
+void DynamicEditModel::Display() {
+    displayed_ = shownText(shownValueOf(value_));
+    setText(displayed_);
+}
+
+float DynamicEditModel::storedValueOf(float typed) {
+    std::string formula = targets_[0].formula;
+    doc_->SubstituteReferences(formula, 0.0f);
+    return static_cast<float>(evaluate(formula, typed));
+}
+
+std::string DynamicEditModel::fieldName() const {
+    return ControlFieldName(label, logicalName);
+}
+
+std::string DynamicEditModel::RefusalText(const std::string& typed, bool outOfRange) {
+    double lo = shownValueOf(minValue_);
+    double hi = shownValueOf(maxValue_);
+    if (hi < lo)
+        std::swap(lo, hi);
+    const std::string field = fieldName();
+    const std::string what = outOfRange ? typed + " is outside the range of " + field + "."
+                                        : "\"" + typed + "\" is not a number.";
+    return what + "\n\n" + field + " takes a number from " + shownText(lo) + " to " +
+           shownText(hi) + ".";
+}
+
+std::optional<float> DynamicEditModel::committedNumber(CommitSource source) {
+    if (source == CommitSource::Action || text_ == displayed_) {
+        // What the box shows itself, in its own format: read as always.
+        float shown = 0.0f;
+        return scan::scanFloat(text_, shown) == 1 ? std::optional<float>(shown) : std::nullopt;
+    }
+    const std::string typed(scan::trimSpace(text_));
+    const std::optional<double> number = typed::parseNumber(typed);
+    bool accepted = number.has_value();
+    if (accepted) {
+        // In range as stored, or as the box shows its ends (a rounded end typed as shown).
+        const float stored = storedValueOf(static_cast<float>(*number));
+        const double slack =
+            1e-6 * std::max({1.0, std::fabs(double(minValue_)), std::fabs(double(maxValue_))});
+        double lo = 0.0, hi = 0.0;
+        const std::string loText = shownText(shownValueOf(minValue_));
+        const std::string hiText = shownText(shownValueOf(maxValue_));
+        const bool shownEnds =
+            scan::scanDouble(loText, lo) == 1 && scan::scanDouble(hiText, hi) == 1;
+        if (hi < lo)
+            std::swap(lo, hi);
+        accepted = (stored >= minValue_ - slack && stored <= maxValue_ + slack) ||
+                   (shownEnds && *number >= lo && *number <= hi);
+    }
+    if (accepted)
+        return static_cast<float>(*number);
+    // The old value is shown again before the message, so that the focus the message takes
+    // commits nothing new.
+    const std::string refusal = RefusalText(typed, number.has_value());
+    Display();
+    doc_->notifier().message(refusal, fieldName(), MessageIcon::Warning);
+    return std::nullopt;
+}
+
+void DynamicEditModel::Commit(CommitSource source) {
     wheel_ = 0;
-    float number = 0.0f;
-    if (doc_ != nullptr && scan::scanFloat(text_, number) == 1) {
-        const float old = value_;
-        std::string formula = targets_[0].formula;
-        doc_->SubstituteReferences(formula, 0.0f);
-        value_ = static_cast<float>(evaluate(formula, number));
-        Store();
-        if (value_ != old)
-            doc_->SetModifiedFlag(true);
+    if (doc_ != nullptr) {
+        if (const std::optional<float> number = committedNumber(source)) {
+            const float old = value_;
+            value_ = storedValueOf(*number);
+            Store();
+            if (value_ != old)
+                doc_->SetModifiedFlag(true);
+        }
     }
     Display();
 }

@@ -5,6 +5,7 @@
 #include "formula/formulaparser.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CGDXDoc;
@@ -47,9 +48,22 @@ public:
     void Store(bool building = false);
     // Shows the display formula applied to the value in the display format.
     void Display();
-    // Reads the text as a number; when it is one, the store formula of it becomes the value,
-    // stored; the document is modified when the value changed. Then Display.
-    void Commit();
+    // Reads the text as a number ('.' or ',' as the decimal separator, blanks around); when
+    // it is one, the store formula of it becomes the value, stored; the document is modified
+    // when the value changed. A typed text that is not a number, or whose value lies outside
+    // MinValue..MaxValue, is refused with a message naming the box and its range (the value
+    // stays). The text Display showed is taken as "%g" reads it. Then Display.
+    // CommitSource::Action (a push button's computed text, already checked against its own
+    // range) reads the text with "%g" and refuses nothing: a text that is no number changes
+    // nothing, silently.
+    enum class CommitSource { User, Action };
+    void Commit(CommitSource source = CommitSource::User);
+    // The message of a refused entry: `typed` is not a number (outOfRange false) or lies
+    // outside the range; the range in the box's display units.
+    std::string RefusalText(const std::string& typed, bool outOfRange);
+    // The box's name in messages and undo steps: its label without the colon, else its
+    // logical name.
+    std::string fieldName() const;
     // Adds n steps of DeltaIncrement and stores; modified when the value changed.
     void Increment(int n);
 
@@ -94,6 +108,15 @@ public:
 
 private:
     void readFormulas();
+    // The number a commit takes from the text, or none (refused with a message, or the shown
+    // text that is no number).
+    std::optional<float> committedNumber(CommitSource source);
+    // The store formula applied to a typed number.
+    float storedValueOf(float typed);
+    // The display formula applied to a value.
+    double shownValueOf(float value);
+    // A number in the display format ("%g" when the format does not fit).
+    std::string shownText(double value) const;
     void readInitialValue();
     void storeTarget(const Target& target, double value, bool updateValue);
     double evaluate(const std::string& formula, double x);
@@ -104,6 +127,7 @@ private:
     CGDXDoc* doc_ = nullptr;
     CFormulaParser parser_;
     std::string text_;
+    std::string displayed_; // the text Display last showed
     float value_ = 1.0f;
     float deltaIncrement_ = 1.0f;
     std::string displayFormat_ = DefaultDisplayFormat;

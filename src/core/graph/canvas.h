@@ -107,4 +107,9 @@ public:
     // On: pens and brushes combine with what is drawn by XOR (drawing the same twice restores
     // it). Off: normal painting.
     virtual void setXorMode(bool on) = 0;
+
+    // Drawing stays inside the rectangle (edges included) until clearClip. A canvas that
+    // cannot clip draws everything.
+    virtual void setClip(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
+    virtual void clearClip() {}
 };

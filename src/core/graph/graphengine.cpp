@@ -149,6 +149,11 @@ void CGraphEngine::SetTraceText(int trace, std::string_view name, std::string_vi
     traces_[trace].callOutFormat = cut(callOutFormat, kGraphCallOutFormatLength);
 }
 
+void CGraphEngine::SetTraceUnit(int trace, std::string_view unit) {
+    if (validTrace(trace))
+        traces_[trace].unit = cut(unit, kGraphTraceNameLength);
+}
+
 void CGraphEngine::SetTraceVisible(int trace, bool visible) {
     if (!validTrace(trace))
         return;
@@ -614,6 +619,8 @@ void CGraphEngine::DrawCursorMarker(Canvas& canvas) {
     const int lineWidth = layout_.cursorLineWidth;
     const CanvasColour background = style_.backgroundColour;
 
+    // The marker stays inside the plot: at Idle it would cover the vertical axis's labels.
+    canvas.setClip(scale_.plotLeft, plotTop(), x_ + width_, scale_.plotBottom);
     canvas.setXorMode(true);
     canvas.setPen({kPenSolid, lineWidth, background});
     canvas.setBrush({background, false});
@@ -646,6 +653,7 @@ void CGraphEngine::DrawCursorMarker(Canvas& canvas) {
         canvas.arc(x2 - r2, y - r2, x2 + r2, y + r2, x2 + r2, y, x2 + r2, y);
         canvas.arc(x2 - r3, y - r3, x2 + r3, y + r3, x2 + r3, y, x2 + r3, y);
     }
+    canvas.clearClip();
 }
 
 // ---- reading back -----------------------------------------------------------------------------

@@ -30,6 +30,7 @@ struct GraphTrace {
     std::uint8_t hasData = 0;
     std::string name;          // legend text
     std::string callOutFormat; // printf-style: label, value, label, int, int
+    std::string unit;          // of the display values ("km/h"); empty when none is given
 };
 
 // Label and gap marker of one column.
@@ -163,6 +164,8 @@ public:
     void SetTracePenStyle(int trace, std::uint32_t style);
     void SetTraceWidth(int trace, int width);
     void SetTraceText(int trace, std::string_view name, std::string_view callOutFormat);
+    // The unit of the trace's display values, at most kGraphTraceNameLength characters.
+    void SetTraceUnit(int trace, std::string_view unit);
     void SetTraceVisible(int trace, bool visible);
     int SetTraceLink(int trace, int next);
 

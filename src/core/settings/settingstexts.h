@@ -15,8 +15,8 @@ inline constexpr const char* SheetHelp =
     "Click on the tab for the category of settings that you want to modify in order to make "
     "your changes. You can also navigate between tabs and their various controls using the "
     "\"Tab\" key and between different tabs using the left and right arrow keys.";
-// File New while the System Settings sheet is open.
+// File New while the System Settings sheet is open: Yes closes it and goes on.
 inline constexpr const char* CloseSheetFirst =
-    "Please close the \"System Settings\" window before selecting the \"New File\" option.";
-inline constexpr const char* CloseSheetFirstCaption = "Error";
+    "The \"System Settings\" window is open. Close it and start a new calibration?";
+inline constexpr const char* CloseSheetFirstCaption = "New";
 } // namespace SettingsText

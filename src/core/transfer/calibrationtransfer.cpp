@@ -1,10 +1,12 @@
 #include "transfer/calibrationtransfer.h"
 
 #include "base/notifier.h"
+#include "base/numeric.h"
 #include "base/userchoices.h"
 #include "calibration/calibrationfile.h"
 #include "comm/monitorwire.h"
 #include "comm/xcu_monitor.h"
+#include "document/calibrationstate.h"
 #include "document/controllermatch.h"
 #include "document/gdxdoc.h"
 #include "document/imagebuild.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -183,6 +186,8 @@ TransferSummary CalibrationTransfer::OnWriteCalibration() {
         progressBase_ = 0.0;
         progressSpan_ = 1.0;
         doc_.notifier().progress(-1.0);
+        if (tables.size() > 1)
+            status(WriteSummaryText(summary, verifyAfterWrite_));
     }
     return summary;
 }
@@ -312,11 +317,56 @@ int CalibrationTransfer::TransferTable(int direction, int table) {
 
     if (!transferImage())
         return 0; // the calibration is untouched: nothing is loaded from a partial image
+    // An erased table would replace the calibration with nonsense: only when the user says so.
+    const std::string suspect = SuspectImageText(image, table);
+    if (!suspect.empty() && !choices_.LoadSuspectTable(table, suspect))
+        return 0;
+    // Kept to put back when the loaded curves prove implausible and the user says so.
+    const CalibrationState before = CalibrationState::Capture(doc_);
+    const bool wasModified = doc_.IsModified();
 
     applyReadbackDefinition(image, table);
     const ImageResult loaded = LoadStoreImage(doc_, image); // marks the document modified
     progress(1.0);
-    return loaded == ImageResult::Done ? 1 : 0;
+    if (loaded != ImageResult::Done)
+        return 0;
+    const std::string outside = OutOfRangeText(doc_, table);
+    if (!outside.empty() && !choices_.LoadSuspectTable(table, outside)) {
+        CalibrationChange::Between(before, CalibrationState::Capture(doc_)).Apply(doc_, false);
+        doc_.SetModifiedFlag(wasModified);
+        return 0;
+    }
+    return 1;
+}
+
+std::string CalibrationTransfer::OutOfRangeText(CGDXDoc& doc, int table) {
+    int count = 0;
+    std::string first;
+    for (const VariableEntry& row : doc.variables().rows()) {
+        const int t = row.address;
+        if (!isTableKind(row.kind) || row.count == 0 || !TraceAttributeSet::validTrace(t))
+            continue;
+        const TraceAttributes& a = doc.traces().at(t);
+        if ((a.mode != TraceModeFormulas && a.mode != TraceModeDirect) || a.proxy != 0)
+            continue;
+        for (int c = 0; c < CellsPerTable; ++c) {
+            const std::int16_t stored = doc.tables().cell(t, c);
+            // A cell the native limits would move: the curve lies outside what a drag allows.
+            const std::uint8_t native =
+                doc.TraceValueToNative(t, stored, StoreToIntFormula, 0, 0.0f);
+            const std::int16_t back =
+                numeric::roundStoreValue(doc.TraceNativeToValue(t, native, IntToStoreFormula));
+            if (std::abs(back - stored) <= 1)
+                continue;
+            if (count++ == 0)
+                first = row.name + "[" + std::to_string(c) + "] = " + std::to_string(stored);
+        }
+    }
+    if (count == 0)
+        return {};
+    char text[240];
+    std::snprintf(text, sizeof text, OutOfRangeFormat, table + 1, count, first.c_str());
+    return text;
 }
 
 void CalibrationTransfer::applyReadbackDefinition(std::span<const std::uint8_t> image, int table) {
@@ -354,8 +404,11 @@ bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> writt
     if (eeprom)
         resumeAfterFailure();
     std::string errorText;
+    status(tableText(VerifyingFormat, table));
+    verifying_ = true;
     const int read = eeprom ? TransferEepromTable(readBack, length, table, errorText, TransferRead)
                             : TransferFlashTable(readBack, length, table, errorText, TransferRead);
+    verifying_ = false;
     if (read != 1) {
         message(tableText(VerifyReadFormat, table), VerifyCaption);
         return false;
@@ -367,6 +420,57 @@ bool CalibrationTransfer::verifyWrittenTable(std::span<const std::uint8_t> writt
     }
     status(tableText(WriteCompleteFormat, table));
     return true;
+}
+
+std::string CalibrationTransfer::SuspectImageText(std::span<const std::uint8_t> image, int table) {
+    if (image.empty())
+        return {};
+    const std::uint8_t first = image.front();
+    if ((first != 0xFF && first != 0x00) ||
+        std::any_of(image.begin(), image.end(), [first](std::uint8_t b) { return b != first; }))
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, first == 0xFF ? ErasedFormat : BlankFormat, table + 1);
+    return text;
+}
+
+namespace {
+
+// "1", "1 and 3", "1, 2 and 4" of 0-based tables.
+std::string tableList(const std::vector<int>& tables) {
+    std::string text;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == tables.size() ? " and " : ", ";
+        text += std::to_string(tables[i] + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string CalibrationTransfer::WriteSummaryText(const TransferSummary& summary, bool verified) {
+    const int count = static_cast<int>(summary.done.size() + summary.failed.size());
+    char text[160];
+    if (summary.failed.empty() && count > 2) {
+        std::snprintf(text, sizeof text, verified ? AllWrittenVerifiedFormat : AllWrittenFormat,
+                      count);
+        return text;
+    }
+    const std::string written = verified ? " written and verified" : " written";
+    std::string result;
+    if (!summary.done.empty())
+        result =
+            (summary.done.size() == 1 ? "Table " : "Tables ") + tableList(summary.done) + written;
+    if (summary.failed.empty())
+        return result + ".";
+    if (!result.empty())
+        result += "; ";
+    result += (summary.failed.size() == 1 ? "table " : "tables ") + tableList(summary.failed) +
+              " failed.";
+    if (summary.done.empty())
+        result[0] = 'T';
+    return result;
 }
 
 std::string CalibrationTransfer::VerifyDifferenceText(std::span<const std::uint8_t> written,
@@ -404,7 +508,10 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
     length = std::min<int>(length, static_cast<int>(image.size()));
     if (writing && !monitor_->eeprom_write_enable())
         return 0; // the monitor has shown why
-    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+    std::string progressText = tableText(writing      ? WritingFormat
+                                         : verifying_ ? VerifyingFormat
+                                                      : ReadingFormat,
+                                         table);
 
     if (!monitor_->ram_cmd('f', MonitorWire::PageRegister, table, errorText)) {
         message(errorText, EepromPageSelectCaption);
@@ -436,7 +543,8 @@ int CalibrationTransfer::TransferEepromTable(std::span<std::uint8_t> image, int 
         monitor_->eeprom_write_disable();
         monitor_->ram_cmd('f', MonitorWire::TableSelectRegister, table == 0 ? 1 : 0, ignored);
     }
-    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    if (!verifying_) // the verify ends with its own text
+        status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
     return 1;
 }
 
@@ -499,7 +607,10 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
     }
     length = std::min<int>(length, static_cast<int>(image.size()));
     int block = FirstFlashBlock(layout, table);
-    std::string progressText = tableText(writing ? WritingFormat : ReadingFormat, table);
+    std::string progressText = tableText(writing      ? WritingFormat
+                                         : verifying_ ? VerifyingFormat
+                                                      : ReadingFormat,
+                                         table);
     status(progressText);
 
     for (int off = 0; off < length; off += StepBytes) {
@@ -559,7 +670,8 @@ int CalibrationTransfer::TransferFlashTable(std::span<std::uint8_t> image, int l
         }
     }
     monitor_->set_notify_on_stream_loss(false);
-    status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
+    if (!verifying_) // the verify ends with its own text
+        status(tableText(writing ? WriteCompleteFormat : ReadCompleteFormat, table));
     return 1;
 }
 

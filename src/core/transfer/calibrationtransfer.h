@@ -92,6 +92,19 @@ public:
     static constexpr const char* VerifyDifferFormat =
         "Table %d read back from the controller differs from the image written";
     static constexpr int VerifyOffsetsShown = 8;
+    static constexpr const char* VerifyingFormat = "Verifying table %d...";
+    // A table read back that holds nothing: every byte erased (0xFF) or zero.
+    static constexpr const char* ErasedFormat =
+        "Table %d of the controller is erased: every byte reads 0xFF.";
+    static constexpr const char* BlankFormat =
+        "Table %d of the controller is blank: every byte reads 0.";
+    // A table read back whose curves lie outside their declared native limits.
+    static constexpr const char* OutOfRangeFormat =
+        "Table %d of the controller holds curve cells outside the limits its definition "
+        "declares: %d, the first %s.";
+    // The end of a write of all tables.
+    static constexpr const char* AllWrittenVerifiedFormat = "Tables 1 to %d written and verified.";
+    static constexpr const char* AllWrittenFormat = "Tables 1 to %d written.";
     // The setting that verifies every written table (on unless set to 0).
     static constexpr const char* VerifySection = "Calibration Transfer";
     static constexpr const char* VerifyKey = "VerifyAfterWrite";
@@ -166,6 +179,18 @@ public:
     // last '/'), then "ControllerReadback_Table#<table + 1>".
     static std::string ReadbackPath(const std::string& path, int table);
 
+    // Why an image read from table `table` holds no calibration (every byte 0xFF or 0); empty
+    // when it may.
+    static std::string SuspectImageText(std::span<const std::uint8_t> image, int table);
+    // Why the calibration loaded from table `table` is implausible: the cells of its curves
+    // (tables whose conversion the tuning view has read) that the native limits would move,
+    // counted, the first named; empty when there is none.
+    static std::string OutOfRangeText(CGDXDoc& doc, int table);
+    // The status text at the end of a write of several tables: "Tables 1 to 4 written and
+    // verified." ("Tables 1 and 2 ..." for two) or, with failures, "Tables 1 and 3 written and
+    // verified; tables 2 and 4 failed." (without " and verified" when verify is off).
+    static std::string WriteSummaryText(const TransferSummary& summary, bool verified);
+
     // The message of a readback that differs from the image written, naming the first differing
     // offsets with both bytes; empty when the first `length` bytes agree.
     static std::string VerifyDifferenceText(std::span<const std::uint8_t> written,
@@ -223,4 +248,5 @@ private:
     double progressBase_ = 0.0;
     double progressSpan_ = 1.0;
     bool verifyAfterWrite_ = true;
+    bool verifying_ = false; // a written table is being read back
 };

@@ -5,6 +5,7 @@
 #include "document/gdxdoc.h"
 #include "graph/graphengine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -19,6 +20,7 @@ constexpr std::size_t DisplayNameLength = 80;
 constexpr std::size_t StatusLength = 120;
 constexpr std::size_t ToolTipLength = 80;
 constexpr std::size_t CallOutLength = 80;
+constexpr std::size_t UnitsLength = 20;
 constexpr std::int32_t DefaultTraceStyle = 0x12000;
 constexpr std::int32_t DefaultLegendWidth = 5;
 constexpr std::int32_t NoButton = -1;
@@ -184,6 +186,11 @@ private:
         engine_.SetTraceWidth(t, readInt(d_, "TraceWidth", -1));
         engine_.SetTracePenStyle(t, static_cast<std::uint32_t>(style));
         engine_.SetTraceText(t, name, readText(d_, "CallOutFmt", CallOutLength));
+        // The unit of the display values, another one while UnitTextAltEnable matches (the
+        // conversion follows a units option).
+        const bool alternative = condition(doc_, "UnitTextAltEnable") == Condition::Matches;
+        engine_.SetTraceUnit(t,
+                             readText(d_, alternative ? "UnitTextAlt" : "UnitText", UnitsLength));
         doc_.ReadTraceAttributes(t);
         const bool validTrace = t >= 0 && t < MaxTraces;
         if (validTrace)
@@ -289,4 +296,21 @@ bool GraphControls::ApplyControlButton(CGDXDoc& doc, const std::string& logicalN
         return doc.ApplyAssignments(key, BlockScope, nullptr, nullptr) == 1;
     }
     return false;
+}
+
+std::string GraphControls::ShownUnits(const CGraphEngine& engine) {
+    std::int16_t traceCount = 0;
+    std::uint16_t pointCount = 0;
+    engine.GetCounts(traceCount, pointCount);
+    std::vector<std::string> units;
+    for (int t = 0; t < traceCount; ++t) {
+        const GraphTrace* trace = engine.GetTrace(t);
+        if (trace != nullptr && trace->visible != 0 && !trace->unit.empty() &&
+            std::find(units.begin(), units.end(), trace->unit) == units.end())
+            units.push_back(trace->unit);
+    }
+    std::string text;
+    for (const std::string& unit : units)
+        text += (text.empty() ? "" : ", ") + unit;
+    return text;
 }

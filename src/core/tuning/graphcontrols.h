@@ -95,4 +95,9 @@ public:
     // A control button turned to `state`: applies its "BitValState<state>" list to the
     // calibration. False when its element or list is not found. The caller rebuilds the bar.
     static bool ApplyControlButton(CGDXDoc& doc, const std::string& logicalName, int state);
+
+    // The units of the shown curves (their "UnitText", or "UnitTextAlt" while
+    // "UnitTextAltEnable" matches), each once in trace order, joined by ", "; empty when no shown
+    // curve has one.
+    static std::string ShownUnits(const CGraphEngine& engine);
 };

@@ -275,3 +275,13 @@ void QPainterCanvas::setXorMode(bool on) {
     painter_.setCompositionMode(on ? QPainter::RasterOp_SourceXorDestination
                                    : QPainter::CompositionMode_SourceOver);
 }
+
+void QPainterCanvas::setClip(int left, int top, int right, int bottom) {
+    flush();
+    painter_.setClipRect(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+void QPainterCanvas::clearClip() {
+    flush();
+    painter_.setClipping(false);
+}

@@ -35,6 +35,8 @@ public:
     void setBackgroundMode(BackgroundMode mode) override;
     void textOut(int x, int y, std::string_view text) override;
     void setXorMode(bool on) override;
+    void setClip(int left, int top, int right, int bottom) override;
+    void clearClip() override;
 
     // Draws the lines still collected.
     void flush();

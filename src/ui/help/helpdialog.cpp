@@ -4,6 +4,7 @@
 #include "help/rtftextdocument.h"
 #include "rtf/rtfreader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +64,38 @@ CHelpDialog::CHelpDialog(Notifier& notifier, QWidget* parent)
     resize(InitialWidth, InitialHeight);
 }
 
+void CHelpDialog::followModalDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this || modal == parentWidget())
+        return;
+    // A window of the modal dialog is not blocked by it: the viewer can be used beside it and
+    // stays above it. It goes back to its own owner when the dialog closes, before the dialog
+    // (and with it its children) can be deleted.
+    if (home_.isNull() && modal != parentWidget())
+        home_ = parentWidget();
+    const QRect geometry = this->geometry();
+    setParent(modal, windowFlags());
+    setGeometry(geometry);
+    modal->installEventFilter(this);
+}
+
+bool CHelpDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Hide && parentWidget()->isWindow() &&
+        watched != home_.data()) {
+        watched->removeEventFilter(this);
+        const bool shown = isVisible();
+        const QRect geometry = this->geometry();
+        setParent(home_.data(), windowFlags());
+        home_.clear();
+        setGeometry(geometry);
+        if (shown)
+            show();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool CHelpDialog::ShowHelpFile(const QString& path) {
+    followModalDialog();
     showNormal();
     raise();
     activateWindow();

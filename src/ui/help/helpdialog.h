@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTextEdit>
 
 class Notifier;
@@ -37,7 +38,9 @@ public:
     explicit CHelpDialog(Notifier& notifier, QWidget* parent = nullptr);
 
     // Shows the viewer (restored and activated), then loads `path` into it; false when the
-    // file could not be read (reported; the previous text stays).
+    // file could not be read (reported; the previous text stays). Opened while a modal dialog
+    // runs (help from the wizard), the viewer becomes that dialog's window until it closes, so
+    // that it can be scrolled, raised and closed beside it.
     bool ShowHelpFile(const QString& path);
     // Replaces the text with the RTF file `path`. A file that cannot be opened or read is
     // reported and the previous text stays; false then. A damaged file shows as far as it is
@@ -49,11 +52,16 @@ public:
     // The file shown, empty before the first.
     QString fileName() const { return fileName_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reportFileError(const QString& text);
+    void followModalDialog();
 
     Notifier& notifier_;
     HelpTextView* view_ = nullptr;
     QPushButton* done_ = nullptr;
     QString fileName_;
+    QPointer<QWidget> home_; // the owner to go back to while a modal dialog owns the viewer
 };

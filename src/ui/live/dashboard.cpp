@@ -324,7 +324,8 @@ CDashboardScrollArea::CDashboardScrollArea(CDashboard* dashboard, QWidget* paren
     : QScrollArea(parent), dashboard_(dashboard) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window scrolls the lines instead of taking the graph's room.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidget(dashboard);
     connect(dashboard, &CDashboard::neededHeightChanged, this, [this] { updateGeometry(); });
 }
@@ -337,12 +338,14 @@ int CDashboardScrollArea::scrollBarHeight() const {
 }
 
 QSize CDashboardScrollArea::minimumSizeHint() const {
+    // One row of gauges (or a column of lines); what the width wraps below it scrolls.
     return {QScrollArea::minimumSizeHint().width(),
-            dashboard_->minimumHeight() + 2 * frameWidth() + scrollBarHeight()};
+            dashboard_->minimumSizeHint().height() + 2 * frameWidth() + scrollBarHeight()};
 }
 
 QSize CDashboardScrollArea::sizeHint() const {
-    return {dashboard_->sizeHint().width() + 2 * frameWidth(), minimumSizeHint().height()};
+    return {dashboard_->sizeHint().width() + 2 * frameWidth(),
+            dashboard_->minimumHeight() + 2 * frameWidth() + scrollBarHeight()};
 }
 
 void CDashboardScrollArea::resizeEvent(QResizeEvent* event) {

@@ -311,6 +311,7 @@ void CSettingsPage::buildMasterArea(const std::string& label,
     auto* combo = new CDynamicComboBox(this, this);
     combo->setObjectName(QStringLiteral("MasterCombo"));
     combo->model().logicalName = instanceName_;
+    combo->model().master = true;
     combo->model().label = label;
     combo->model().globalInfluence = globalInfluence;
     combo->setLabel(createLabel(label, area.label));

@@ -4,21 +4,14 @@
 #include "settings/dynamicpropertysheet.h"
 #include "shell/documentundo.h"
 
+#include <QAction>
 #include <QHash>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <memory>
 
 namespace {
-
-// A step's name: the control's label without its colon, else its logical name.
-QString stepName(const ControlChangeInfo& info) {
-    QString name = QString::fromStdString(info.description).trimmed();
-    while (name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    name = name.trimmed();
-    return name.isEmpty() ? QString::fromStdString(info.logicalName) : name;
-}
 
 // Steps of one edit or text box that follow each other merge; nothing else does.
 int mergeKey(const ControlChangeInfo& info) {
@@ -37,7 +30,7 @@ int mergeKey(const ControlChangeInfo& info) {
 
 void SettingsUndoSink::RunControlChange(const ControlChangeInfo& info,
                                         const std::function<void()>& change) {
-    undo_.record(stepName(info), change, mergeKey(info));
+    undo_.record(QString::fromStdString(ControlChangeName(info)), change, mergeKey(info));
 }
 
 SettingsSheets::SettingsSheets(CGDXDoc& doc, DocumentUndo& undo, Notifier& notifier,
@@ -57,6 +50,19 @@ CDynamicPropertySheet* SettingsSheets::wizard() const {
     return wizard_.data();
 }
 
+void SettingsSheets::addUndoKeys(QWidget& dialog) {
+    // The main window's Edit commands do not reach a window of its own, let alone a modal one.
+    auto* undo = new QAction(tr("Undo"), &dialog);
+    undo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    connect(undo, &QAction::triggered, this, [this] { undo_.undo(); });
+    auto* redo = new QAction(tr("Redo"), &dialog);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(redo, &QAction::triggered, this, [this] { undo_.redo(); });
+    dialog.addActions({undo, redo});
+}
+
 ControlServices SettingsSheets::services() {
     return {&sink_, &help_, &programs_};
 }
@@ -68,6 +74,7 @@ void SettingsSheets::OpenSystemSettings() {
                                             {&doc_, &undo_, &notifier_, services()}, &window_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setModal(false);
+    addUndoKeys(*sheet);
     sheet_ = sheet;
     if (!sheet->BuildPages(&doc_)) {
         delete sheet;
@@ -81,14 +88,30 @@ void SettingsSheets::OpenSystemSettings() {
     sheet->activateWindow();
 }
 
+void SettingsSheets::CloseSystemSettings() {
+    if (sheet_) {
+        sheet_->close();
+        delete sheet_.data();
+    }
+}
+
 void SettingsSheets::RunSetupWizard() {
     if (sheet_ || wizard_)
         return;
     auto wizard = std::make_unique<CDynamicPropertySheet>(
         SheetMode::InitialSetup, SettingsContext{&doc_, &undo_, &notifier_, services()}, &window_);
     wizard_ = wizard.get();
-    if (wizard->BuildPages(&doc_))
-        wizard->exec();
+    addUndoKeys(*wizard);
+    // What the wizard changes is one step; Cancel undoes it.
+    CalibrationHistory& history = undo_.history();
+    history.openGroup();
+    const bool finished = wizard->BuildPages(&doc_) && wizard->exec() == QDialog::Accepted;
+    wizard.reset();
+    const std::string name = tr("Initial Setup").toStdString();
+    if (finished)
+        history.closeGroup(name);
+    else
+        history.cancelGroup(name);
 }
 
 void SettingsSheets::RefreshSettingsSheet(bool visitAll) {

@@ -36,8 +36,11 @@ public:
 
     // View > Configure System Settings: opens the sheet unless it is open.
     void OpenSystemSettings();
+    // Closes the System Settings sheet at once (File New asked to).
+    void CloseSystemSettings();
     // View > Initial Setup Wizard (and File New): runs the wizard modally unless the System
-    // Settings sheet is open.
+    // Settings sheet is open. Its changes become one undo step "Initial Setup"; Cancel (or
+    // closing it) undoes that step, so Redo can bring them back.
     void RunSetupWizard();
     // The calibration was replaced (new, open, read) or, with visitAll, identification loaded
     // another definition: an open sheet rebuilds its pages; with visitAll and a real
@@ -53,6 +56,8 @@ public:
 
 private:
     ControlServices services();
+    // Ctrl+Z / Alt+Backspace and Ctrl+Y / Ctrl+Shift+Z in a sheet's own window.
+    void addUndoKeys(QWidget& dialog);
 
     CGDXDoc& doc_;
     DocumentUndo& undo_;

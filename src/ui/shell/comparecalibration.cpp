@@ -1,5 +1,9 @@
 #include "shell/comparecalibration.h"
 
+#include "graph/graphengine.h"
+#include "settings/variablelabels.h"
+#include "tuning/curvegrid.h"
+
 #include "base/inifile.h"
 #include "base/notifier.h"
 #include "calibration/traceattributes.h"
@@ -104,9 +108,34 @@ QString CCompareCalibration::cellText(int table, std::int16_t stored) const {
         return QString::number(stored);
     const std::uint8_t native = doc_.TraceValueToNative(table, stored, StoreToIntFormula, 0, 0.0f);
     const float display = doc_.TraceNativeToValue(table, native, IntToDispFormula);
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(display));
-    return QString::fromLatin1(text);
+    // As the curve table shows it, with the curve's unit.
+    QString text = QString::fromStdString(CurveGrid::formatNumber(display));
+    const CGraphEngine* engine = doc_.graphEngine();
+    const GraphTrace* trace = engine != nullptr ? engine->GetTrace(table) : nullptr;
+    if (trace != nullptr && !trace->unit.empty())
+        text += QLatin1Char(' ') + QString::fromStdString(trace->unit);
+    return text;
+}
+
+QString CCompareCalibration::variableName(const CalibrationDifference& d,
+                                          const std::map<std::string, std::string>& labels) {
+    // "Axle ratio (AxleRatio)": the label of the setting that writes it, with the name.
+    const auto it = labels.find(d.name);
+    const QString name = QString::fromStdString(d.name);
+    return it == labels.end() ? name : tr("%1 (%2)").arg(QString::fromStdString(it->second), name);
+}
+
+QString CCompareCalibration::cellName(const CalibrationDifference& d) const {
+    // "1-2 Up at 30% (Up12[3])": the curve's name in the tuning view, the variable's for the
+    // filter and for the command line's output.
+    const CGraphEngine* engine = doc_.graphEngine();
+    const GraphTrace* trace = engine != nullptr ? engine->GetTrace(d.table) : nullptr;
+    const QString name = QString::fromStdString(d.name);
+    if (trace == nullptr || trace->name.empty() || d.cell < 0 || d.cell >= CurveGrid::Columns)
+        return name;
+    return tr("%1 at %2 (%3)")
+        .arg(QString::fromStdString(trace->name),
+             QString::fromStdString(CurveGrid::columnName(d.cell)), name);
 }
 
 bool CCompareCalibration::compareWith(const QString& path) {
@@ -135,6 +164,7 @@ bool CCompareCalibration::compareWith(const QString& path) {
     list_->setHeaderLabels({tr("Name"), mineName, theirs});
 
     const std::vector<CalibrationDifference> rows = DiffCalibrations(doc_, *other);
+    const std::map<std::string, std::string> labels = VariableLabels(doc_.definition());
     list_->setSortingEnabled(false);
     list_->clear();
     for (const CalibrationDifference& d : rows) {
@@ -146,7 +176,7 @@ bool CCompareCalibration::compareWith(const QString& path) {
             if (d.b != AbsentText)
                 b = cellText(d.table, d.cellB);
         }
-        new DifferenceItem(list_, {QString::fromStdString(d.name), a, b});
+        new DifferenceItem(list_, {d.isCell() ? cellName(d) : variableName(d, labels), a, b});
     }
     list_->setSortingEnabled(true);
     list_->sortByColumn(-1, Qt::AscendingOrder); // the diff's own order until a header is clicked

@@ -3,16 +3,22 @@
 #include <QDialog>
 #include <QString>
 
+#include <map>
+#include <string>
+
 class CGDXDoc;
+struct CalibrationDifference;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
 
 // File > "Compare with Calibration...": every variable and table cell that differs between the
-// open calibration and another calibration file, side by side. Table cells show in display
-// units where the tuning view converts their table (and display units are on), else as stored;
-// variables show as stored. The list sorts by any column and filters by name. The other file is
-// loaded into a document of its own: the open calibration is never touched.
+// open calibration and another calibration file, side by side. Table cells are named by their
+// curve and column ("1-2 Up at 30% (Up12[3])"), variables by the label of the setting that
+// writes them ("Axle ratio (AxleRatio)"); table cells show in display units, with the curve's unit
+// and at most two decimals, where the tuning view converts their table (and display units are
+// on), else as stored; variables show as stored. The list sorts by any column and filters by name.
+// The other file is loaded into a document of its own: the open calibration is never touched.
 class CCompareCalibration : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +44,11 @@ private:
     // The text of a table cell's stored value: in display units when the open calibration's
     // tuning view converts its table.
     QString cellText(int table, std::int16_t stored) const;
+    // A table cell's row name: the curve's name and column, with the diff's name.
+    QString cellName(const CalibrationDifference& d) const;
+    // A variable's row name: the label of the setting that writes it, with the diff's name.
+    static QString variableName(const CalibrationDifference& d,
+                                const std::map<std::string, std::string>& labels);
     void applyFilter(const QString& text);
 
     CGDXDoc& doc_;

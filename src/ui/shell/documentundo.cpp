@@ -2,53 +2,20 @@
 
 #include "document/gdxdoc.h"
 
-#include <QUndoCommand>
+DocumentUndo::DocumentUndo(CGDXDoc& doc, QObject* parent)
+    : QObject(parent), doc_(doc), history_(doc) {
+    history_.onApplied = [this](bool rebuild) { emit changeApplied(rebuild); };
+    history_.onChanged = [this] { emit historyChanged(); };
+}
 
-namespace {
+QString DocumentUndo::undoText() const {
+    const std::string name = history_.undoName();
+    return name.empty() ? tr("Undo") : tr("Undo %1").arg(QString::fromStdString(name));
+}
 
-// One step: the change and where to put it back.
-class CalibrationEditCommand : public QUndoCommand {
-public:
-    CalibrationEditCommand(CGDXDoc& doc, CalibrationChange change, const QString& text,
-                           int mergeKey, std::function<void(bool)> applied)
-        : QUndoCommand(text), doc_(doc), change_(std::move(change)), mergeKey_(mergeKey),
-          applied_(std::move(applied)) {}
-
-    void undo() override { apply(false); }
-    void redo() override {
-        if (done_) // the edit itself already happened when the step was pushed
-            apply(true);
-        done_ = true;
-    }
-    int id() const override { return mergeKey_ != 0 ? MergeId : -1; }
-    bool mergeWith(const QUndoCommand* other) override {
-        const auto* later = static_cast<const CalibrationEditCommand*>(other);
-        if (later->mergeKey_ != mergeKey_)
-            return false;
-        change_.Merge(later->change_);
-        return true;
-    }
-
-private:
-    static constexpr int MergeId = 1;
-
-    void apply(bool after) {
-        change_.Apply(doc_, after);
-        applied_(change_.needsRebuild());
-    }
-
-    CGDXDoc& doc_;
-    CalibrationChange change_;
-    int mergeKey_;
-    std::function<void(bool)> applied_;
-    bool done_ = false;
-};
-
-} // namespace
-
-DocumentUndo::DocumentUndo(CGDXDoc& doc, QObject* parent) : QObject(parent), doc_(doc) {
-    connect(&stack_, &QUndoStack::cleanChanged, this,
-            [this](bool clean) { doc_.SetModifiedFlag(!clean); });
+QString DocumentUndo::redoText() const {
+    const std::string name = history_.redoName();
+    return name.empty() ? tr("Redo") : tr("Redo %1").arg(QString::fromStdString(name));
 }
 
 void DocumentUndo::record(const QString& text, const std::function<void()>& edit, int mergeKey) {
@@ -76,8 +43,7 @@ void DocumentUndo::outside(const std::function<void()>& work) {
     // changes no setting and leaves the document as saved.
     if (change.empty() || change.onlyOptionValues())
         return;
-    stack_.resetClean();
-    doc_.SetModifiedFlag(true);
+    history_.forgetSaved();
 }
 
 void DocumentUndo::begin() {
@@ -90,24 +56,14 @@ void DocumentUndo::commit(const QString& text, int mergeKey) {
     CalibrationChange change =
         CalibrationChange::Between(*before_, CalibrationState::Capture(doc_));
     before_.reset();
-    if (change.empty())
-        return;
-    stack_.push(new CalibrationEditCommand(doc_, std::move(change), text, mergeKey,
-                                           [this](bool rebuild) { emit changeApplied(rebuild); }));
+    history_.push(text.toStdString(), std::move(change), mergeKey);
 }
 
 void DocumentUndo::markSaved() {
-    stack_.setClean();
+    history_.markSaved();
 }
 
 void DocumentUndo::reset() {
     before_.reset();
-    // Changes made outside the history (an identification, a read) are still unsaved: the
-    // emptied stack (which clearing makes clean) has no clean state then.
-    const bool modified = doc_.IsModified();
-    stack_.clear();
-    if (modified) {
-        stack_.resetClean();
-        doc_.SetModifiedFlag(true);
-    }
+    history_.clear();
 }

@@ -1,29 +1,34 @@
 #pragma once
 
+#include "document/calibrationhistory.h"
 #include "document/calibrationstate.h"
 
+#include <QObject>
 #include <QString>
-#include <QUndoStack>
 
 #include <functional>
 #include <optional>
 
 class CGDXDoc;
 
-// The undo history of the calibration: one QUndoStack beside the document, on which every edit
-// of a window is one step (a dragged point, a key step, a curve shown or hidden, link mode, a
-// control button, a pasted curve, a settings change). A step keeps only what the edit changed
-// (CalibrationChange) and puts the earlier or later values back into the document.
+// The undo history of the calibration for the windows: the document's CalibrationHistory, on
+// which every edit of a window is one named step (a dragged point, a key step, a curve shown
+// or hidden, link mode, a control button, a pasted curve, an operation of the curve grid, a
+// settings change), with signals for the views, the Edit menu and the History window.
 //
-// The document's modified flag follows the stack: undoing back to the state of the last save
-// clears it. When the calibration is replaced as a whole (new, open, read from the controller,
-// another definition after identification) the history is dropped.
+// The document's modified flag follows the history: undoing back to the state of the last
+// save clears it. When the calibration is replaced as a whole (new, open, read from the
+// controller, another definition after identification) the history is dropped.
 class DocumentUndo : public QObject {
     Q_OBJECT
 public:
     explicit DocumentUndo(CGDXDoc& doc, QObject* parent = nullptr);
 
-    QUndoStack& stack() { return stack_; }
+    CalibrationHistory& history() { return history_; }
+    const CalibrationHistory& history() const { return history_; }
+    // "Undo Drag 1-2 Up" and "Redo ..." for the Edit menu; "Undo" / "Redo" without a step.
+    QString undoText() const;
+    QString redoText() const;
 
     // Runs `edit` as one undo step named `text`. Steps with the same nonzero `mergeKey` that
     // follow each other become one (key steps of one point). Nothing is pushed when the edit
@@ -43,6 +48,9 @@ public:
     // Whether an edit of record() runs.
     bool recordingEdit() const { return recordDepth_ > 0; }
 
+    void undo() { history_.undo(); }
+    void redo() { history_.redo(); }
+
     // The calibration was saved: this is the clean state.
     void markSaved();
     // The calibration was replaced as a whole: the history is dropped.
@@ -51,10 +59,12 @@ public:
 signals:
     // A step was undone or redone and its values are in the document; the views refresh.
     void changeApplied(bool needsRebuild);
+    // The steps, their names or the position changed (menus, the History window).
+    void historyChanged();
 
 private:
     CGDXDoc& doc_;
-    QUndoStack stack_;
+    CalibrationHistory history_;
     std::optional<CalibrationState> before_;
     int recordDepth_ = 0; // edits of record() running
 };

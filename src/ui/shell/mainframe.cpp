@@ -16,10 +16,12 @@
 #include "shell/comparecalibration.h"
 #include "shell/controllerconnection.h"
 #include "shell/controllerlinks.h"
+#include "shell/historywindow.h"
 #include "shell/powerevents.h"
 #include "shell/qtnotifier.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
+#include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 #include "tuning/liveshiftfeed.h"
@@ -119,7 +121,9 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
     resize(firstWindowSize());
+    createEditingWindows();
     restoreLayout();
+    graphControlsBar_->show(); // an older layout may have closed it
     doc_.setHooks(this);
     if (!dashboardBar_->isHidden())
         dashboard_->StartDashboard();
@@ -192,16 +196,9 @@ void CMainFrame::createGraphControlsBar() {
     scroll->setWidget(graphControls_);
     graphControlsBar_->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, graphControlsBar_);
-    // The bar cannot be closed while it floats; docked, it can be hidden like any bar.
-    const auto closable = [this](bool floating) {
-        QDockWidget::DockWidgetFeatures features =
-            QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
-        if (!floating)
-            features |= QDockWidget::DockWidgetClosable;
-        graphControlsBar_->setFeatures(features);
-    };
-    connect(graphControlsBar_, &QDockWidget::topLevelChanged, this, closable);
-    closable(false);
+    // The bar is never closed: it moves and floats, and nothing would bring it back.
+    graphControlsBar_->setFeatures(QDockWidget::DockWidgetMovable |
+                                   QDockWidget::DockWidgetFloatable);
     // The bar's width follows its rows (their texts differ between definitions), with room
     // for the scroll bar a short window shows beside them.
     connect(graphControls_, &CDynamicDialogBar::rebuilt, scroll, [this, scroll] {
@@ -214,6 +211,33 @@ void CMainFrame::createGraphControlsBar() {
             sheets_->Refresh(); // a control button may have switched a setting
         UpdateCommandUI();
     });
+}
+
+void CMainFrame::createEditingWindows() {
+    curveTable_ = new CurveGridWindow(doc_, *view_, undo_, notifier_, this);
+    // Under the graph, above the dashboard, the full width of the window.
+    addDockWidget(Qt::BottomDockWidgetArea, curveTable_);
+    splitDockWidget(curveTable_, dashboardBar_, Qt::Vertical);
+    curveTable_->hide();
+    connect(curveTable_, &CurveGridWindow::edited, this, &CMainFrame::UpdateCommandUI);
+    connect(graphControls_, &CDynamicDialogBar::rebuilt, curveTable_, &CurveGridWindow::refresh);
+    QAction* table = curveTable_->toggleViewAction();
+    table->setText(tr("C&urve Table"));
+    table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    table->setStatusTip(tr("Show or hide the shown curves as a table of numbers"));
+    historyWindow_ = new HistoryWindow(undo_, this);
+    addDockWidget(Qt::RightDockWidgetArea, historyWindow_);
+    historyWindow_->hide();
+    QAction* history = historyWindow_->toggleViewAction();
+    history->setText(tr("&History"));
+    history->setStatusTip(tr("Show or hide the list of undo steps; click one to go back to it"));
+    // After Controller Fault Display, before the separator that follows it.
+    QMenu* view = commands_->viewMenu;
+    const QList<QAction*> items = view->actions();
+    const qsizetype fault = items.indexOf(commands_->viewFaultDisplay);
+    QAction* before = fault + 1 < items.size() ? items[fault + 1] : nullptr;
+    view->insertAction(before, table);
+    view->insertAction(before, history);
 }
 
 void CMainFrame::createDashboardBar() {
@@ -280,14 +304,7 @@ void CMainFrame::connectCommands() {
     connect(c.cut, &QAction::triggered, this, &CMainFrame::OnEditCut);
     connect(c.copy, &QAction::triggered, this, &CMainFrame::OnEditCopy);
     connect(c.paste, &QAction::triggered, this, &CMainFrame::OnEditPaste);
-    connect(&undo_.stack(), &QUndoStack::undoTextChanged, this, [&c](const QString& text) {
-        c.undo->setStatusTip(text.isEmpty() ? QStringLiteral("Undo the last action")
-                                            : QStringLiteral("Undo %1").arg(text));
-    });
-    connect(&undo_.stack(), &QUndoStack::redoTextChanged, this, [&c](const QString& text) {
-        c.redo->setStatusTip(text.isEmpty() ? QStringLiteral("Redo the previously undone action")
-                                            : QStringLiteral("Redo %1").arg(text));
-    });
+    connect(&undo_, &DocumentUndo::historyChanged, this, &CMainFrame::updateUndoCommands);
     connect(view_, &CGDXView::edited, this, &CMainFrame::UpdateCommandUI);
     connect(c.viewToolBar, &QAction::triggered, this, &CMainFrame::OnViewToolBar);
     connect(c.viewStatusBar, &QAction::triggered, this, &CMainFrame::OnViewStatusBar);
@@ -458,8 +475,7 @@ void CMainFrame::UpdateCommandUI() {
     c.startDataLog->setEnabled(sampler != nullptr &&
                                DataLogCommands::StartDataLogEnabled(*sampler));
     c.stopDataLog->setEnabled(sampler != nullptr && DataLogCommands::StopDataLogEnabled(*sampler));
-    c.undo->setEnabled(undo_.stack().canUndo());
-    c.redo->setEnabled(undo_.stack().canRedo());
+    updateUndoCommands();
     const bool textFocus = focusedTextControl() != nullptr;
     c.cut->setEnabled(textFocus);
     c.copy->setEnabled(textFocus || view_->currentCurve() >= 0);
@@ -519,9 +535,10 @@ bool CMainFrame::saveModifiedIfNeeded() {
 
 void CMainFrame::OnFileNew() {
     if (sheets_->settingsSheetOpen()) {
-        notifier_.message(SettingsText::CloseSheetFirst, SettingsText::CloseSheetFirstCaption,
-                          MessageIcon::Error);
-        return;
+        if (notifier_.message(SettingsText::CloseSheetFirst, SettingsText::CloseSheetFirstCaption,
+                              MessageIcon::Question, MessageButtons::YesNo) != MessageResult::Yes)
+            return;
+        sheets_->CloseSystemSettings();
     }
     if (!saveModifiedIfNeeded())
         return;
@@ -629,8 +646,10 @@ void CMainFrame::OnStopDataLog() {
 }
 
 QPrinter& CMainFrame::printer() {
-    if (!printer_)
+    if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageOrientation(QPageLayout::Landscape); // the graph is wide
+    }
     return *printer_;
 }
 
@@ -655,11 +674,27 @@ void CMainFrame::OnFilePrintSetup() {
 // --- Edit commands ------------------------------------------------------------------------------
 
 void CMainFrame::OnEditUndo() {
-    undo_.stack().undo();
+    undo_.undo();
 }
 
 void CMainFrame::OnEditRedo() {
-    undo_.stack().redo();
+    undo_.redo();
+}
+
+void CMainFrame::updateUndoCommands() {
+    const MainFrameCommands& c = *commands_;
+    // A step's name may hold "&": shown as itself, not as a mnemonic.
+    const auto menuText = [](const QString& text) {
+        QString shown = text;
+        return QLatin1Char('&') + shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    const CalibrationHistory& h = undo_.history();
+    c.undo->setText(menuText(undo_.undoText()));
+    c.redo->setText(menuText(undo_.redoText()));
+    c.undo->setStatusTip(h.canUndo() ? undo_.undoText() : tr("Undo the last action"));
+    c.redo->setStatusTip(h.canRedo() ? undo_.redoText() : tr("Redo the previously undone action"));
+    c.undo->setEnabled(h.canUndo());
+    c.redo->setEnabled(h.canRedo());
 }
 
 void CMainFrame::OnEditCut() {
@@ -711,7 +746,11 @@ void CMainFrame::OnViewDashboard() {
 
 void CMainFrame::OnViewDashboardConfig() {
     CDashBoardConfig config(doc_, this);
-    config.exec();
+    if (config.exec() != QDialog::Accepted || dashboardBar_->isHidden())
+        return;
+    // The new choice shows at once.
+    dashboard_->StopDashboard();
+    dashboard_->StartDashboard();
 }
 
 void CMainFrame::openDataViewer(bool live) {

@@ -28,6 +28,8 @@ class LiveShiftFeed;
 class CFaultDisplay;
 class CGDXDoc;
 class CHelpDialog;
+class HistoryWindow;
+class CurveGridWindow;
 class ControllerLinks;
 class PowerEvents;
 class QDockWidget;
@@ -169,6 +171,8 @@ public:
     QPrinter& printer();
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
+    HistoryWindow* historyWindow() const { return historyWindow_; }
+    CurveGridWindow* curveTable() const { return curveTable_; }
     CDataDisplay* dataViewer() const;
     CShiftTableWindow* shiftTable() const;
     LiveShiftFeed* liveShifts() const { return liveShifts_; }
@@ -201,6 +205,11 @@ private:
     void calibrationReplaced();
     // An undo step put earlier or later values back into the calibration.
     void onChangeApplied(bool needsRebuild);
+    // Edit > Undo and Redo name the steps they take.
+    void updateUndoCommands();
+    // View > Curve Table and View > History: the docks of the curves' numbers and the undo
+    // steps.
+    void createEditingWindows();
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();
@@ -227,6 +236,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
+    HistoryWindow* historyWindow_ = nullptr;
+    CurveGridWindow* curveTable_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;

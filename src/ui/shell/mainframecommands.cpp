@@ -145,15 +145,18 @@ void MainFrameCommands::createViewCommands(QMainWindow& window) {
         "Opens the Controller Fault Display window, so that error messages from the controller "
         "may be viewed.\nShow Controller Fault Messages",
         ToolGlyph::Faults);
-    viewShiftTable = command(window, QObject::tr("Shift &Table"),
+    viewShiftTable = command(window, QObject::tr("Sh&ift Table"),
                              "Lists every shift of a data log measured against the curve that "
                              "governs it\nShow Shift Table");
     showLogShifts = command(window, QObject::tr("Show S&hifts of Data Log..."),
                             "Draws the shifts of a data log on the curves that govern them\n"
                             "Show Shifts of Data Log");
     for (QAction* a :
-         {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay})
+         {viewToolBar, viewStatusBar, viewDashboard, viewDataViewPanel, viewFaultDisplay}) {
         a->setCheckable(true);
+        // The menu shows the check mark; an icon there would only look sunken when checked.
+        a->setIconVisibleInMenu(false);
+    }
     setupWizard = command(window, QObject::tr("Initial Setup &Wizard"),
                           "Show the initial setup wizard\nShow Setup Wizard");
     systemSettings = command(window, QObject::tr("&Configure System Settings"),

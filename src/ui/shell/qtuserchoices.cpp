@@ -36,3 +36,10 @@ bool QtUserChoices::WriteWithoutTransmissionType() {
                owner_.data(), QString::fromLatin1(NoTypeCaption), QString::fromLatin1(NoTypeText),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
+
+bool QtUserChoices::LoadSuspectTable(int, const std::string& why) {
+    const QString text = QString::fromStdString(why) + QLatin1String(SuspectTableQuestion);
+    return QMessageBox::warning(owner_.data(), QString::fromLatin1(SuspectTableCaption), text,
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}

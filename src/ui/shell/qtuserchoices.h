@@ -20,6 +20,11 @@ public:
         "with it does not know which transmission it drives.\n\nWrite it to the controller "
         "anyway?";
     static constexpr const char* NoTypeCaption = "Write Calibration to Controller";
+    static constexpr const char* SuspectTableCaption = "Read Calibration from Controller";
+    static constexpr const char* SuspectTableQuestion =
+        " A calibration loaded from it would hold meaningless values (curves far above any "
+        "road speed, impossible temperatures).\n\nLoad it anyway? No leaves the calibration "
+        "as it was.";
 
     // `save` saves the document (asking for a name when it has none); false when it did not.
     QtUserChoices(QWidget* owner, std::function<bool()> save);
@@ -29,6 +34,8 @@ public:
     bool SaveModified(const std::string& title) override;
     // Asks with No as the default.
     bool WriteWithoutTransmissionType() override;
+    // Warns with No as the default.
+    bool LoadSuspectTable(int table, const std::string& why) override;
 
 private:
     QPointer<QWidget> owner_;

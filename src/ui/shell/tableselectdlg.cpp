@@ -1,5 +1,8 @@
 #include "shell/tableselectdlg.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,5 +28,10 @@ CTableSelectDlg::CTableSelectDlg(std::uint16_t countWord, bool reading, QWidget*
     layout->addSpacing(6);
     layout->addWidget(cancel_);
     connect(this, &QDialog::rejected, this, [this] { choice_ = TableChoiceCancel; });
-    setMinimumWidth(320);
+    // Return chooses the first table.
+    buttons_[0]->setDefault(true);
+    buttons_[0]->setFocus();
+    // Wide enough for the caption in the title bar beside its buttons.
+    const int caption = fontMetrics().horizontalAdvance(windowTitle()) * 6 / 5;
+    setMinimumWidth(std::max(320, caption + TitleBarButtonsWidth));
 }

@@ -12,6 +12,10 @@ class QPushButton;
 class CTableSelectDlg : public QDialog {
     Q_OBJECT
 public:
+    // Room the window manager takes beside the caption: icon and the title bar's buttons.
+    static constexpr int TitleBarButtonsWidth = 140;
+
+    // Return chooses the first table; the window is wide enough for its caption.
     CTableSelectDlg(std::uint16_t countWord, bool reading, QWidget* parent = nullptr);
 
     int choice() const { return choice_; }

@@ -1,15 +1,21 @@
 #include "tuning/gdxview.h"
 
+#include "base/notifier.h"
+#include "base/typednumber.h"
 #include "document/gdxdoc.h"
 #include "graph/canvas.h"
+#include "graph/qpaintercanvas.h"
 #include "shell/documentundo.h"
+#include "tuning/graphcontrols.h"
+#include "tuning/tuningprintout.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -22,21 +28,12 @@ void labelColumns(CGraphEngine& engine) {
     engine.SetXLabel(CGDXView::Points - 1, "WOT");
 }
 
-// A number as a spreadsheet cell: C locale first, then the user's, then with a decimal comma.
-std::optional<float> parseCell(QString cell) {
-    bool ok = false;
-    float value = QLocale::c().toFloat(cell, &ok);
-    if (!ok)
-        value = QLocale().toFloat(cell, &ok);
-    if (!ok && cell.count(QLatin1Char(',')) == 1 && !cell.contains(QLatin1Char('.')))
-        value = QLocale::c().toFloat(cell.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok ? std::optional<float>(value) : std::nullopt;
-}
-
 } // namespace
 
 CGDXView::CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent)
     : GraphWidget(parent), doc_(doc), undo_(undo) {
+    // Bars and docks give way before the curves do.
+    setMinimumHeight(MinimumHeight);
     labelColumns(engine_);
     setEngine(engine_);
     engine_.SetEditable(1);
@@ -49,6 +46,33 @@ CGDXView::CGDXView(CGDXDoc& doc, DocumentUndo& undo, QWidget* parent)
 
 CGDXView::~CGDXView() {
     doc_.SetGraphEngine(nullptr);
+}
+
+QString CGDXView::unitText() const {
+    return QString::fromStdString(GraphControls::ShownUnits(engine_));
+}
+
+QImage CGDXView::render() {
+    QImage image = drawnImage(engine_, [this](Canvas& canvas) {
+        engine_.Draw(canvas);
+        drawScheduleProblems(canvas);
+        marks_.draw(canvas, engine_);
+        engine_.DrawCursorMarker(canvas);
+        engine_.DrawCallOut(canvas);
+        marks_.drawHovered(canvas, engine_);
+    });
+    const QString unit = unitText();
+    if (unit.isEmpty())
+        return image;
+    // In the margin above the plot, right of the vertical axis's labels.
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int top = 1;
+    const int bottom = UnitMarginTop - 2;
+    painter.drawText(QRect(engine_.ColumnToX(0) + 4, top, width(), bottom - top),
+                     Qt::AlignLeft | Qt::AlignBottom, unit);
+    return image;
 }
 
 void CGDXView::refill() {
@@ -120,26 +144,35 @@ bool CGDXView::pasteText(const QString& text) {
     const int trace = currentCurve();
     if (trace < 0)
         return false;
-    const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    // Tabs separate spreadsheet cells, so a comma inside one is a decimal comma.
-    const QRegularExpression separators(
-        line.contains(QLatin1Char('\t')) ? QStringLiteral("[\\t;]+") : QStringLiteral("[\\s,;]+"));
-    std::vector<float> values;
-    for (const QString& cell : line.split(separators, Qt::SkipEmptyParts)) {
-        const std::optional<float> value = parseCell(cell.trimmed());
-        if (!value)
-            return false;
-        if (values.size() < static_cast<std::size_t>(Points))
-            values.push_back(*value);
-    }
-    if (values.empty())
+    const std::string pasted = text.toStdString();
+    const std::vector<std::string_view> lines = typed::splitLines(pasted);
+    const std::string line = lines.empty() ? std::string() : std::string(lines.front());
+    const typed::NumberLine numbers = typed::parseLine(line);
+    QString refusal;
+    if (numbers.badCell)
+        refusal = tr("\"%1\" is not a number.").arg(QString::fromStdString(*numbers.badCell));
+    else if (numbers.values.size() != static_cast<std::size_t>(Points))
+        refusal = (numbers.values.size() == 1
+                       ? tr("The line holds 1 number; a curve takes %1, Idle to WOT.").arg(Points)
+                       : tr("The line holds %1 numbers; a curve takes %2, Idle to WOT.")
+                             .arg(numbers.values.size())
+                             .arg(Points));
+    if (!refusal.isEmpty()) {
+        doc_.notifier().message(
+            (refusal + tr("\n\nNothing was pasted: copy one line of %1 numbers (tab-separated "
+                          "from a spreadsheet) and paste again.")
+                           .arg(Points))
+                .toStdString(),
+            tr("Paste Curve").toStdString(), MessageIcon::Warning);
         return false;
-    undo_.record(tr("Paste Curve"), [&] {
-        for (std::size_t c = 0; c < values.size(); ++c) {
+    }
+    undo_.record(tr("Paste %1").arg(curveName(trace)), [&] {
+        for (int c = 0; c < Points; ++c) {
             std::int16_t adjustment = 0;
             const auto point = static_cast<std::int16_t>(c);
-            const float shown = doc_.GraphValueChanged(static_cast<std::int16_t>(trace), point,
-                                                       values[c], adjustment);
+            const float shown = doc_.GraphValueChanged(
+                static_cast<std::int16_t>(trace), point,
+                static_cast<float>(numbers.values[static_cast<std::size_t>(c)]), adjustment);
             engine_.SetPointValue(trace, point, shown);
         }
         engine_.UpdateTraceRange(trace);
@@ -150,15 +183,132 @@ bool CGDXView::pasteText(const QString& text) {
 }
 
 void CGDXView::print(QPrinter& printer) {
-    const QImage picture = render();
     QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    const QSize logical = picture.deviceIndependentSize().toSize();
-    QSize size = logical;
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(QRect(QPoint(), logical));
-    painter.drawImage(0, 0, picture);
+    paintPrintout(painter, painter.viewport(),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+}
+
+void CGDXView::paintPrintout(QPainter& painter, const QRect& page, const QString& date) {
+    const TuningPrintout text = TuningPrintout::Describe(doc_, engine_, date.toStdString());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int unit = std::max(1, page.height() / 60); // one line of small text
+    QFont titleFont = font();
+    titleFont.setPixelSize(unit * 2);
+    titleFont.setBold(true);
+    QFont smallFont = font();
+    smallFont.setPixelSize(unit);
+    painter.setPen(Qt::black);
+
+    // Title and details at the top.
+    QRect rest = page;
+    painter.setFont(titleFont);
+    const int titleHeight = QFontMetrics(titleFont, painter.device()).height();
+    painter.drawText(QRect(rest.left(), rest.top(), rest.width(), titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text.title));
+    rest.setTop(rest.top() + titleHeight);
+    painter.setFont(smallFont);
+    const QFontMetrics small(smallFont, painter.device());
+    painter.drawText(QRect(rest.left(), rest.top(), rest.width(), small.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text.details));
+    rest.setTop(rest.top() + small.height() * 2);
+
+    // The legend at the bottom: a pen sample and the curve's name (and unit) per entry, in
+    // rows as wide as the page.
+    const int sample = unit * 4;
+    const int gap = unit * 2;
+    std::vector<std::pair<QString, const TuningPrintout::LegendEntry*>> entries;
+    for (const TuningPrintout::LegendEntry& e : text.legend)
+        entries.emplace_back(
+            QString::fromStdString(e.unit.empty() ? e.name : e.name + " (" + e.unit + ")"), &e);
+    std::vector<int> rowStarts{0};
+    int x = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int w = sample + unit / 2 + small.horizontalAdvance(entries[i].first) + gap;
+        if (x > 0 && x + w > page.width()) {
+            rowStarts.push_back(static_cast<int>(i));
+            x = 0;
+        }
+        x += w;
+    }
+    const int rowHeight = small.height() * 3 / 2;
+    const int legendHeight = entries.empty() ? 0 : rowHeight * static_cast<int>(rowStarts.size());
+    int y = page.bottom() - legendHeight + 1;
+    for (std::size_t r = 0; r < rowStarts.size() && !entries.empty(); ++r) {
+        const std::size_t end =
+            r + 1 < rowStarts.size() ? static_cast<std::size_t>(rowStarts[r + 1]) : entries.size();
+        x = page.left();
+        for (std::size_t i = static_cast<std::size_t>(rowStarts[r]); i < end; ++i) {
+            const TuningPrintout::LegendEntry& e = *entries[i].second;
+            QPen pen = canvasPenToQPen({e.penStyle, std::max(2, e.width), e.colour});
+            pen.setWidthF(unit / 4.0);
+            pen.setCosmetic(false);
+            painter.setPen(pen);
+            const int middle = y + rowHeight / 2;
+            painter.drawLine(x, middle, x + sample, middle);
+            painter.setPen(Qt::black);
+            const int textX = x + sample + unit / 2;
+            const int textWidth = small.horizontalAdvance(entries[i].first);
+            painter.drawText(QRect(textX, y, textWidth + 1, rowHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, entries[i].first);
+            x = textX + textWidth + gap;
+        }
+        y += rowHeight;
+    }
+    rest.setBottom(page.bottom() - legendHeight - unit);
+
+    // The graph in the rest, drawn as lines and text (not a picture), so that grid lines stay in
+    // any resolution: the engine lays it out in a logical page 1600 units wide.
+    constexpr int LogicalWidth = 1600;
+    if (rest.height() > 0) {
+        const double scale = static_cast<double>(rest.width()) / LogicalWidth;
+        const int logicalHeight = static_cast<int>(rest.height() / scale);
+        painter.translate(rest.topLeft());
+        painter.scale(scale, scale);
+        painter.fillRect(QRect(0, 0, LogicalWidth, logicalHeight),
+                         canvasColourToQColor(engine_.GetBackgroundColour()));
+        QFont graphFont = font();
+        graphFont.setPixelSize(20);
+        painter.setFont(graphFont);
+        {
+            QPainterCanvas canvas(painter);
+            engine_.SetGeometry(0, UnitMarginTop, LogicalWidth - 20,
+                                logicalHeight - UnitMarginTop - 10);
+            engine_.MeasureXLabels(canvas);
+            engine_.Draw(canvas);
+            canvas.flush();
+        }
+        const QString units = unitText();
+        if (!units.isEmpty()) {
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(engine_.ColumnToX(0) + 4, 0, LogicalWidth, UnitMarginTop - 2),
+                             Qt::AlignLeft | Qt::AlignBottom, units);
+        }
+    }
+    painter.restore();
+    // The view's own layout again.
+    engine_.SetGeometry(20, 20, width() - 50, height() - 40);
+    measureLabels();
+}
+
+QString CGDXView::curveName(int trace) const {
+    const GraphTrace* t = engine_.GetTrace(trace);
+    return t != nullptr && !t->name.empty() ? QString::fromStdString(t->name)
+                                            : tr("Curve %1").arg(trace);
+}
+
+QString CGDXView::selectedCurvesName() const {
+    const int current = engine_.GetCurrentTrace();
+    int others = 0;
+    for (int t = 0; t < Traces; ++t)
+        if (t != current && engine_.GetTrace(t)->hasSelection != 0)
+            ++others;
+    const QString name = curveName(current);
+    if (others == 0)
+        return name;
+    return (others == 1 ? tr("%1 and 1 more curve") : tr("%1 and %2 more curves"))
+        .arg(name)
+        .arg(others);
 }
 
 int CGDXView::currentPointKey() const {
@@ -166,7 +316,7 @@ int CGDXView::currentPointKey() const {
 }
 
 void CGDXView::recordStep(const std::function<void()>& step) {
-    undo_.record(tr("Step Point"), step, currentPointKey());
+    undo_.record(tr("Step %1").arg(selectedCurvesName()), step, currentPointKey());
     emit edited();
 }
 
@@ -179,7 +329,7 @@ void CGDXView::mousePressEvent(QMouseEvent* event) {
 void CGDXView::mouseReleaseEvent(QMouseEvent* event) {
     GraphWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && undo_.recording()) {
-        undo_.commit(tr("Move Point"));
+        undo_.commit(tr("Drag %1").arg(selectedCurvesName()));
         emit edited();
     }
 }
@@ -193,17 +343,6 @@ void CGDXView::setShiftMarks(const ShiftCurveSet& curves, const std::vector<Shif
 void CGDXView::clearShiftMarks() {
     marks_.clear();
     update();
-}
-
-QImage CGDXView::render() {
-    return drawnImage(engine_, [this](Canvas& canvas) {
-        engine_.Draw(canvas);
-        drawScheduleProblems(canvas);
-        marks_.draw(canvas, engine_);
-        engine_.DrawCursorMarker(canvas);
-        engine_.DrawCallOut(canvas);
-        marks_.drawHovered(canvas, engine_);
-    });
 }
 
 void CGDXView::mouseMoveEvent(QMouseEvent* event) {
