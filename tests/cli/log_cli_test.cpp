@@ -80,6 +80,33 @@ TEST(LogCli, InfoCountsRecordsDurationAndGaps) {
                          " is not a data log (no header, wrong magic or a short reserved block)\n");
 }
 
+// What is not a data log (empty, a few bytes, a header cut short, another magic) is refused
+// alike by log info and log csv, and no CSV is written.
+TEST(LogCli, CsvRefusesWhatIsNotADataLog) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    std::string wrongMagic = readFile(sampleLog(d, "magic.LOG"));
+    wrongMagic[0] = 'X';
+    const std::pair<const char*, std::string> inputs[] = {
+        {"empty", ""},
+        {"five bytes", "VLG01"},
+        {"short header", wrongMagic.substr(0, 100)},
+        {"wrong magic", wrongMagic}};
+    for (const auto& [what, bytes] : inputs) {
+        SCOPED_TRACE(what);
+        const std::string log = d.path("not.LOG"), csv = d.path("not.CSV");
+        { std::ofstream(log, std::ios::binary) << bytes; }
+        const std::string refusal = "torquill-cli: " + log +
+                                    " is not a data log (no header, wrong magic or a short "
+                                    "reserved block)\n";
+        EXPECT_EQ(d.run({"log", "info", log}).err, refusal);
+        const CliRun r = d.run({"log", "csv", log, "--cal", cal, "--out", csv});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refusal);
+        EXPECT_FALSE(std::filesystem::exists(csv));
+    }
+}
+
 // A controller restart halfway: the time steps back. One gap, and the duration adds up both
 // parts instead of jumping by the 32-bit clock.
 TEST(LogCli, InfoTakesAControllerRestartAsANewSegment) {

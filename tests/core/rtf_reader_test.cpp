@@ -168,7 +168,9 @@ struct HelpPage {
     std::size_t tableRows;
 };
 
-void PrintTo(const HelpPage& page, std::ostream* out) { *out << page.file; }
+void PrintTo(const HelpPage& page, std::ostream* out) {
+    *out << page.file;
+}
 
 class DeliveredHelpPage : public testing::TestWithParam<HelpPage> {};
 
@@ -490,7 +492,9 @@ TEST(RtfReader, DamagedFilesGiveWhatIsReadable) {
 TEST(RtfReader, HugeSizesAreClamped) {
     const Document doc =
         readText(R"({\rtf1\fs2000000 x{\pict\wmetafile8\picw2147483647\pich2147483647 00}})");
-    EXPECT_EQ(paragraphs(doc).at(0)->runs[0].format.halfPoints, 1000);
+    EXPECT_EQ(paragraphs(doc).at(0)->runs[0].format.halfPoints, 144); // 72 pt
+    for (const char* size : {R"({\rtf1\fs99999999999999999999 x})", R"({\rtf1\fs145 x})"})
+        EXPECT_EQ(paragraphs(readText(size)).at(0)->runs[0].format.halfPoints, 144) << size;
     ASSERT_EQ(doc.pictures.size(), 1u);
     const PixelSize s = DisplaySize(doc.pictures[0]);
     EXPECT_EQ(s.width, MaxPictureSide);

@@ -93,7 +93,9 @@ struct ControlEntry {
 namespace {
 
 constexpr std::int32_t MaxTwips = 31680; // 22 inches, the largest page side
-constexpr std::int32_t MaxHalfPoints = 1000;
+// 72 pt: the largest heading a help page has use for; a larger size would let one glyph fill
+// the viewer.
+constexpr std::int32_t MaxHalfPoints = 144;
 
 using Table = std::unordered_map<std::string_view, ControlEntry>;
 

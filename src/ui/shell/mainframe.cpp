@@ -148,6 +148,10 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+    // The bars and windows still signal while QWidget hides and deletes them after this body:
+    // no handler may run on a frame whose members are gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete sheets_; // the settings sheet and its pages go while the document is whole
     sheets_ = nullptr;
     usbTimer_->stop();
