@@ -100,12 +100,12 @@ int cmdLogCsv(CliContext& ctx) {
     const std::string log = ctx.args.positionals()[0];
     const std::string cal = ctx.args.value("--cal");
     const std::string out = ctx.args.value("--out", LogFormat::csvExportName(log));
-    // What log info refuses is no log to export either.
-    if (LogFile header; !header.open(log))
-        return ctx.fail(notALog(log));
     LogRecordReader probe;
     if (!probe.open(log))
         return ctx.fail(inputFailure(log, "cannot read " + log));
+    // What log info refuses is no log to export either.
+    if (LogFile header; !header.open(log))
+        return ctx.fail(notALog(log));
     if (const std::string refused =
             outputOntoInput(out, {{log, IsTheLogText}, {cal, IsTheCalibrationText}});
         !refused.empty())
