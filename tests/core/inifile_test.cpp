@@ -172,3 +172,20 @@ TEST(IniFile, SavesTheSameFileAgainAfterLoadingIt) {
     ASSERT_TRUE(IniFile(path).writeInt("A", "Other", 1));
     EXPECT_EQ(readAll(path), saved);
 }
+
+// Saving re-reads the file, which trims blanks around values: a padded value this object
+// wrote still reads as written after its next write, unless another writer changed it.
+TEST(IniFile, APaddedValueReadsAsWrittenAfterTheNextWrite) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "/Torquill.INI";
+    IniFile ini(path);
+    ASSERT_TRUE(ini.writeString("A", "Key", " v "));
+    ASSERT_TRUE(ini.writeInt("A", "Other", 1));
+    EXPECT_EQ(ini.getString("A", "Key", ""), " v ");
+    EXPECT_EQ(IniFile(path).getString("A", "Key", ""), "v");
+
+    ASSERT_TRUE(IniFile(path).writeString("A", "Key", "w"));
+    ASSERT_TRUE(ini.writeInt("A", "Other", 2));
+    EXPECT_EQ(ini.getString("A", "Key", ""), "w") << "another writer's value";
+    EXPECT_EQ(readAll(path), "[A]\nKey=w\nOther=2\n");
+}

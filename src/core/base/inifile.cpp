@@ -166,12 +166,31 @@ bool IniFile::writeString(const std::string& section, const std::string& key,
     // What others wrote since: a missing file (removed meanwhile) is made again from what
     // this object knows; one that cannot be read whole is not written over.
     const Disk disk = read(lines_);
+    keepSavedAsWritten();
     for (const Change& c : pending_)
         apply(c);
     if (disk == Disk::Unreadable || disk == Disk::TooLarge || !save())
         return false;
+    for (Change& c : pending_) {
+        std::erase_if(asWritten_, [&](const Change& w) {
+            return sameName(w.section, c.section) && sameName(w.key, c.key);
+        });
+        if (scan::trimBlanks(c.value) != c.value)
+            asWritten_.push_back(std::move(c));
+    }
     pending_.clear();
     return true;
+}
+
+void IniFile::keepSavedAsWritten() {
+    std::erase_if(asWritten_, [&](const Change& c) {
+        const std::size_t i = indexOf(c.section, c.key);
+        if (i == lines_.size() ||
+            (lines_[i].text != c.value && lines_[i].text != scan::trimBlanks(c.value)))
+            return true; // changed or removed by another writer
+        lines_[i].text = c.value;
+        return false;
+    });
 }
 
 void IniFile::apply(const Change& change) {

@@ -13,7 +13,8 @@
 // writers of this class take turns (an exclusive lock on the file's directory). A write the
 // file could not read back as written (a line break anywhere, an empty key, a key with "=" or
 // blanks around it, a section or key that reads as another kind of line) is refused: false,
-// nothing changed; blanks around a value are trimmed when the file is read.
+// nothing changed; blanks around a value are trimmed when the file is read (this object
+// still reads a value it saved with them as written, until another writer changes it).
 //
 // A file larger than MaxBytes is read only as far as its last whole line within the limit,
 // and never written (a write gives false and is kept for the next one), so that nothing past
@@ -62,10 +63,16 @@ private:
     bool save() const;
     // Sets `change` in lines_: the key's line, or a new line at the end of its section.
     void apply(const Change& change);
+    // Sets the values in asWritten_ in lines_ just read where the file still holds them
+    // (blanks around them trimmed); forgets those another writer changed or removed.
+    void keepSavedAsWritten();
     // Index of the key's line, or lines_.size() when absent.
     std::size_t indexOf(const std::string& section, const std::string& key) const;
 
     std::string path_;
     std::vector<Line> lines_;
     std::vector<Change> pending_; // written by this object, not yet saved
+    // Saved by this object with blanks around the value, which reading the file trims: this
+    // object reads them as written, as it did before saving, while the file holds them.
+    std::vector<Change> asWritten_;
 };
