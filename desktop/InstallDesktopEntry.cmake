@@ -22,3 +22,4 @@ set(staged "${TORQUILL_DESKTOP_STAGED}/${destination}/torquill.desktop")
 file(WRITE "${staged}" "${entry}")
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
     FILES "${staged}")
+file(REMOVE_RECURSE "${TORQUILL_DESKTOP_STAGED}/${destination}")

@@ -1,8 +1,12 @@
 #include "shell/appicon.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygonF>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,9 +52,33 @@ QImage renderApplicationIcon(int size) {
     return image;
 }
 
+namespace {
+
+// Renders the icon only when a size of it is asked for (the window system's icon, a dialog's
+// title bar), so that starting the program draws none it does not show.
+class ApplicationIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::clamp(std::min(size.width(), size.height()), 1, 1024);
+        return QPixmap::fromImage(renderApplicationIcon(side));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QIconEngine* clone() const override { return new ApplicationIconEngine; }
+    QString key() const override { return QStringLiteral("torquill-application"); }
+};
+
+} // namespace
+
 QIcon applicationIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128})
-        icon.addPixmap(QPixmap::fromImage(renderApplicationIcon(size)));
-    return icon;
+    return QIcon(new ApplicationIconEngine);
 }

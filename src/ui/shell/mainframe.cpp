@@ -348,6 +348,7 @@ void CMainFrame::connectCommands() {
 
 void CMainFrame::RefreshViews(bool fullRebuild) {
     if (fullRebuild) {
+        ++fullRefreshes_;
         graphControls_->BuildGraphControls(false);
         dashboard_->StopDashboard();
         if (!dashboardBar_->isHidden())
@@ -394,10 +395,14 @@ void CMainFrame::IdentificationRebuilt() {
 }
 
 void CMainFrame::RequestViewRefresh() {
+    // A full rebuild that runs before this one (the start-up's, right after the controller
+    // was identified) already shows the new state: the views are not built twice.
+    const unsigned requestedAt = fullRefreshes_;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            RefreshViews(true);
+        [this, requestedAt] {
+            if (fullRefreshes_ == requestedAt)
+                RefreshViews(true);
             RefreshSettingsSheet(false);
             calibrationReplaced();
         },

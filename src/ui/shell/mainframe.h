@@ -253,6 +253,7 @@ private:
     QTimer* usbTimer_ = nullptr;
     PowerEvents* powerEvents_ = nullptr;
     bool powerEventsChosen_ = false;     // SetPowerEvents was called
+    unsigned fullRefreshes_ = 0;         // full RefreshViews so far
     bool painted_ = false;               // the window has been painted once
     bool viewerAfterFirstPaint_ = false; // the live viewer opens once the window is painted
     CCOMSelectDlg::PortLister portLister_;
