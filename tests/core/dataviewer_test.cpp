@@ -235,6 +235,62 @@ TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 16 ? 1 : 0) << c;
 }
 
+// The highest value drawn for `trace` on the page: its plotted samples and column spans.
+float drawnPeak(CGraphEngine& engine, int trace) {
+    float peak = -1e30f;
+    for (int p = 0; p < CDataViewerModel::Columns; ++p) {
+        if (!engine.GetPoint(trace, p)->missing)
+            peak = std::max(peak, engine.GetPoint(trace, p)->value);
+        if (const GraphRange* r = engine.GetRange(trace, p))
+            peak = std::max(peak, r->high);
+    }
+    return peak;
+}
+
+// A one-record flare of engine speed stays on the page at every zoom, while the columns keep
+// their plotted samples (the cursor and call-outs read those): before the background pass
+// from the records themselves up to DirectSpan records a column, after it at any zoom.
+TEST(DataViewer, AOneRecordSpikeIsDrawnAtEveryZoom) {
+    ViewerFixture x;
+    constexpr std::uint64_t Spike = 123457;
+    const std::string path = x.log("spike", 200000, [](std::uint64_t i, LogFormat::Record& r) {
+        indexed(i, r);
+        const std::uint16_t rpm = i == Spike ? 7000 : 1000;
+        r[6] = static_cast<std::uint8_t>(rpm);
+        r[7] = static_cast<std::uint8_t>(rpm >> 8);
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    auto pageOnSpike = [&] {
+        const std::uint64_t unit = (x.viewer.zoom() + 1ull) * 10;
+        x.viewer.Scroll(ViewerScroll::Home);
+        x.viewer.Scroll(ViewerScroll::Thumb, static_cast<int>(Spike / unit));
+    };
+    // Zoomed in no further than DirectSpan records a column, the page needs no summary.
+    while (x.viewer.zoom() + 1 > CDataViewerModel::DirectSpan)
+        x.viewer.Zoom(-1);
+    pageOnSpike();
+    EXPECT_FLOAT_EQ(drawnPeak(x.viewer.engine(), 0), 70.0f) << "zoom " << x.viewer.zoom();
+
+    x.viewer.WaitForSummary();
+    ASSERT_NE(x.viewer.summary(), nullptr);
+    x.viewer.OpenLogFile(path); // the whole log again: the summary of the same file is kept
+    x.viewer.WaitForSummary();
+    std::uint32_t last = ~0u;
+    while (x.viewer.zoom() != last) {
+        last = x.viewer.zoom();
+        pageOnSpike();
+        EXPECT_FLOAT_EQ(drawnPeak(x.viewer.engine(), 0), 70.0f) << "zoom " << x.viewer.zoom();
+        EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->maximum, 70.0f);
+        x.viewer.Zoom(-1);
+    }
+    EXPECT_EQ(last, 0u);
+    // The plotted samples are the records the columns begin with, as before.
+    x.viewer.Zoom(+1);
+    x.viewer.Scroll(ViewerScroll::Home);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 3), 10.0f);
+    EXPECT_EQ(x.viewer.engine().GetRange(0, 3)->low, 10.0f);
+}
+
 TEST(DataViewer, ZoomAndScrollArithmetic) {
     ViewerFixture x;
     ASSERT_TRUE(x.viewer.OpenLogFile(x.log("big", 100000)));

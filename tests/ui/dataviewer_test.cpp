@@ -2,6 +2,7 @@
 // page, the legend of a definition's items, and the filter's captions.
 
 #include "../support/logbuilder.h"
+#include "../support/simprocess.h"
 
 #include "base/inifile.h"
 #include "document/gdxdoc.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <fstream>
 
 namespace {
 
@@ -40,6 +43,49 @@ QString outputPath(const QString& name) {
     return dir + QLatin1Char('/') + name;
 }
 
+// Records `seconds` of the Transmission Simulator's live data, driven 1000 times faster than
+// real time (some 100 000 records a second), as `name` in `dir`; empty on failure.
+std::string recordSimulatorLog(const ScratchDir& dir, const std::string& name, int seconds) {
+    SimProcess sim({"--product", "pid205", "--speed", "1000"});
+    if (!sim.running())
+        return {};
+    const std::string cal = dir.path() + "/sim.gdc";
+    const std::string log = dir.path() + "/" + name;
+    std::string out, err;
+    if (runProgram({TORQUILL_CLI_PATH, "cal", "new", "--def",
+                    std::string(TORQUILL_APP_DIR) + "/PID205/1/TransSim.def", "--out", cal},
+                   out, err) != 0 ||
+        runProgram({TORQUILL_CLI_PATH, "controller", "log", "--port", sim.path(), "--cal", cal,
+                    "--seconds", std::to_string(seconds), "--out", log},
+                   out, err) != 0)
+        return {};
+    return log;
+}
+
+// The records of `source` (header included) once more after every `times` - 1 copies, so that
+// a recorded log grows as long as wanted: each copy starts again at the first timestamp, as a
+// controller that was restarted.
+std::string repeatLog(const std::string& source, const std::string& target, int times) {
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() <= LogFormat::DataOffset)
+        return {};
+    const std::string records = bytes.substr(LogFormat::DataOffset);
+    std::ofstream out(target, std::ios::binary);
+    out << bytes;
+    for (int i = 1; i < times; ++i)
+        out << records;
+    return out ? target : std::string();
+}
+
+// Writes engine rpm `rpm` into record `index` of a log.
+void patchEngineRpm(const std::string& path, std::uint64_t index, std::uint16_t rpm) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(LogFormat::DataOffset + index * LogFormat::RecordSize + 6));
+    const char bytes[2] = {static_cast<char>(rpm & 0xFF), static_cast<char>(rpm >> 8)};
+    f.write(bytes, 2);
+}
+
 } // namespace
 
 class DataViewerTest : public QObject {
@@ -49,6 +95,38 @@ private slots:
     void initTestCase() {
         log_ = QString::fromStdString(writeTestLog(scratch_, "viewer.LOG", 1000));
         QVERIFY(!log_.isEmpty());
+    }
+
+    // A recorded log with one record of engine speed flaring to 7000 rpm: at the widest zoom
+    // (over a thousand records a column) the flare is drawn, and the vertical scale reaches it.
+    void aFlareOfOneRecordShowsOnARecordedLogAtWideZoom() {
+        const std::string recorded = recordSimulatorLog(scratch_, "recorded.LOG", 2);
+        QVERIFY(!recorded.empty());
+        const std::string path = repeatLog(recorded, scratch_.path() + "/long.LOG", 6);
+        QVERIFY(!path.empty());
+        constexpr std::uint64_t Flare = 777777;
+        patchEngineRpm(path, Flare, 7000);
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.resize(1600, 900);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenLogFile(path));
+        CDataViewerModel& model = viewer.model();
+        QVERIFY(model.zoom() > 1000);
+        // The pass over the whole log ends beside the window, which then shows the spans.
+        QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
+        QCOMPARE(model.engine().GetTrace(0)->maximum, 70.0f); // 7000 rpm x 0.01
+        QImage image = viewer.graph()->render();
+        const int column = static_cast<int>(Flare / (model.zoom() + 1));
+        const int x = model.engine().ColumnToX(static_cast<float>(column));
+        const int top = model.engine().ValueToY(70.0f);
+        // The band there is a tint of the engine speed's red, up to the flare's height.
+        const QColor band = image.pixelColor(x, top + 1);
+        QVERIFY2(band.red() > band.green() + 40 && band.red() > band.blue() + 40,
+                 qPrintable(band.name()));
+        QCOMPARE(image.pixelColor(x, top - 3), QColor(Qt::white));
+        QVERIFY(viewer.grab().save(outputPath(QStringLiteral("dataviewer-wide.png"))));
     }
 
     void keysWheelAndScrollBarMoveThePage() {

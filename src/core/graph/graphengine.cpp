@@ -26,6 +26,8 @@ constexpr int kNoStepFits = 32767;
 
 constexpr CanvasColour kGapFill = canvasRgb(255, 255, 160);
 constexpr CanvasColour kGapLine = canvasRgb(255, 0, 0);
+constexpr CanvasColour kGapBand = canvasRgb(255, 255, 200);
+constexpr int kGapBandMinimumWidth = 3;
 constexpr CanvasColour kCursorCircle = canvasRgb(255, 0, 0);
 constexpr int kCrossHairWidth = 5;
 constexpr std::int16_t kDefaultTraceWidth = 2;
@@ -197,6 +199,17 @@ void CGraphEngine::AppendValue(int trace, float value, bool missing) {
     p.missing = missing ? 1 : 0;
 }
 
+void CGraphEngine::AppendRange(int trace, float low, float high) {
+    if (!validTrace(trace) || !validPoint(writeIndex_))
+        return;
+    if (ranges_.empty())
+        ranges_.resize(points_.size());
+    GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + writeIndex_];
+    r.low = std::min(low, high);
+    r.high = std::max(low, high);
+    r.present = 1;
+}
+
 bool CGraphEngine::Advance() {
     if (pointCount_ == 0)
         return false;
@@ -219,6 +232,8 @@ void CGraphEngine::ResetPoints() {
     // An empty ring holds no values: stale ones must not widen ranges or answer hit tests.
     for (GraphPoint& p : points_)
         p.missing = 1;
+    for (GraphRange& r : ranges_)
+        r.present = 0;
 }
 
 void CGraphEngine::UpdateTraceRange(int trace) {
@@ -240,6 +255,15 @@ void CGraphEngine::UpdateTraceRange(int trace) {
             hi = std::max(hi, point.value);
         }
     }
+    if (!ranges_.empty())
+        for (int p = 0; p < pointCount_; ++p) {
+            const GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + p];
+            if (!r.present)
+                continue;
+            lo = found ? std::min(lo, r.low) : r.low;
+            hi = found ? std::max(hi, r.high) : r.high;
+            found = true;
+        }
     tr.minimum = lo;
     tr.maximum = hi;
     tr.hasData = found ? 1 : 0;
@@ -400,6 +424,8 @@ void CGraphEngine::Draw(Canvas& canvas) {
         return;
     ComputeScale(canvas);
     DrawAxes(canvas);
+    if (gapBandsBeneath_)
+        DrawGapBands(canvas);
     DrawTraces(canvas);
 }
 
@@ -461,6 +487,11 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
 }
 
 void CGraphEngine::DrawTraces(Canvas& canvas) {
+    // Spans lie beneath every line.
+    if (!ranges_.empty())
+        for (int t = traceCount_ - 1; t >= 0; --t)
+            if (traces_[t].visible)
+                DrawTraceRanges(canvas, t);
     for (int t = traceCount_ - 1; t >= 0; --t)
         if (t != currentTrace_ && traces_[t].visible)
             DrawTrace(canvas, t);
@@ -518,6 +549,32 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
     }
 }
 
+void CGraphEngine::DrawTraceRanges(Canvas& canvas, int trace) {
+    const GraphTrace& tr = traces_[trace];
+    const GraphRange* row = &ranges_[static_cast<std::size_t>(trace) * pointCount_];
+    const int n = drawnColumns();
+    // A band a column wide in a light tint of the trace's colour, so that the lines above it
+    // stay readable; a lone excursion still stands out against the background.
+    auto tint = [](int colour, int background) { return (2 * colour + 3 * background) / 5; };
+    const CanvasColour b = style_.backgroundColour;
+    const CanvasColour colour = canvasRgb(tint(canvasRed(tr.colour), canvasRed(b)),
+                                          tint(canvasGreen(tr.colour), canvasGreen(b)),
+                                          tint(canvasBlue(tr.colour), canvasBlue(b)));
+    canvas.setPen({kPenSolid, 1, colour});
+    canvas.setBrush({colour, false});
+    for (int c = 0; c < n; ++c) {
+        const GraphRange& r = row[storageIndex(c)];
+        if (!r.present)
+            continue;
+        const int left = ColumnToX(static_cast<float>(c) - 0.5f);
+        const int right = std::max(left + 1, static_cast<int>(ColumnToX(c + 0.5f)));
+        const int yLow = ValueToY(r.low);
+        const int yHigh = ValueToY(r.high);
+        // Edges exclusive: a span of one value still covers a pixel row.
+        canvas.rectangle(left, yHigh, right, yLow + 1);
+    }
+}
+
 bool CGraphEngine::DrawGapMarkers(Canvas& canvas) {
     if (!(style_.flags & kGraphVerticalGrid))
         return false;
@@ -540,6 +597,33 @@ bool CGraphEngine::DrawGapMarkers(Canvas& canvas) {
         canvas.moveTo(x, s.plotBottom);
         canvas.lineTo(x, top);
         any = true;
+    }
+    return any;
+}
+
+bool CGraphEngine::DrawGapBands(Canvas& canvas) {
+    if (!(style_.flags & kGraphVerticalGrid))
+        return false;
+    const GraphScale& s = scale_;
+    const int top = plotTop();
+    bool any = false;
+    for (int c = 0; c < pointCount_; ++c) {
+        if (!labels_[c].gapMarker)
+            continue;
+        int last = c;
+        while (last + 1 < pointCount_ && labels_[last + 1].gapMarker)
+            ++last;
+        const int left = std::max<int>(ColumnToX(static_cast<float>(c) - 0.5f), s.plotLeft);
+        const int right =
+            std::max<int>(left + kGapBandMinimumWidth, ColumnToX(static_cast<float>(last) - 0.5f));
+        canvas.setPen({kPenSolid, 1, kGapBand});
+        canvas.setBrush({kGapBand, false});
+        canvas.rectangle(left, top, right, s.plotBottom);
+        canvas.setPen({kPenDot, 1, kGapLine});
+        canvas.moveTo(left, s.plotBottom);
+        canvas.lineTo(left, top);
+        any = true;
+        c = last;
     }
     return any;
 }
@@ -660,6 +744,13 @@ const GraphPoint* CGraphEngine::GetPoint(int trace, int point) const {
 
 float CGraphEngine::GetColumnValue(int trace, int column) const {
     return validTrace(trace) && validPoint(column) ? atColumn(trace, column).value : 0.0f;
+}
+
+const GraphRange* CGraphEngine::GetRange(int trace, int point) const {
+    if (!validTrace(trace) || !validPoint(point) || ranges_.empty())
+        return nullptr;
+    const GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + point];
+    return r.present ? &r : nullptr;
 }
 
 const GraphXLabel* CGraphEngine::GetXLabel(int point) const {

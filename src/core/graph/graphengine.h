@@ -16,6 +16,15 @@ struct GraphPoint {
     std::uint8_t missing = 0;  // no valid value: not drawn, not connected, not in the range
 };
 
+// The span of values a column stands for when it summarises several samples (the data
+// viewer zoomed out): drawn as a bar from `low` to `high` beneath the line, so that no
+// excursion between the plotted samples disappears.
+struct GraphRange {
+    float low = 0.0f;
+    float high = 0.0f;
+    std::uint8_t present = 0;
+};
+
 // Descriptor of one trace.
 struct GraphTrace {
     float minimum = 0.0f; // smallest non-missing value (UpdateTraceRange)
@@ -169,6 +178,9 @@ public:
     // Values.
     void SetPointValue(int trace, int point, float value);
     void AppendValue(int trace, float value, bool missing);
+    // The span of the column AppendValue writes next; ResetPoints clears every span. A span
+    // widens the trace's range and is drawn even where the column's own value is missing.
+    void AppendRange(int trace, float low, float high);
     bool Advance();
     void ResetPoints();
     void UpdateTraceRange(int trace);
@@ -180,6 +192,12 @@ public:
     // Drawing.
     void Draw(Canvas& canvas);
     bool DrawGapMarkers(Canvas& canvas);
+    // Gap markers that never cover data: each run of marked columns is one light band from
+    // the middle before its first column to the middle before its last (3 pixels at least)
+    // with a dotted line at its left edge. Drawn by Draw between the axes and the traces once
+    // SetGapBandsBeneath(true); DrawGapMarkers is then not needed. True when any was drawn.
+    bool DrawGapBands(Canvas& canvas);
+    void SetGapBandsBeneath(bool on) { gapBandsBeneath_ = on; }
 
     // Editing and input. Points are addressed by column, as drawn (in a scrolled ring the
     // column maps to storage index (column + ring start) mod point count).
@@ -197,6 +215,7 @@ public:
     // Reading back.
     const GraphTrace* GetTrace(int trace) const;
     const GraphPoint* GetPoint(int trace, int point) const; // by storage index
+    const GraphRange* GetRange(int trace, int point) const; // by storage index; null: none
     float GetColumnValue(int trace, int column) const;      // as drawn in the column
     const GraphXLabel* GetXLabel(int point) const;
     const GraphLayout& GetLayout() const { return layout_; }
@@ -240,6 +259,7 @@ private:
     void DrawAxes(Canvas& canvas);
     void DrawTraces(Canvas& canvas);
     void DrawTrace(Canvas& canvas, int trace);
+    void DrawTraceRanges(Canvas& canvas, int trace);
     int formatAxisLabel(char* buffer, std::int32_t value) const;
 
     float callValue(int trace, int point, float proposed, std::int16_t& adjustment);
@@ -254,6 +274,7 @@ private:
     std::uint16_t pointCount_ = 0;
     const void* owner_ = nullptr;
     std::vector<GraphPoint> points_; // trace-major
+    std::vector<GraphRange> ranges_; // as points_; empty until the first AppendRange
     std::vector<GraphTrace> traces_;
     std::vector<GraphXLabel> labels_;
 
@@ -277,5 +298,6 @@ private:
     std::uint8_t editable_ = 1;
     std::uint8_t linkMode_ = 0;
     std::uint8_t multipleSelection_ = 0;
+    bool gapBandsBeneath_ = false;
     GraphValueCallback* callback_ = nullptr;
 };

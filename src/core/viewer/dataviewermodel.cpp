@@ -2,6 +2,7 @@
 
 #include "base/atomicfile.h"
 #include "base/settingsstore.h"
+#include "base/workprogress.h"
 #include "calibration/calibrationlimits.h"
 #include "definition/definitiontext.h"
 #include "items/itemsource.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr std::uint32_t GapTicksPerZoom = 20;
 constexpr std::uint32_t GapThresholdTicks = 65;
+// Zoomed out, a drop-out shorter than half a column of records is not worth a marker: the
+// records skipped between two columns (20 ticks each) may miss up to 10 ticks a record more.
+constexpr std::uint32_t GapSlackTicksPerZoom = 10;
 constexpr double LiveLabelStep = 0.1;
 
 // Items whose traces are shown until the user decides otherwise.
@@ -53,6 +57,7 @@ CDataViewerModel::CDataViewerModel(ItemSource* document, LiveSampler* sampler)
     if (document_ != nullptr)
         formula_ = std::make_unique<RecordFormula>(document_->variables(), document_->tables());
     engine_.SetStyle(viewerStyle());
+    engine_.SetGapBandsBeneath(true);
     engine_.SetNumericXLabels(0.0, LiveLabelStep);
     engine_.ResetPoints();
     resetScroll();
@@ -61,6 +66,7 @@ CDataViewerModel::CDataViewerModel(ItemSource* document, LiveSampler* sampler)
 }
 
 CDataViewerModel::~CDataViewerModel() {
+    stopSummary();
     if (sampler_ != nullptr) {
         sampler_->set_live_viewer(nullptr); // the reader is done with this viewer after this
         sampler_->set_viewer_tick_sum(LiveLimits::ViewerNotFed);
@@ -77,6 +83,7 @@ bool CDataViewerModel::BuildLegend() {
         multipliers_[static_cast<std::size_t>(t)] = 1.0f;
     }
     traces_.clear();
+    plotted_.clear();
     if (document_ == nullptr)
         return false;
     DefinitionText& d = document_->definition();
@@ -133,6 +140,7 @@ bool CDataViewerModel::BuildLegend() {
         engine_.SetTraceMultiplier(index, t.multiplier);
         engine_.SetTraceVisible(index, t.shown);
         multipliers_[static_cast<std::size_t>(index)] = t.multiplier;
+        plotted_.push_back({index, block, t.multiplier});
         traces_.push_back(std::move(t));
         return traces_.size() < static_cast<std::size_t>(MaxTraces);
     });
@@ -147,6 +155,9 @@ void CDataViewerModel::SetTraceShown(int trace, bool shown) {
         std::lock_guard lock(engineMutex_);
         engine_.SetTraceVisible(trace, shown);
     }
+    // A trace shown now needs its spans: on this page and in the summary.
+    if (shown && log_.isOpen())
+        ShowPage();
     if (document_ != nullptr)
         document_->settings().writeInt(ViewerItemsSection,
                                        traces_[static_cast<std::size_t>(trace)].item.logicalName,
@@ -215,6 +226,8 @@ void CDataViewerModel::deleteFilteredFile() {
 }
 
 void CDataViewerModel::CloseLog() {
+    stopSummary();
+    summary_.reset();
     log_.close();
     deleteFilteredFile();
     std::lock_guard lock(engineMutex_);
@@ -261,7 +274,9 @@ void CDataViewerModel::ShowPage() {
         engine_.ResetPoints();
         std::uint64_t position = firstRecord_;
         std::uint32_t previous = 0;
-        const std::uint32_t gapAllowance = GapTicksPerZoom * zoom_ + GapThresholdTicks;
+        const std::uint64_t gapAllowance =
+            (GapTicksPerZoom + GapSlackTicksPerZoom) * std::uint64_t{zoom_} + GapThresholdTicks;
+        std::vector<GraphRange> ranges;
         LogFormat::Record record;
         int c = 0;
         for (; c < Columns && log_.readRecord(position, record); ++c) {
@@ -278,19 +293,20 @@ void CDataViewerModel::ShowPage() {
             engine_.SetXMarker(c, c > 0 && (restarted || LogTimeline::forwardTicks(
                                                              previous, timestamp) > gapAllowance));
             previous = timestamp;
-            position += step;
             for (std::size_t t = 0; t < traces_.size(); ++t) {
-                const ViewerTrace& trace = traces_[t];
-                if (!trace.computable || !formula_) {
-                    plotValue(static_cast<int>(t), 0.0f, true);
-                    continue;
-                }
-                const RecordFormula::Value v = formula_->Compute(trace.item.formula, record);
-                const auto raw = static_cast<float>(v.raw);
-                const bool missing =
-                    v.refused || trace.item.minValue > raw || raw > trace.item.maxValue;
-                plotValue(static_cast<int>(t), static_cast<float>(v.x), missing);
+                float value = 0.0f;
+                const bool valid = traces_[t].computable && formula_ &&
+                                   PlotSample(*formula_, plotted_[t], record, value);
+                engine_.AppendValue(static_cast<int>(t), valid ? value : 0.0f, !valid);
             }
+            // A column standing for several records also draws their span.
+            if (step > 1) {
+                columnRanges(position, position + step, ranges);
+                for (std::size_t t = 0; t < traces_.size(); ++t)
+                    if (ranges[t].present)
+                        engine_.AppendRange(static_cast<int>(t), ranges[t].low, ranges[t].high);
+            }
+            position += step;
             engine_.Advance();
         }
         // Columns past the end of the log stay blank.
@@ -303,8 +319,131 @@ void CDataViewerModel::ShowPage() {
             for (std::size_t t = 0; t < traces_.size(); ++t)
                 engine_.UpdateTraceRange(static_cast<int>(t));
     }
+    ensureSummary();
     if (repaint_)
         repaint_();
+}
+
+void CDataViewerModel::columnRanges(std::uint64_t begin, std::uint64_t end,
+                                    std::vector<GraphRange>& ranges) {
+    ranges.assign(traces_.size(), GraphRange{});
+    end = std::min(end, log_.recordCount());
+    if (begin >= end || !formula_)
+        return;
+    // Whole blocks come from the summary, the records at either end are read here.
+    std::uint64_t directEnd = end;
+    std::uint64_t tailBegin = end;
+    std::uint64_t firstBlock = 0, endBlock = 0;
+    const std::uint64_t block = summary_ ? summary_->blockSize() : 0;
+    if (summary_ && end - begin >= 2 * block) {
+        firstBlock = (begin + block - 1) / block;
+        endBlock = end / block;
+        directEnd = firstBlock * block;
+        tailBegin = endBlock * block;
+    } else if (end - begin > DirectSpan) {
+        return; // no summary yet: the plotted sample alone
+    }
+    auto direct = [&](std::uint64_t from, std::uint64_t to) {
+        if (from >= to)
+            return;
+        spanBuffer_.resize(static_cast<std::size_t>(to - from) * LogFormat::RecordSize);
+        const std::uint64_t read = log_.readRecords(from, to - from, spanBuffer_.data());
+        for (std::uint64_t r = 0; r < read; ++r) {
+            const std::span<const std::uint8_t> bytes(
+                spanBuffer_.data() + r * LogFormat::RecordSize, LogFormat::RecordSize);
+            for (std::size_t t = 0; t < traces_.size(); ++t) {
+                float value = 0.0f;
+                if (traces_[t].shown && traces_[t].computable &&
+                    PlotSample(*formula_, plotted_[t], bytes, value))
+                    WidenRange(ranges[t], value);
+            }
+        }
+    };
+    direct(begin, directEnd);
+    if (tailBegin < end && tailBegin >= directEnd)
+        direct(tailBegin, end);
+    if (endBlock > firstBlock)
+        for (std::size_t t = 0; t < traces_.size(); ++t) {
+            if (!traces_[t].shown)
+                continue;
+            if (!summary_->covers(static_cast<int>(t))) {
+                ranges[t] = {}; // edges alone would claim a span they do not know
+                continue;
+            }
+            summary_->widen(static_cast<int>(t), firstBlock, endBlock, ranges[t]);
+        }
+}
+
+void CDataViewerModel::ensureSummary() {
+    if (!log_.isOpen() || document_ == nullptr)
+        return;
+    std::vector<int> wanted;
+    for (std::size_t t = 0; t < traces_.size(); ++t)
+        if (traces_[t].shown && traces_[t].computable)
+            wanted.push_back(static_cast<int>(t));
+    auto covered = [&](const std::vector<int>& have) {
+        return std::all_of(wanted.begin(), wanted.end(), [&](int t) {
+            return std::find(have.begin(), have.end(), t) != have.end();
+        });
+    };
+    if (summaryPath_ == log_.path() && covered(summaryTraces_))
+        return; // done or under way
+    stopSummary();
+    summaryPath_ = log_.path();
+    summaryTraces_ = wanted;
+    std::vector<PlottedItem> items;
+    for (const int t : wanted)
+        items.push_back(plotted_[static_cast<std::size_t>(t)]);
+    summaryProgress_ = std::make_unique<WorkProgress>();
+    summaryThread_ = std::thread([this, path = summaryPath_, items = std::move(items),
+                                  progress = summaryProgress_.get()]() mutable {
+        auto result = std::make_unique<LogSummary>();
+        if (!result->build(path, document_->variables(), document_->tables(), std::move(items),
+                           progress))
+            return;
+        {
+            std::lock_guard lock(summaryMutex_);
+            finished_ = std::move(result);
+        }
+        if (summaryNotice_)
+            summaryNotice_();
+    });
+}
+
+void CDataViewerModel::stopSummary() {
+    if (summaryThread_.joinable()) {
+        summaryProgress_->cancel();
+        summaryThread_.join();
+    }
+    summaryProgress_.reset();
+    summaryPath_.clear();
+    summaryTraces_.clear();
+    std::lock_guard lock(summaryMutex_);
+    finished_.reset();
+}
+
+bool CDataViewerModel::AdoptSummary() {
+    std::unique_ptr<LogSummary> done;
+    {
+        std::lock_guard lock(summaryMutex_);
+        done = std::move(finished_);
+    }
+    if (!done || !log_.isOpen() || summaryPath_ != log_.path())
+        return false;
+    if (summaryThread_.joinable())
+        summaryThread_.join();
+    // The pass read every record the log had when it began.
+    if (done->recordCount() >= timeline_.recordCount())
+        timeline_ = done->timeline();
+    summary_ = std::move(done);
+    ShowPage();
+    return true;
+}
+
+bool CDataViewerModel::WaitForSummary() {
+    if (summaryThread_.joinable())
+        summaryThread_.join();
+    return AdoptSummary();
 }
 
 void CDataViewerModel::Zoom(int step) {

@@ -8,6 +8,7 @@
 #include "log/logfile.h"
 #include "log/logfilter.h"
 #include "log/logtimeline.h"
+#include "viewer/logsummary.h"
 
 #include <array>
 #include <bitset>
@@ -16,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ItemSource;
+class WorkProgress;
 class LiveSampler;
 
 // What the viewer shows.
@@ -129,6 +132,23 @@ public:
     // current path.
     bool WriteFilteredLog(const std::string& target = {});
 
+    // --- background summary -------------------------------------------------------------------
+    // Each log shown is read once beside the user interface: the whole time line and the
+    // spans of the shown items, so that a page at any zoom draws every excursion. Until the
+    // pass ends, columns of more than DirectSpan records draw their plotted sample only.
+    static constexpr std::uint64_t DirectSpan = 64;
+    // Asked on the worker thread when a pass has finished; the window then calls
+    // AdoptSummary on its own thread.
+    void setSummaryNotice(std::function<void()> notice) { summaryNotice_ = std::move(notice); }
+    // Takes a finished pass over the current log: the time line completes and the page is
+    // shown again. False when none is ready.
+    bool AdoptSummary();
+    // Waits for the running pass and adopts it; false when there was none to adopt.
+    bool WaitForSummary();
+    // The adopted pass over the current log; null before.
+    const LogSummary* summary() const { return summary_.get(); }
+    const LogTimeline& timeline() const { return timeline_; }
+
     // --- vertical cursor ----------------------------------------------------------------------
     // Places the cursor on the column nearest client x (the record drawn there, or the live
     // column). False when nothing is shown.
@@ -182,6 +202,12 @@ public:
     void LiveStreamGap() override;
 
 private:
+    // Starts a pass over the current log unless one covering the shown items ran or runs.
+    void ensureSummary();
+    // Cancels and joins a running pass; a finished one not yet adopted is dropped.
+    void stopSummary();
+    // The spans of the shown traces over records [begin, end) of the current log.
+    void columnRanges(std::uint64_t begin, std::uint64_t end, std::vector<GraphRange>& ranges);
     void resetScroll();
     void setScrollRange();
     void fitWholeLog();
@@ -206,6 +232,8 @@ private:
     std::unique_ptr<RecordFormula> formula_; // page loading (user interface thread)
 
     std::vector<ViewerTrace> traces_;
+    std::vector<PlottedItem> plotted_; // by trace
+    std::vector<std::uint8_t> spanBuffer_;
     LogFile log_;
     LogTimeline timeline_;
     std::string path_;
@@ -235,4 +263,15 @@ private:
     std::bitset<MaxTraces> pendingSet_;
     std::bitset<MaxTraces> pendingMissing_;
     std::function<void()> repaint_;
+
+    // The background pass. summaryThread_ runs LogSummary::build for summaryPath_ and leaves
+    // its result in finished_ (guarded by summaryMutex_).
+    std::thread summaryThread_;
+    std::unique_ptr<WorkProgress> summaryProgress_;
+    std::mutex summaryMutex_;
+    std::unique_ptr<LogSummary> finished_;
+    std::string summaryPath_;
+    std::vector<int> summaryTraces_;
+    std::unique_ptr<LogSummary> summary_;
+    std::function<void()> summaryNotice_;
 };

@@ -116,6 +116,18 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     model_->setRepaintRequest([graph] {
         QMetaObject::invokeMethod(graph, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     });
+    // A pass over the whole log ends on its worker: the page is shown again here.
+    model_->setSummaryNotice([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (model_->AdoptSummary()) {
+                    updateControls();
+                    graph_->update();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     BuildLegend();
     updateControls();
     resize(860, 560);

@@ -28,8 +28,7 @@ QImage ViewerGraph::render() {
     return drawnImage(engine, [&engine, cursor](Canvas& canvas) {
         // The column labels change with every page and every scroll of the live picture.
         engine.MeasureXLabels(canvas);
-        engine.Draw(canvas);
-        engine.DrawGapMarkers(canvas);
+        engine.Draw(canvas); // gap bands beneath the traces
         engine.DrawCallOut(canvas);
         if (cursor < 0.0f)
             return;
