@@ -1,5 +1,6 @@
 // The data viewer's model: legend, page loading with labels and gap markers, zoom and scroll
 // arithmetic, the filtered view, saving, live samples, and a log far too large for memory.
+#include "base/workprogress.h"
 #include "support/docfixture.h"
 #include "support/logbuilder.h"
 #include "support/recordingcanvas.h"
@@ -416,6 +417,66 @@ TEST(DataViewer, FilteredViewAndCancel) {
     ASSERT_TRUE(x.viewer.SaveCopy(edit, true));
     EXPECT_EQ(x.viewer.path(), edit);
     EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + edit);
+}
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each long operation, cancelled while it runs, leaves no file behind (neither its target nor
+// a temporary one) and the view as it was; run whole, it does what the command does.
+TEST(DataViewer, CancelledJobsLeaveNothingAndTheViewAsItWas) {
+    ViewerFixture x;
+    // Filtered files go to the temporary directory: here, one of the test's own.
+    const std::string temporary = x.f.scratch.path() + "/tmp";
+    std::filesystem::create_directory(temporary);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string restore = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string path = x.log("jobs", 5000, shifts);
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.WaitForSummary();
+    const std::string csv = x.f.scratch.path() + "/jobs.CSV";
+    const std::string copy = x.f.scratch.path() + "/copy.LOG";
+    LogFilter::Options upshifts;
+    upshifts.upshifts = true;
+    const std::vector<std::string> before = filesIn(x.f.scratch.path());
+    for (int which = 0; which < 3; ++which) {
+        ViewerJob job = which == 0   ? x.viewer.SaveCsvJob(csv, false)
+                        : which == 1 ? x.viewer.SaveCopyJob(copy, false)
+                                     : x.viewer.FilterJob(upshifts);
+        WorkProgress progress;
+        progress.cancel();
+        EXPECT_FALSE(job.work(progress)) << job.title;
+        EXPECT_GT(progress.total(), 0u) << job.title;
+        job.finish(false, true);
+        EXPECT_EQ(filesIn(x.f.scratch.path()), before) << job.title;
+        EXPECT_EQ(x.viewer.mode(), ViewerMode::Log) << job.title;
+        EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + path);
+        EXPECT_EQ(x.viewer.recordCount(), 5000u);
+    }
+    // Run whole, with progress counted to the end.
+    ViewerJob job = x.viewer.SaveCsvJob(csv, false);
+    WorkProgress progress;
+    ASSERT_TRUE(job.work(progress));
+    job.finish(true, false);
+    EXPECT_EQ(progress.done(), 5000u);
+    EXPECT_TRUE(std::filesystem::exists(csv));
+    ViewerJob filter = x.viewer.FilterJob(upshifts);
+    ASSERT_TRUE(filter.work(progress));
+    filter.finish(true, false);
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_LT(x.viewer.recordCount(), 5000u);
+    EXPECT_EQ(x.viewer.filteredPath().rfind(temporary, 0), 0u);
+    if (oldTmp != nullptr)
+        ::setenv("TMPDIR", restore.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 TEST(DataViewer, FilteredCopyToANamedTarget) {

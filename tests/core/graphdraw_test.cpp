@@ -355,6 +355,16 @@ TEST(GraphDraw, GapBandsMergeAndLieBeneathSpansAndLines) {
     EXPECT_EQ(ops[bands[1]].x2 - ops[bands[1]].x1, 3); // the narrowest band
     EXPECT_EQ(ops[spans[0]].y1, g.engine.ValueToY(120.0f));
     EXPECT_EQ(ops[spans[0]].y2, g.engine.ValueToY(20.0f) + 1);
+    // A long run (a filtered log zoomed out) is a strip along the top, tinting no data.
+    for (int c = 20; c < 60; ++c)
+        g.engine.SetXMarker(c, true);
+    const auto& withRun = g.draw().ops;
+    const auto strip = std::find_if(withRun.begin(), withRun.end(), [](const auto& op) {
+        return op.kind == Kind::Rectangle && op.brush.colour == canvasRgb(255, 200, 120);
+    });
+    ASSERT_NE(strip, withRun.end());
+    EXPECT_EQ(strip->y2 - strip->y1, 6);
+    EXPECT_EQ(strip->x1, g.engine.ColumnToX(19.5f));
     // No column-wide marker is drawn over the traces.
     EXPECT_FALSE(std::any_of(ops.begin(), ops.end(), [](const RecordingCanvas::Op& op) {
         return op.pen.colour == canvasRgb(255, 255, 160);

@@ -6,14 +6,17 @@
 
 #include "base/inifile.h"
 #include "document/gdxdoc.h"
+#include "shell/workrunner.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/legendentry.h"
+#include "viewer/logsaveoptiondlg.h"
 #include "viewer/viewergraph.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -95,14 +98,67 @@ private slots:
     void initTestCase() {
         log_ = QString::fromStdString(writeTestLog(scratch_, "viewer.LOG", 1000));
         QVERIFY(!log_.isEmpty());
+        // Two seconds of the simulator (some 200 000 records) six times over: a recorded log of
+        // over a million records with five restarts of the controller.
+        const std::string recorded = recordSimulatorLog(scratch_, "recorded.LOG", 2);
+        QVERIFY(!recorded.empty());
+        recorded_ = repeatLog(recorded, scratch_.path() + "/long.LOG", 6);
+        QVERIFY(!recorded_.empty());
+    }
+
+    // A CSV export of the long log runs beside the window: the window goes on handling events,
+    // its commands wait, and Cancel leaves no file. Filtering then runs to its end and shows
+    // the kept records, their traces readable at the widest zoom.
+    void longWorkRunsBesideTheWindowAndCancelLeavesNothing() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.resize(1600, 900);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenLogFile(recorded_));
+        const QDir dir(QString::fromStdString(scratch_.path()));
+        const QStringList before = dir.entryList(QDir::Files | QDir::Hidden);
+        const QString csv = dir.filePath(QStringLiteral("long.CSV"));
+        viewer.StartSaveLogFile(CLogSaveOptionDlg::EntireLog, CLogSaveOptionDlg::AsCsv,
+                                csv.toStdString());
+        WorkRunner* job = viewer.runningJob();
+        QVERIFY(job != nullptr);
+        QVERIFY(!viewer.saveButton()->isEnabled());
+        bool ended = false;
+        bool cancelled = false;
+        connect(job, &WorkRunner::finished, this, [&](bool, bool c) {
+            ended = true;
+            cancelled = c;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return job->progress().done() > 0; }, 10000));
+        // The dialog's Cancel button, as the user presses it once the dialog shows.
+        QPushButton* cancel = job->dialog()->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return job->dialog()->isVisible(); }, 5000));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 10000));
+        QVERIFY(cancelled);
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(viewer.saveButton()->isEnabled());
+        QVERIFY(viewer.runningJob() == nullptr);
+
+        LogFilter::Options upshifts;
+        upshifts.upshifts = true;
+        viewer.StartFilter(upshifts);
+        QVERIFY(viewer.runningJob() != nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return viewer.runningJob() == nullptr; }, 30000));
+        CDataViewerModel& model = viewer.model();
+        QCOMPARE(model.mode(), ViewerMode::FilteredLog);
+        QVERIFY(model.recordCount() > 1000 && model.recordCount() < 1000000);
+        QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
+        viewer.graph()->repaint();
+        QVERIFY(viewer.grab().save(outputPath(QStringLiteral("dataviewer-filtered.png"))));
     }
 
     // A recorded log with one record of engine speed flaring to 7000 rpm: at the widest zoom
     // (over a thousand records a column) the flare is drawn, and the vertical scale reaches it.
     void aFlareOfOneRecordShowsOnARecordedLogAtWideZoom() {
-        const std::string recorded = recordSimulatorLog(scratch_, "recorded.LOG", 2);
-        QVERIFY(!recorded.empty());
-        const std::string path = repeatLog(recorded, scratch_.path() + "/long.LOG", 6);
+        const std::string& path = recorded_;
         QVERIFY(!path.empty());
         constexpr std::uint64_t Flare = 777777;
         patchEngineRpm(path, Flare, 7000);
@@ -254,6 +310,7 @@ private slots:
 private:
     ScratchDir scratch_;
     QString log_;
+    std::string recorded_;
 };
 
 QTEST_MAIN(DataViewerTest)

@@ -27,7 +27,10 @@ constexpr int kNoStepFits = 32767;
 constexpr CanvasColour kGapFill = canvasRgb(255, 255, 160);
 constexpr CanvasColour kGapLine = canvasRgb(255, 0, 0);
 constexpr CanvasColour kGapBand = canvasRgb(255, 255, 200);
+constexpr CanvasColour kGapStrip = canvasRgb(255, 200, 120);
 constexpr int kGapBandMinimumWidth = 3;
+constexpr int kGapBandLongestRun = 3; // columns
+constexpr int kGapStripHeight = 6;
 constexpr CanvasColour kCursorCircle = canvasRgb(255, 0, 0);
 constexpr int kCrossHairWidth = 5;
 constexpr std::int16_t kDefaultTraceWidth = 2;
@@ -616,12 +619,21 @@ bool CGraphEngine::DrawGapBands(Canvas& canvas) {
         const int left = std::max<int>(ColumnToX(static_cast<float>(c) - 0.5f), s.plotLeft);
         const int right =
             std::max<int>(left + kGapBandMinimumWidth, ColumnToX(static_cast<float>(last) - 0.5f));
-        canvas.setPen({kPenSolid, 1, kGapBand});
-        canvas.setBrush({kGapBand, false});
-        canvas.rectangle(left, top, right, s.plotBottom);
+        // A long run (a filtered log zoomed out: gaps in nearly every column) is a strip along
+        // the top of the plot, which tints no data; a short one spans the plot's height.
+        const bool strip = last - c + 1 > kGapBandLongestRun;
+        const int bottom =
+            strip ? std::min<int>(s.plotBottom, top + kGapStripHeight) : s.plotBottom;
+        canvas.setPen({kPenSolid, 1, strip ? kGapLine : kGapBand});
+        canvas.setBrush({strip ? kGapStrip : kGapBand, false});
+        canvas.rectangle(left, top, right, bottom);
         canvas.setPen({kPenDot, 1, kGapLine});
         canvas.moveTo(left, s.plotBottom);
         canvas.lineTo(left, top);
+        if (strip) {
+            canvas.moveTo(right, s.plotBottom);
+            canvas.lineTo(right, top);
+        }
         any = true;
         c = last;
     }

@@ -194,8 +194,10 @@ public:
     bool DrawGapMarkers(Canvas& canvas);
     // Gap markers that never cover data: each run of marked columns is one light band from
     // the middle before its first column to the middle before its last (3 pixels at least)
-    // with a dotted line at its left edge. Drawn by Draw between the axes and the traces once
-    // SetGapBandsBeneath(true); DrawGapMarkers is then not needed. True when any was drawn.
+    // with a dotted line at its left edge; a run of more than 3 columns is a strip 6 pixels
+    // high along the top of the plot between two dotted lines. Drawn by Draw between the axes and
+    // the traces once SetGapBandsBeneath(true); DrawGapMarkers is then not needed. True when any
+    // was drawn.
     bool DrawGapBands(Canvas& canvas);
     void SetGapBandsBeneath(bool on) { gapBandsBeneath_ = on; }
 

@@ -3,6 +3,7 @@
 #include "base/atomicfile.h"
 #include "base/notifier.h"
 #include "base/settingsstore.h"
+#include "base/workprogress.h"
 #include "calibration/calibrationlimits.h"
 #include "definition/definitiontext.h"
 #include "items/dataitems.h"
@@ -33,15 +34,15 @@ struct Column {
 };
 
 // The items taking part (at most 100) and, of those, the columns.
-std::vector<Column> readColumns(ItemSource& document) {
-    std::vector<Column> columns;
+std::vector<DataItemBlock> readColumns(ItemSource& document) {
+    std::vector<DataItemBlock> columns;
     std::size_t taking = 0;
     ForEachDataItemBlock(document.definition(), [&](const DataItemBlock& block) {
         const int state = DashboardStateOf(document.settings(), block);
         if (state == 0 && block.defLogState == 0 && block.crosshairMode.empty())
             return true;
         if (state != 0)
-            columns.push_back({block, true, {}, false});
+            columns.push_back(block);
         return ++taking < ItemLimits::MaxDataItems;
     });
     return columns;
@@ -100,39 +101,65 @@ std::string formulaRefused(const std::string& displayName) {
 
 } // namespace CsvExportText
 
-bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath) {
+bool CsvExport::prepare(ItemSource& document) {
+    items_.clear();
+    variables_ = &document.variables();
+    tables_ = &document.tables();
+    if (!document.definition().FindSection("[DataItems]"))
+        return false;
+    items_ = readColumns(document);
+    return true;
+}
+
+bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Notifier& notifier,
+                    WorkProgress* progress) {
     LogRecordReader reader;
-    if (!reader.open(logPath) || document == nullptr)
+    if (variables_ == nullptr || !reader.open(logPath))
         return false;
     // Replacing the log by the CSV file would lose the log.
     if (SameFile(csvPath, logPath))
         return false;
-    if (!document->definition().FindSection("[DataItems]"))
-        return false;
+    if (progress != nullptr) {
+        LogFile log;
+        progress->start(log.open(logPath) ? log.recordCount() : 0);
+    }
     AtomicFile out;
     if (!out.open(csvPath))
         return false;
-    std::vector<Column> columns = readColumns(*document);
-    RecordFormula formula(document->variables(), document->tables());
+    RecordFormula formula(*variables_, *tables_);
     const LogFormat::Record zeros{};
-    for (Column& c : columns) {
+    std::vector<Column> columns;
+    for (const DataItemBlock& item : items_) {
+        Column c{item, true, {}, false};
         c.failed = formula.Compute(c.item.formula, zeros);
         c.resolved = c.failed.raw != NoValue;
+        columns.push_back(std::move(c));
     }
 
     CsvWriter csv(out);
     for (std::size_t i = 0; i < columns.size(); ++i)
         csv.cell(i == 0, columns[i].item.displayName);
     csv.endLine();
+    ProgressTicker ticker(progress);
     {
         // Names are looked up once for the whole export; the table does not change meanwhile.
         ReferenceSubstituter::LookupCache cache(formula.substituter());
         while (const std::uint8_t* record = reader.next()) {
             const std::span<const std::uint8_t> bytes(record, LogFormat::RecordSize);
             for (std::size_t i = 0; i < columns.size(); ++i)
-                csv.cell(i == 0, cellText(columns[i], formula, bytes, document->notifier()));
+                csv.cell(i == 0, cellText(columns[i], formula, bytes, notifier));
             csv.endLine();
+            if (ticker.step())
+                return false;
         }
     }
-    return csv.flush() && out.commit();
+    return csv.flush() && !ticker.flush() && out.commit();
+}
+
+bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath) {
+    LogRecordReader reader;
+    if (!reader.open(logPath) || document == nullptr)
+        return false;
+    CsvExport csv;
+    return csv.prepare(*document) && csv.run(csvPath, logPath, document->notifier());
 }

@@ -1,8 +1,34 @@
 #pragma once
 
+#include "items/dataitems.h"
+
 #include <string>
+#include <vector>
 
 class ItemSource;
+class Notifier;
+class TableStore;
+class VariableTable;
+class WorkProgress;
+
+// The same export in two steps, so that the long part may run beside the user interface:
+// prepare reads the columns from the definition and the settings (on the thread that owns
+// them), run writes the file on any thread, reading only the variable table and table store.
+class CsvExport {
+public:
+    // False (nothing to export) without [DataItems].
+    bool prepare(ItemSource& items);
+    // Writes the CSV of `logPath` to `csvPath` as ExportLogToCsv does; `notifier` gets the
+    // warnings of refused formulas. `progress` (may be null) counts records and can cancel:
+    // a cancelled export is false and leaves the file at `csvPath` as it was.
+    bool run(const std::string& csvPath, const std::string& logPath, Notifier& notifier,
+             WorkProgress* progress = nullptr);
+
+private:
+    std::vector<DataItemBlock> items_;
+    VariableTable* variables_ = nullptr;
+    TableStore* tables_ = nullptr;
+};
 
 // Writes the CSV text of the data log at `logPath` to `csvPath`: a header line with the
 // display names of the data items shown on the dashboard (their states from the settings

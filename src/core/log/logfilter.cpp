@@ -1,6 +1,7 @@
 #include "log/logfilter.h"
 
 #include "base/atomicfile.h"
+#include "base/workprogress.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,7 +44,8 @@ bool slotFails(const Slot& s, const LogFormat::Record& r) {
 }
 
 // Copies the preamble, the first record and the windows around passing records.
-bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
+bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots,
+                  WorkProgress* progress) {
     std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
     LogFormat::Record record;
     if (!source.readPreamble(preamble.data()) ||
@@ -56,7 +58,10 @@ bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
         return false;
     std::uint64_t after = 0;   // records still to copy behind the last passing one
     std::uint64_t skipped = 0; // records not copied since the last copied one
+    ProgressTicker ticker(progress);
     for (std::uint64_t i = 1; i < source.recordCount(); ++i) {
+        if (ticker.step())
+            return false;
         if (!source.readRecord(i, record))
             return false;
         if (!passes(slots, record)) {
@@ -80,7 +85,7 @@ bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
             ++skipped;
         }
     }
-    return true;
+    return !ticker.flush();
 }
 
 } // namespace
@@ -103,12 +108,15 @@ bool passes(const Slots& slots, const LogFormat::Record& record) {
     });
 }
 
-bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots) {
+bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots,
+                      WorkProgress* progress) {
     // Writing over the log being read would destroy it before it is read.
     if (!source.isOpen() || source.isSameFile(target))
         return false;
+    if (progress != nullptr)
+        progress->start(source.recordCount());
     AtomicFile out;
-    return out.open(target) && copyFiltered(source, out, slots) && out.commit();
+    return out.open(target) && copyFiltered(source, out, slots, progress) && out.commit();
 }
 
 std::string createTemporaryLogPath() {

@@ -1,6 +1,7 @@
 #include "viewer/dataviewermodel.h"
 
 #include "base/atomicfile.h"
+#include "base/deferrednotifier.h"
 #include "base/settingsstore.h"
 #include "base/workprogress.h"
 #include "calibration/calibrationlimits.h"
@@ -594,24 +595,24 @@ bool CDataViewerModel::WriteFilteredLog(const std::string& target) {
     return true;
 }
 
+bool ViewerJob::runHere() {
+    WorkProgress progress;
+    const bool done = work(progress);
+    finish(done, false);
+    return done;
+}
+
 void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& options) {
+    if (accepted) {
+        FilterJob(options).runHere();
+        return;
+    }
     ClearCursor();
-    filterOn_ = accepted;
-    if (accepted)
-        slots_ = LogFilter::slotsFor(options);
+    filterOn_ = false;
     CloseLog(); // deletes the filtered file
     OpenLog(path_);
-    if (filterOn_) {
-        if (WriteFilteredLog())
-            OpenLog(filteredPath_);
-        else
-            log_.close();
-        caption_ = logCaption(true);
-        setMode(ViewerMode::FilteredLog);
-    } else {
-        caption_ = logCaption(false);
-        setMode(log_.isOpen() ? ViewerMode::Log : ViewerMode::Empty);
-    }
+    caption_ = logCaption(false);
+    setMode(log_.isOpen() ? ViewerMode::Log : ViewerMode::Empty);
     fitWholeLog();
     if (log_.isOpen()) {
         ShowPage();
@@ -619,6 +620,48 @@ void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& opti
         std::lock_guard lock(engineMutex_);
         engine_.ResetPoints();
     }
+}
+
+ViewerJob CDataViewerModel::FilterJob(const LogFilter::Options& options) {
+    const LogFilter::Slots slots = LogFilter::slotsFor(options);
+    const std::string source = path_;
+    const std::string temporary = LogFilter::createTemporaryLogPath();
+    ViewerJob job;
+    job.title = "Filtering the log";
+    job.unit = "records";
+    job.work = [source, temporary, slots](WorkProgress& progress) {
+        LogFile log;
+        return !temporary.empty() && log.open(source) &&
+               LogFilter::writeFilteredLog(log, temporary, slots, &progress);
+    };
+    job.finish = [this, temporary, slots](bool done, bool cancelled) {
+        if (cancelled) {
+            if (!temporary.empty())
+                ::unlink(temporary.c_str());
+            return; // the view stays as it was
+        }
+        ClearCursor();
+        filterOn_ = true;
+        slots_ = slots;
+        CloseLog(); // deletes the filtered file of before
+        if (done && OpenLog(temporary)) {
+            filteredPath_ = temporary;
+        } else {
+            if (!temporary.empty())
+                ::unlink(temporary.c_str());
+            log_.close();
+        }
+        caption_ = logCaption(true);
+        setMode(ViewerMode::FilteredLog);
+        fitWholeLog();
+        if (log_.isOpen()) {
+            ShowPage();
+        } else {
+            std::lock_guard lock(engineMutex_);
+            engine_.ResetPoints();
+        }
+    };
+    return job;
 }
 
 // --- saving -----------------------------------------------------------------------------------
@@ -632,21 +675,48 @@ std::string CDataViewerModel::ProposedCopyName(bool filteredOnly) const {
 }
 
 bool CDataViewerModel::SaveCsv(const std::string& target, bool filteredOnly) {
-    const std::string& source = filteredOnly && !filteredPath_.empty() ? filteredPath_ : path_;
-    return ExportLogToCsv(document_, target, source);
+    return SaveCsvJob(target, filteredOnly).runHere();
 }
 
 bool CDataViewerModel::SaveCopy(const std::string& target, bool filteredOnly) {
+    return SaveCopyJob(target, filteredOnly).runHere();
+}
+
+ViewerJob CDataViewerModel::SaveCsvJob(const std::string& target, bool filteredOnly) {
+    const std::string source = filteredOnly && !filteredPath_.empty() ? filteredPath_ : path_;
+    auto exporter = std::make_shared<CsvExport>();
+    const bool prepared = document_ != nullptr && exporter->prepare(*document_);
+    auto messages = std::make_shared<DeferredNotifier>();
+    ViewerJob job;
+    job.title = "Exporting the log to CSV";
+    job.unit = "records";
+    job.work = [exporter, messages, prepared, source, target](WorkProgress& progress) {
+        return prepared && exporter->run(target, source, *messages, &progress);
+    };
+    job.finish = [this, messages](bool, bool) {
+        if (document_ != nullptr)
+            messages->passOn(document_->notifier());
+    };
+    return job;
+}
+
+ViewerJob CDataViewerModel::SaveCopyJob(const std::string& target, bool filteredOnly) {
     const bool fromFiltered = filteredOnly && !filteredPath_.empty();
-    const std::string& source = fromFiltered ? filteredPath_ : path_;
-    if (source.empty() || !CopyFileAtomically(source, target))
-        return false;
-    if (fromFiltered || filteredPath_.empty()) {
+    const std::string source = fromFiltered ? filteredPath_ : path_;
+    ViewerJob job;
+    job.title = "Saving a copy of the log";
+    job.unit = "bytes";
+    job.work = [source, target](WorkProgress& progress) {
+        return !source.empty() && CopyFileAtomically(source, target, &progress);
+    };
+    job.finish = [this, fromFiltered, target](bool done, bool) {
+        if (!done || !(fromFiltered || filteredPath_.empty()))
+            return;
         path_ = target;
         caption_ = logCaption(false);
         setMode(ViewerMode::Log);
-    }
-    return true;
+    };
+    return job;
 }
 
 // --- live feed (reader thread) ----------------------------------------------------------------

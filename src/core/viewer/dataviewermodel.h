@@ -65,6 +65,19 @@ struct ViewerTrace {
     int x0 = 0, top = 0, x1 = 0, bottom = 0;
 };
 
+// A long operation of the viewer in two halves: `work` runs on any thread and touches no
+// state of the model (it counts its progress and polls for cancellation), `finish` runs on the
+// user interface thread afterwards with the outcome. A cancelled job leaves the viewer as it
+// was and no file behind.
+struct ViewerJob {
+    std::string title; // what the progress dialog says
+    std::string unit;  // what work counts: "records" or "bytes"
+    std::function<bool(WorkProgress&)> work;
+    std::function<void(bool done, bool cancelled)> finish;
+    // Runs both halves on this thread; the work's result.
+    bool runHere();
+};
+
 // The graphical data viewer without its window: the viewer's graph engine (50 traces of 200
 // columns), the plotted items and their legend entries, the current log read page by page
 // (first record, zoom), gap markers and labels, zoom and scroll arithmetic, the live feed from
@@ -127,6 +140,9 @@ public:
     // The filter dialog closed: with OK (`accepted`) the log is shown filtered by `options`,
     // with Cancel unfiltered.
     void ApplyFilter(bool accepted, const LogFilter::Options& options);
+    // The filter dialog's OK as a job: the filtered copy is written by the work, the view
+    // changes to it in the finish (a failed copy: empty under the filtered caption).
+    ViewerJob FilterJob(const LogFilter::Options& options);
     // Writes the filtered copy of the current log to `target`, or to a new temporary file when
     // `target` is empty (then remembered as the filtered file). A named target becomes the
     // current path.
@@ -172,6 +188,9 @@ public:
     bool SaveCsv(const std::string& target, bool filteredOnly);
     // A copy in log format; see the rules for which path becomes current.
     bool SaveCopy(const std::string& target, bool filteredOnly);
+    // The two saves as jobs; SaveCsv and SaveCopy run them here.
+    ViewerJob SaveCsvJob(const std::string& target, bool filteredOnly);
+    ViewerJob SaveCopyJob(const std::string& target, bool filteredOnly);
 
     // --- state for the window -----------------------------------------------------------------
     ViewerMode mode() const;

@@ -2,6 +2,7 @@
 
 #include "document/gdxdoc.h"
 #include "shell/savefiledialog.h"
+#include "shell/workrunner.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/filterdialog.h"
 #include "viewer/legendentry.h"
@@ -134,6 +135,8 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
 }
 
 CDataDisplay::~CDataDisplay() {
+    // A running job ends (cancelled) before the model it would finish into goes.
+    delete job_;
     // The model leaves the live engine first, so that the reader no longer feeds it.
     model_.reset();
 }
@@ -255,6 +258,33 @@ bool CDataDisplay::SaveLogFile(int what, int how, const std::string& target) {
     return saved;
 }
 
+void CDataDisplay::runJob(ViewerJob job) {
+    if (job_ != nullptr)
+        return;
+    for (QPushButton* b : {open_, viewLive_, save_, filter_})
+        b->setEnabled(false);
+    job_ = WorkRunner::start(this, QString::fromStdString(job.title),
+                             QString::fromStdString(job.unit), std::move(job.work),
+                             [this, finish = std::move(job.finish)](bool done, bool cancelled) {
+                                 job_ = nullptr;
+                                 finish(done, cancelled);
+                                 filter_->setEnabled(true);
+                                 open_->setEnabled(true);
+                                 updateControls();
+                                 graph_->update();
+                             });
+}
+
+void CDataDisplay::StartSaveLogFile(int what, int how, const std::string& target) {
+    const bool filteredOnly = what == CLogSaveOptionDlg::FilteredData;
+    runJob(how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsvJob(target, filteredOnly)
+                                           : model_->SaveCopyJob(target, filteredOnly));
+}
+
+void CDataDisplay::StartFilter(const LogFilter::Options& options) {
+    runJob(model_->FilterJob(options));
+}
+
 void CDataDisplay::OnOpenLogFile() {
     const QString path = QFileDialog::getOpenFileName(
         this, QString::fromLatin1(OpenTitle), QDir::currentPath(), QString::fromLatin1(LogFilter_));
@@ -264,8 +294,10 @@ void CDataDisplay::OnOpenLogFile() {
 
 void CDataDisplay::OnFilter() {
     CFilterDialog dialog(this);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    ApplyFilter(accepted, dialog.options());
+    if (dialog.exec() == QDialog::Accepted)
+        StartFilter(dialog.options());
+    else
+        ApplyFilter(false, dialog.options());
 }
 
 QString CDataDisplay::chooseSaveName(int what, int how) {
@@ -285,5 +317,5 @@ void CDataDisplay::OnSaveLogFile() {
         return;
     const QString target = chooseSaveName(options.what(), options.how());
     if (!target.isEmpty())
-        SaveLogFile(options.what(), options.how(), target.toStdString());
+        StartSaveLogFile(options.what(), options.how(), target.toStdString());
 }

@@ -19,6 +19,8 @@ class QScrollBar;
 class QTimer;
 class QTreeWidget;
 class ViewerGraph;
+class WorkRunner;
+struct ViewerJob;
 
 // The "Graphical Data Viewer": a window that plots the logged data items over time, from a
 // data log file or from the controller's live data, with a legend to show and hide traces and
@@ -53,6 +55,11 @@ public:
     void ApplyFilter(bool accepted, const LogFilter::Options& options);
     // `what` and `how` as the save options dialog gives them; `target` the chosen name.
     bool SaveLogFile(int what, int how, const std::string& target);
+    // The same beside the window, with progress and Cancel (the commands' own way).
+    void StartSaveLogFile(int what, int how, const std::string& target);
+    void StartFilter(const LogFilter::Options& options);
+    // The long operation under way; null when none runs.
+    WorkRunner* runningJob() const { return job_; }
 
 public slots:
     void OnOpenLogFile();
@@ -64,6 +71,7 @@ private:
     void onScrollAction(int action);
     void clearLegend();
     QString chooseSaveName(int what, int how);
+    void runJob(ViewerJob job);
 
     CGDXDoc& doc_;
     std::unique_ptr<CDataViewerModel> model_;
@@ -79,4 +87,5 @@ private:
     QLabel* cursorTime_ = nullptr;
     QTreeWidget* cursorPanel_ = nullptr;
     QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor
+    WorkRunner* job_ = nullptr;
 };
