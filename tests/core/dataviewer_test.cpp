@@ -667,4 +667,38 @@ TEST(DataViewer, CursorPlacedByClickMovedByKeysReadsTheShownItems) {
     EXPECT_EQ(r.items[1].value, "--");
     EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyRight));
     EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+
+    // Newer samples scroll the picture: the cursor stays on its sample, a column further left
+    // per sample, until that sample leaves the picture.
+    auto feed = [&](int samples) {
+        for (int s = 0; s < samples; ++s) {
+            x.viewer.SetLiveValue(0, 0.0f, false);
+            x.viewer.LiveSampleDone();
+        }
+    };
+    feed(3);
+    EXPECT_FLOAT_EQ(x.viewer.CursorColumn(), 10.0f);
+    EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+    feed(11);
+    EXPECT_LT(x.viewer.CursorColumn(), 0.0f);
+    EXPECT_EQ(x.viewer.ReadCursor().time, "--");
+}
+
+// Filtering from the live view shows the filtered log with the way back to live data open.
+TEST(DataViewer, FilterFromTheLiveViewKeepsViewLiveAvailable) {
+    ViewerFixture x;
+    const std::string path = x.log("live_filter", 1000, shifts);
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.ViewLiveData();
+    EXPECT_FALSE(x.viewer.viewLiveEnabled());
+    LogFilter::Options upshifts;
+    upshifts.upshifts = true;
+    x.viewer.ApplyFilter(true, upshifts);
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_TRUE(x.viewer.viewLiveEnabled());
+    EXPECT_TRUE(x.viewer.saveEnabled());
+    x.viewer.ViewLiveData();
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Live);
+    x.viewer.ApplyFilter(false, upshifts);
+    EXPECT_TRUE(x.viewer.viewLiveEnabled());
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -234,6 +235,61 @@ private slots:
         QVERIFY(!legend[0]->checkBox()->isChecked());
         QVERIFY(!viewer.model().traces()[0].shown);
         QCOMPARE(s.settings.getInt(CDataViewerModel::ViewerItemsSection, "Tach1", 1), 0);
+    }
+
+    // After a click on a legend entry the viewer's keys still reach the page; the cursor
+    // panel follows the toggle at once and shows each value in its item's display format;
+    // the hover call-out goes when the pointer leaves the graph.
+    void legendClickKeysPanelFormatsAndCallOut() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenLogFile(recorded_));
+        ViewerGraph* graph = viewer.graph();
+        graph->render();
+        CDataViewerModel& model = viewer.model();
+        QTest::mouseClick(graph, Qt::LeftButton, {},
+                          QPoint(model.engine().ColumnToX(20.0f), graph->height() / 2));
+        QVERIFY(model.cursorPlaced());
+        const int rows = viewer.cursorPanel()->topLevelItemCount();
+
+        // Speed (hidden by default) shown by a click on its name.
+        LegendEntry* speed = nullptr;
+        for (LegendEntry* e : viewer.legend())
+            if (e->name() == QStringLiteral("Speed"))
+                speed = e;
+        QVERIFY(speed != nullptr);
+        QTest::mouseClick(speed, Qt::LeftButton, {}, QPoint(60, 10));
+        QCOMPARE(viewer.cursorPanel()->topLevelItemCount(), rows + 1);
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < viewer.cursorPanel()->topLevelItemCount(); ++i)
+            if (viewer.cursorPanel()->topLevelItem(i)->text(0) == QStringLiteral("Speed"))
+                row = viewer.cursorPanel()->topLevelItem(i);
+        QVERIFY(row != nullptr);
+        // "%5.1f": one decimal, no padding; the gear as its format gives it, too.
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^-?\\d+\\.\\d$")).match(row->text(1)).hasMatch(),
+            qPrintable(row->text(1)));
+        QVERIFY(!viewer.cursorPanel()->topLevelItem(0)->text(1).contains(QLatin1Char('.')));
+
+        // The keys go to the page, not to the legend.
+        const std::uint32_t zoom = model.zoom();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : graph,
+                        Qt::Key_Up);
+        QVERIFY(model.zoom() < zoom);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(graph));
+
+        // Hover makes a call-out; leaving the graph takes it away.
+        {
+            auto lock = model.engineLock();
+            model.engine().SetCallOut(0, 50);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(graph, &leave);
+        int trace = 0, point = 0;
+        model.engine().GetCallOut(trace, point);
+        QCOMPARE(trace, -1);
     }
 
     // On a narrow window the legend scrolls sideways; its scroll bar covers no row.

@@ -273,6 +273,8 @@ void CDataViewerModel::ShowPage() {
     {
         std::lock_guard lock(engineMutex_);
         engine_.ResetPoints();
+        // A call-out points at a column that now shows other records.
+        engine_.SetCallOut(-1, -1);
         std::uint64_t position = firstRecord_;
         std::uint32_t previous = 0;
         const std::uint64_t gapAllowance =
@@ -613,6 +615,8 @@ void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& opti
     OpenLog(path_);
     caption_ = logCaption(false);
     setMode(log_.isOpen() ? ViewerMode::Log : ViewerMode::Empty);
+    saveEnabled_ = log_.isOpen();
+    viewLiveEnabled_ = true;
     fitWholeLog();
     if (log_.isOpen()) {
         ShowPage();
@@ -653,6 +657,9 @@ ViewerJob CDataViewerModel::FilterJob(const LogFilter::Options& options) {
         }
         caption_ = logCaption(true);
         setMode(ViewerMode::FilteredLog);
+        // Also when filtering left the live view: the way back to it stays open.
+        saveEnabled_ = true;
+        viewLiveEnabled_ = true;
         fitWholeLog();
         if (log_.isOpen()) {
             ShowPage();

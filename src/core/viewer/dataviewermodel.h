@@ -241,6 +241,8 @@ private:
     std::string logCaption(bool filtered) const;
     // The number of live columns holding samples; the engine lock is held.
     int liveColumns() const;
+    // The live sample shown in column 0; the engine lock is held.
+    std::uint64_t firstLiveSample() const;
     CursorReadout readLogCursor();
     CursorReadout readLiveCursor();
 
@@ -268,7 +270,7 @@ private:
     std::string caption_ = EmptyCaption;
     bool cursorPlaced_ = false;
     std::uint64_t cursorRecord_ = 0; // log views
-    int cursorColumn_ = 0;           // live view
+    std::uint64_t cursorSample_ = 0; // live view: the sample under the cursor
 
     // Guarded by engineMutex_.
     ViewerMode mode_ = ViewerMode::Empty;

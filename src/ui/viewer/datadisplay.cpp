@@ -61,6 +61,8 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     legendArea_->setFrameShape(QFrame::NoFrame);
     legendArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     legendArea_->setWidgetResizable(true);
+    // A click on the legend leaves the focus where it was (the graph, with the viewer's keys).
+    legendArea_->setFocusPolicy(Qt::NoFocus);
     auto* legendHolder = new QWidget(legendArea_);
     legendLayout_ = new QGridLayout(legendHolder);
     legendLayout_->setContentsMargins(8, 4, 4, 4);
@@ -156,6 +158,7 @@ void CDataDisplay::BuildLegend() {
             new LegendEntry(static_cast<int>(i), traces[i], legendLayout_->parentWidget());
         connect(entry, &LegendEntry::toggled, this, [this](int trace, bool shown) {
             model_->SetTraceShown(trace, shown);
+            updateCursorPanel(); // the panel lists the shown items
             graph_->update();
         });
         const int index = static_cast<int>(i);

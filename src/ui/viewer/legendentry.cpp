@@ -21,6 +21,9 @@ LegendEntry::LegendEntry(int trace, const ViewerTrace& item, QWidget* parent)
       textColour_(item.textColour), underline_{item.legendLineStyle, item.legendLineWidth,
                                                item.colour} {
     box_ = new QCheckBox(this);
+    // A click on the legend leaves the keyboard with the graph: the viewer's keys go on working.
+    box_->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);
     box_->setChecked(item.shown);
     box_->move(0, (Height - box_->sizeHint().height()) / 2);
     connect(box_, &QCheckBox::toggled, this, [this](bool on) { emit toggled(trace_, on); });

@@ -68,6 +68,16 @@ void ViewerGraph::mouseMoveEvent(QMouseEvent* event) {
         update();
 }
 
+void ViewerGraph::leaveEvent(QEvent* event) {
+    // The hover call-out belongs to the pointer: it goes when the pointer leaves the graph.
+    {
+        auto lock = model_.engineLock();
+        model_.engine().SetCallOut(-1, -1);
+    }
+    update();
+    GraphView::leaveEvent(event);
+}
+
 void ViewerGraph::keyPressEvent(QKeyEvent* event) {
     const int key = engineKey(event->key());
     if (key == 0 || !model_.HandleKey(key)) {
