@@ -220,6 +220,37 @@ TEST(DataViewer, AControllerRestartIsANewSegmentNotAJump) {
     EXPECT_DOUBLE_EQ(wrap.duration(), 20 / 2000.0);
 }
 
+// A restart past the part of the time line read when the log opens: the background pass
+// completes the time line, and the labels, the cursor and a full scan (as `log info` and
+// `controller log` make it) agree to the record.
+TEST(DataViewer, TimesAreRightPastAMillionRecordsWithARestart) {
+    ViewerFixture x;
+    constexpr std::uint64_t Count = LogTimeline::ScanLimit + 60000;
+    constexpr std::uint64_t Restart = LogTimeline::ScanLimit + 20000;
+    const std::string path = x.log("million", Count, [](std::uint64_t i, LogFormat::Record& r) {
+        restartingClock(i, r, Restart);
+    });
+    const double last = static_cast<double>((Restart - 1) * 20 + (Count - 1 - Restart) * 20) / 2000;
+    LogTimeline full;
+    ASSERT_TRUE(full.scan(path));
+    EXPECT_DOUBLE_EQ(full.duration(), last);
+    EXPECT_EQ(full.segments().size(), 2u);
+
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.WaitForSummary();
+    EXPECT_EQ(x.viewer.timeline().segments().size(), 2u);
+    x.viewer.Scroll(ViewerScroll::End);
+    int lastColumn = CDataViewerModel::Columns - 1;
+    while (lastColumn > 0 && x.label(lastColumn).empty())
+        --lastColumn;
+    const std::uint64_t record = x.viewer.firstRecord() + lastColumn * (x.viewer.zoom() + 1ull);
+    ASSERT_GT(record, Restart);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f",
+                  static_cast<double>((Restart - 1) * 20 + (record - Restart) * 20) / 2000);
+    EXPECT_EQ(x.label(lastColumn), expected);
+}
+
 // Steps are taken modulo 2^32: a controller that started again (its clock steps back) leaves a
 // gap, a clock that wraps does not.
 TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
@@ -290,6 +321,40 @@ TEST(DataViewer, AOneRecordSpikeIsDrawnAtEveryZoom) {
     x.viewer.Scroll(ViewerScroll::Home);
     EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 3), 10.0f);
     EXPECT_EQ(x.viewer.engine().GetRange(0, 3)->low, 10.0f);
+}
+
+// The wheel and the keys zoom around a column (the pointer's, the cursor's): the record drawn
+// there stays there. A dragged range fills the page; Zoom Back returns page by page.
+TEST(DataViewer, ZoomAroundAColumnToARangeAndBack) {
+    ViewerFixture x;
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("anchor", 100000)));
+    for (int i = 0; i < 10; ++i)
+        x.viewer.Zoom(-1);
+    x.viewer.Scroll(ViewerScroll::Thumb, static_cast<int>(x.viewer.scrollLimit() / 2));
+    const struct {
+        float column;
+        int step;
+    } cases[] = {{40.0f, -1}, {40.0f, +1}, {0.0f, -1}, {180.0f, +1}, {199.0f, -1}};
+    for (const auto& c : cases) {
+        const int column = static_cast<int>(c.column);
+        const float before = x.column(column);
+        x.viewer.HandleWheel(c.step < 0 ? 120 : -120, c.column);
+        EXPECT_NEAR(x.column(column), before, x.viewer.zoom() + 1.0f)
+            << "column " << c.column << " step " << c.step;
+    }
+
+    const std::uint32_t zoom = x.viewer.zoom();
+    const std::uint64_t first = x.viewer.firstRecord();
+    const float at50 = x.column(50);
+    const float at150 = x.column(150);
+    ASSERT_TRUE(x.viewer.ZoomToColumns(150.0f, 50.0f));
+    EXPECT_FLOAT_EQ(x.column(0), at50);
+    EXPECT_EQ(x.viewer.zoom(), static_cast<std::uint32_t>((at150 - at50) / 200));
+    EXPECT_TRUE(x.viewer.canZoomBack());
+    ASSERT_TRUE(x.viewer.ZoomBack());
+    EXPECT_EQ(x.viewer.zoom(), zoom);
+    EXPECT_EQ(x.viewer.firstRecord(), first);
+    EXPECT_FALSE(x.viewer.canZoomBack());
 }
 
 TEST(DataViewer, ZoomAndScrollArithmetic) {
@@ -597,6 +662,22 @@ TEST(DataViewer, ATenGigabyteLogOpensAtOnce) {
     const std::uint64_t first = x.viewer.firstRecord();
     EXPECT_EQ(first, static_cast<std::uint64_t>(x.viewer.scrollLimit()) * 10 * step);
     EXPECT_EQ(x.viewer.engine().GetValidCount(), (records - first + step - 1) / step);
+
+    // Zoomed in, the zoom steps out no further than 9999 and more; Fit Whole Log goes all the
+    // way, and Zoom Back returns.
+    x.viewer.Zoom(-1);
+    while (x.viewer.zoom() > 9999)
+        x.viewer.Zoom(-1);
+    for (int i = 0; i < 5; ++i)
+        x.viewer.Zoom(+1);
+    EXPECT_LT(x.viewer.zoom(), 12000u);
+    const std::uint32_t stepped = x.viewer.zoom();
+    x.viewer.FitWholeLog();
+    EXPECT_EQ(x.viewer.zoom(), static_cast<std::uint32_t>((records - 1) / 200));
+    EXPECT_EQ(x.viewer.firstRecord(), 0u);
+    ASSERT_TRUE(x.viewer.ZoomBack());
+    EXPECT_EQ(x.viewer.zoom(), stepped);
+    EXPECT_FALSE(x.viewer.ZoomBack());
 }
 
 } // namespace

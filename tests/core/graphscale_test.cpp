@@ -168,7 +168,7 @@ TEST(GraphAxes, ColumnLabelsThatWouldTouchAreLeftOutEvenly) {
     ASSERT_EQ(xs.size(), 7u); // every third labelled column: 0, 30, ... 180
     EXPECT_EQ(xs.front(), g.engine.ColumnToX(0));
     for (std::size_t i = 1; i < xs.size(); ++i)
-        EXPECT_GE(xs[i] - xs[i - 1], 42 + g.canvas.charWidth) << i;
+        EXPECT_GE(xs[i] - xs[i - 1], 42 + g.canvas.charWidth) << i; // a digit apart
 }
 
 } // namespace

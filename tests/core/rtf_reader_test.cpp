@@ -168,7 +168,9 @@ struct HelpPage {
     std::size_t tableRows;
 };
 
-void PrintTo(const HelpPage& page, std::ostream* out) { *out << page.file; }
+void PrintTo(const HelpPage& page, std::ostream* out) {
+    *out << page.file;
+}
 
 class DeliveredHelpPage : public testing::TestWithParam<HelpPage> {};
 

@@ -221,6 +221,27 @@ private slots:
         QApplication::sendEvent(graph, &towardsUser);
         QCOMPARE(model.zoom(), 4u);
         QCOMPARE(viewer.scrollBar()->maximum(), 19);
+
+        // A drag over the graph zooms to its time range; Backspace (or Zoom Back) returns.
+        viewer.scrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        graph->render();
+        QVERIFY(!viewer.backButton()->isEnabled());
+        const int from = model.engine().ColumnToX(40.0f);
+        const int to = model.engine().ColumnToX(80.0f);
+        QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(from, 100));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to, 100), graph->mapToGlobal(QPointF(to, 100)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(graph, &drag);
+        QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(to, 100));
+        QCOMPARE(model.firstRecord(), 200u); // column 40 of 5 records a column
+        QCOMPARE(model.zoom(), 1u);          // 200 records on 200 columns: 2 a column
+        QVERIFY(!model.cursorPlaced());
+        QVERIFY(viewer.backButton()->isEnabled());
+        QTest::keyClick(graph, Qt::Key_Backspace);
+        QCOMPARE(model.zoom(), 4u);
+        QCOMPARE(model.firstRecord(), 0u);
+        viewer.fitButton()->click();
+        QCOMPARE(model.zoom(), 4u);
     }
 
     void legendShowsTheLoggedItemsAndTogglesTraces() {

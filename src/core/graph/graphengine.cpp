@@ -451,9 +451,10 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
     canvas.setPen({kPenSolid, layout_.gridLineWidth, style_.gridColour});
     const int top = plotTop();
     const int every = std::max<int>(1, style_.labelStep);
-    // A column label that would touch the one before it is left out: on a narrow graph every
-    // other (or third...) label stays readable instead of all running together.
-    const int space = canvas.textExtent(" ").width;
+    // A column label that would come closer than a digit's width to the one before it is left
+    // out: on a narrow graph every other (or third...) label stays readable instead of all
+    // running together.
+    const int space = canvas.textExtent("0").width;
     int labelsEnd = std::numeric_limits<int>::min();
     for (int c = 0; c < pointCount_; c += every) {
         const int x = ColumnToX(static_cast<float>(c));

@@ -128,8 +128,9 @@ CursorReadout CDataViewerModel::readLogCursor() {
     LogFormat::Record record;
     if (!log_.readRecord(cursorRecord_, record))
         return readout;
-    readout.time = secondsText(
-        LogFormat::elapsedSeconds(log_.timeBase(), LogFormat::timestampOf(record.data())));
+    // On the log's time line, as the column labels: restarts of the controller go on.
+    readout.time =
+        secondsText(timeline_.seconds(cursorRecord_, LogFormat::timestampOf(record.data())));
     for (std::size_t t = 0; t < traces_.size(); ++t) {
         const ViewerTrace& trace = traces_[t];
         if (!trace.shown)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -199,6 +200,7 @@ void CDataViewerModel::resetScroll() {
 }
 
 void CDataViewerModel::fitWholeLog() {
+    zoomHistory_.clear();
     const std::uint64_t count = log_.recordCount();
     firstRecord_ = 0;
     zoom_ = count > 0 ? static_cast<std::uint32_t>((count - 1) / Columns) : 0;
@@ -208,7 +210,8 @@ void CDataViewerModel::fitWholeLog() {
 
 bool CDataViewerModel::OpenLog(const std::string& path) {
     // The time line spans controller restarts (timestamps stepping back) as segments.
-    if (!log_.open(path) || !timeline_.scan(path)) {
+    // The rest of a longer log's time line comes with its background pass.
+    if (!log_.open(path) || !timeline_.scan(path, LogTimeline::ScanLimit)) {
         log_.close();
         return false;
     }
@@ -253,6 +256,7 @@ bool CDataViewerModel::OpenLogFile(const std::string& path) {
     }
     setMode(ViewerMode::Log);
     fitWholeLog();
+    zoomHistory_.clear();
     path_ = path;
     ShowPage();
     saveEnabled_ = true;
@@ -449,7 +453,7 @@ bool CDataViewerModel::WaitForSummary() {
     return AdoptSummary();
 }
 
-void CDataViewerModel::Zoom(int step) {
+void CDataViewerModel::Zoom(int step, float anchorColumn) {
     if (step == 0)
         return;
     const std::int64_t old = zoom_;
@@ -466,12 +470,76 @@ void CDataViewerModel::Zoom(int step) {
     setScrollRange();
     if (zoom == old)
         return;
-    // Keep the middle of the page.
-    const std::int64_t first =
-        std::max<std::int64_t>(0, static_cast<std::int64_t>(firstRecord_) + 100 * (old - zoom));
-    firstRecord_ = static_cast<std::uint64_t>(first);
-    scrollPosition_ = first / ((zoom + 1) * RecordsPerScrollUnit);
+    // The record at the anchor stays in its column (the middle: first + 100 x (old - zoom)).
+    const double anchor = std::clamp<double>(anchorColumn, 0.0, Columns);
+    const std::int64_t first = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(firstRecord_) +
+               static_cast<std::int64_t>(std::llround(anchor * static_cast<double>(old - zoom))));
+    // Not past the page the scroll bar's end shows: a page beyond the log's end is empty.
+    const std::int64_t unit = (zoom + 1) * RecordsPerScrollUnit;
+    const std::int64_t last = std::max<std::int64_t>(scrollLimit_, 0) * unit;
+    firstRecord_ = static_cast<std::uint64_t>(std::min(first, std::max(last, std::int64_t{0})));
+    scrollPosition_ = static_cast<std::int64_t>(firstRecord_) / unit;
     ShowPage();
+}
+
+void CDataViewerModel::showAt(std::uint64_t first, std::uint32_t zoom) {
+    zoom_ = zoom;
+    setScrollRange();
+    firstRecord_ = first;
+    scrollPosition_ =
+        static_cast<std::int64_t>(first / ((std::uint64_t{zoom} + 1) * RecordsPerScrollUnit));
+    ShowPage();
+}
+
+void CDataViewerModel::FitWholeLog() {
+    if (!log_.isOpen())
+        return;
+    const Page before{firstRecord_, zoom_};
+    fitWholeLog();
+    zoomHistory_.push_back(before);
+    ShowPage();
+}
+
+bool CDataViewerModel::ZoomToColumns(float from, float to) {
+    if (!log_.isOpen() || log_.recordCount() == 0)
+        return false;
+    if (from > to)
+        std::swap(from, to);
+    const double step = std::uint64_t{zoom_} + 1.0;
+    const std::uint64_t last = log_.recordCount() - 1;
+    const auto record = [&](float column) {
+        // From the column drawn nearest to where the drag began or ended.
+        const double r = static_cast<double>(firstRecord_) +
+                         std::max(0.0, std::round(static_cast<double>(column))) * step;
+        return std::min<std::uint64_t>(static_cast<std::uint64_t>(r), last);
+    };
+    const std::uint64_t first = record(from);
+    const std::uint64_t end = record(to);
+    const auto zoom = static_cast<std::uint32_t>((end - first) / Columns);
+    if (first == firstRecord_ && zoom == zoom_)
+        return false;
+    zoomHistory_.push_back({firstRecord_, zoom_});
+    showAt(first, zoom);
+    return true;
+}
+
+bool CDataViewerModel::ZoomBack() {
+    if (zoomHistory_.empty() || !log_.isOpen())
+        return false;
+    const Page page = zoomHistory_.back();
+    zoomHistory_.pop_back();
+    showAt(page.first, page.zoom);
+    return true;
+}
+
+float CDataViewerModel::ColumnAt(int x) {
+    std::lock_guard lock(engineMutex_);
+    const GraphScale& scale = engine_.GetScale();
+    if (scale.horizontalStep <= 0.0f)
+        return Columns / 2;
+    return std::clamp(static_cast<float>(x - scale.plotLeft) / scale.horizontalStep, 0.0f,
+                      static_cast<float>(Columns - 1));
 }
 
 void CDataViewerModel::Scroll(ViewerScroll action, int position) {
@@ -525,11 +593,12 @@ bool CDataViewerModel::HandleKey(int key) {
             Scroll(ViewerScroll::LineRight);
         return true;
     case kGraphKeyUp:
-        Zoom(-1);
+    case kGraphKeyDown: {
+        // Around the cursor while it is on the page.
+        const float cursor = CursorColumn();
+        Zoom(key == kGraphKeyUp ? -1 : +1, cursor >= 0.0f ? cursor : Columns / 2);
         return true;
-    case kGraphKeyDown:
-        Zoom(+1);
-        return true;
+    }
     default:
         return false;
     }
@@ -544,9 +613,9 @@ void CDataViewerModel::labelLiveColumns(double start) {
     }
 }
 
-void CDataViewerModel::HandleWheel(int delta) {
+void CDataViewerModel::HandleWheel(int delta, float anchorColumn) {
     if (delta != 0)
-        Zoom(delta < 0 ? +1 : -1);
+        Zoom(delta < 0 ? +1 : -1, anchorColumn);
 }
 
 void CDataViewerModel::ViewLiveData() {

@@ -128,14 +128,26 @@ public:
     void CloseLog();
     // Loads the page (first record, zoom) into the engine.
     void ShowPage();
-    // +1 zooms out, -1 in; the middle of the page stays.
-    void Zoom(int step);
+    // +1 zooms out, -1 in; the record at `anchorColumn` (the page's middle unless given: the
+    // pointer's or the cursor's column) stays where it is.
+    void Zoom(int step, float anchorColumn = Columns / 2);
+    // The whole log on one page, however long (beyond the widest zoom steps reach).
+    void FitWholeLog();
+    // Shows the records drawn from column `from` to column `to` (either order) across the
+    // page: a time range dragged out on the graph. False when nothing changed.
+    bool ZoomToColumns(float from, float to);
+    // Back to the page before the last FitWholeLog or ZoomToColumns; false when none.
+    bool ZoomBack();
+    bool canZoomBack() const { return !zoomHistory_.empty(); }
+    // The page's column at client x, with the scale of the last drawing (fractional).
+    float ColumnAt(int x);
     void Scroll(ViewerScroll action, int position = 0);
     // The viewer's keys (the graph engine's key codes): Page Up / Page Down scroll a page,
     // Left / Right a line, Up zooms in, Down out. False for other keys.
     bool HandleKey(int key);
     // The mouse wheel: a turn towards the user (negative delta) zooms out, away zooms in.
-    void HandleWheel(int delta);
+    // The zoom keeps the record at `anchorColumn` (the pointer's column) in place.
+    void HandleWheel(int delta, float anchorColumn = Columns / 2);
     void ViewLiveData();
     // The filter dialog closed: with OK (`accepted`) the log is shown filtered by `options`,
     // with Cancel unfiltered.
@@ -261,6 +273,12 @@ private:
     std::string filteredPath_;
     std::uint64_t firstRecord_ = 0;
     std::uint32_t zoom_ = InitialZoom;
+    struct Page {
+        std::uint64_t first;
+        std::uint32_t zoom;
+    };
+    std::vector<Page> zoomHistory_; // for ZoomBack, newest last
+    void showAt(std::uint64_t first, std::uint32_t zoom);
     std::int64_t scrollLimit_ = 0;
     std::int64_t scrollPosition_ = 0;
     bool filterOn_ = false;

@@ -52,6 +52,29 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
+    // Zoom commands beyond the wheel and the keys: the whole log, and back to the page before.
+    fit_ = new QPushButton(tr("Fit Whole Log"), this);
+    back_ = new QPushButton(tr("Zoom Back"), this);
+    fit_->setToolTip(tr("Show the whole log on one page"));
+    back_->setToolTip(tr("Back to the page before the last zoom to a range (Backspace); drag "
+                         "over the graph to zoom to a time range"));
+    auto* zoomButtons = new QVBoxLayout;
+    for (QPushButton* b : {fit_, back_}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        zoomButtons->addWidget(b);
+    }
+    zoomButtons->addStretch(1);
+    connect(fit_, &QPushButton::clicked, this, [this] {
+        model_->FitWholeLog();
+        updateControls();
+        graph_->update();
+    });
+    connect(back_, &QPushButton::clicked, this, [this] {
+        model_->ZoomBack();
+        updateControls();
+        graph_->update();
+    });
     connect(open_, &QPushButton::clicked, this, &CDataDisplay::OnOpenLogFile);
     connect(viewLive_, &QPushButton::clicked, this, &CDataDisplay::ViewLiveData);
     connect(save_, &QPushButton::clicked, this, &CDataDisplay::OnSaveLogFile);
@@ -73,6 +96,7 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
 
     auto* band = new QHBoxLayout;
     band->addLayout(buttons);
+    band->addLayout(zoomButtons);
     band->addWidget(legendArea_, 1);
 
     graph_ = new ViewerGraph(*model_, this);
@@ -198,6 +222,9 @@ void CDataDisplay::updateControls() {
     setWindowTitle(QString::fromStdString(model_->caption()));
     save_->setEnabled(model_->saveEnabled());
     viewLive_->setEnabled(model_->viewLiveEnabled());
+    const bool log = model_->mode() == ViewerMode::Log || model_->mode() == ViewerMode::FilteredLog;
+    fit_->setEnabled(log && job_ == nullptr);
+    back_->setEnabled(log && model_->canZoomBack() && job_ == nullptr);
     const QSignalBlocker block(scrollBar_);
     scrollBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(model_->scrollLimit(), 0)));
     scrollBar_->setValue(static_cast<int>(model_->scrollPosition()));

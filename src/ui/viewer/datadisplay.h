@@ -40,6 +40,8 @@ public:
     const std::vector<LegendEntry*>& legend() const { return legend_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* viewLiveButton() const { return viewLive_; }
+    QPushButton* fitButton() const { return fit_; }
+    QPushButton* backButton() const { return back_; }
     // The values at the vertical cursor: time and every shown item.
     QTreeWidget* cursorPanel() const { return cursorPanel_; }
     QLabel* cursorTime() const { return cursorTime_; }
@@ -84,6 +86,8 @@ private:
     QPushButton* viewLive_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* filter_ = nullptr;
+    QPushButton* fit_ = nullptr;
+    QPushButton* back_ = nullptr;
     QLabel* cursorTime_ = nullptr;
     QTreeWidget* cursorPanel_ = nullptr;
     QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor

@@ -23,10 +23,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // A drag with the left button farther than this marks a time range to zoom to; a shorter
+    // one is a click that places the cursor.
+    static constexpr int DragPixels = 6;
     CDataViewerModel& model_;
+    int pressX_ = -1; // left button held since this x; -1: not held
+    int dragX_ = -1;
 };
