@@ -168,9 +168,7 @@ struct HelpPage {
     std::size_t tableRows;
 };
 
-void PrintTo(const HelpPage& page, std::ostream* out) {
-    *out << page.file;
-}
+void PrintTo(const HelpPage& page, std::ostream* out) { *out << page.file; }
 
 class DeliveredHelpPage : public testing::TestWithParam<HelpPage> {};
 
