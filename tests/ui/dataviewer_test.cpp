@@ -313,6 +313,27 @@ private slots:
         QCOMPARE(trace, -1);
     }
 
+    // However many live samples arrive between two frames, the graph is painted once for them.
+    void liveSamplesRepaintOnceAFrame() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.ViewLiveData();
+        ViewerGraph* graph = viewer.graph();
+        QVERIFY(QTest::qWaitFor([&] { return !graph->framePending(); }, 5000));
+        const std::uint64_t paints = graph->paintCount();
+        const std::uint64_t frames = graph->frameCount();
+        CDataViewerModel& model = viewer.model();
+        for (int sample = 0; sample < 1000; ++sample) {
+            model.SetLiveValue(0, static_cast<float>(sample), false);
+            model.LiveSampleDone();
+        }
+        QCOMPARE(model.liveSampleCount(), 1000u);
+        QVERIFY(QTest::qWaitFor([&] { return graph->paintCount() > paints; }, 5000));
+        QCOMPARE(graph->frameCount(), frames + 1); // the 1000 repaint requests made one frame
+    }
+
     // On a narrow window the legend scrolls sideways; its scroll bar covers no row.
     void narrowWindowShowsEveryLegendRow() {
         SimulatorDoc s;

@@ -108,9 +108,18 @@ void CGraphEngine::MeasureXLabels(Canvas& canvas) {
     scale_.xLabelHeight = height;
 }
 
+void CGraphEngine::setLabel(int point, std::string_view text) {
+    std::array<char, kGraphXLabelLength + 1> cut{};
+    copyCut(cut, text);
+    if (cut == labels_[point].text)
+        return;
+    labels_[point].text = cut;
+    ++labelsRevision_;
+}
+
 void CGraphEngine::SetXLabel(int point, std::string_view text) {
     if (validPoint(point))
-        copyCut(labels_[point].text, text);
+        setLabel(point, text);
 }
 
 void CGraphEngine::SetNumericXLabels(double start, double step) {
@@ -118,7 +127,7 @@ void CGraphEngine::SetNumericXLabels(double start, double step) {
     const int every = std::max<int>(1, style_.labelStep);
     for (int p = 0; p < pointCount_; p += every) {
         std::snprintf(text, sizeof text, "%g", start + p * step);
-        copyCut(labels_[p].text, text);
+        setLabel(p, text);
     }
 }
 

@@ -164,6 +164,9 @@ public:
     void SetStyle(const GraphStyle& style);
     CanvasColour GetBackgroundColour() const { return style_.backgroundColour; }
     void MeasureXLabels(Canvas& canvas);
+    // Counts changes of the column labels' texts: an owner measures them again only when it
+    // changed since its last MeasureXLabels (or the font did).
+    std::uint64_t labelsRevision() const { return labelsRevision_; }
     void SetXLabel(int point, std::string_view text);
     void SetNumericXLabels(double start, double step);
     void SetXMarker(int point, bool on);
@@ -279,6 +282,8 @@ private:
     std::vector<GraphRange> ranges_; // as points_; empty until the first AppendRange
     std::vector<GraphTrace> traces_;
     std::vector<GraphXLabel> labels_;
+    std::uint64_t labelsRevision_ = 0;
+    void setLabel(int point, std::string_view text);
 
     std::int16_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     GraphLayout layout_;

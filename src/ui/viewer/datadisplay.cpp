@@ -138,11 +138,10 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     layout->addLayout(band);
     layout->addLayout(middle, 1);
 
-    // Samples arrive on the stream reader's thread: the repaint is posted to this one.
+    // Samples arrive on the stream reader's thread: repaints are posted to this one, at most
+    // one a frame.
     ViewerGraph* graph = graph_;
-    model_->setRepaintRequest([graph] {
-        QMetaObject::invokeMethod(graph, qOverload<>(&QWidget::update), Qt::QueuedConnection);
-    });
+    model_->setRepaintRequest([graph] { graph->requestFrame(); });
     // A pass over the whole log ends on its worker: the page is shown again here.
     model_->setSummaryNotice([this] {
         QMetaObject::invokeMethod(

@@ -2,8 +2,11 @@
 
 #include "viewer/dataviewermodel.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -20,6 +23,33 @@ constexpr CanvasColour RangeColour = canvasRgb(0, 90, 200);
 ViewerGraph::ViewerGraph(CDataViewerModel& model, QWidget* parent)
     : GraphView(parent), model_(model) {
     setMinimumSize(100, 80);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frameMs_ = static_cast<int>(1000.0 / std::clamp(screen->refreshRate(), 30.0, 60.0));
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        framePending_.store(false);
+        update();
+    });
+    sincePaint_.start();
+}
+
+void ViewerGraph::requestFrame() {
+    // One queued call per frame, however many samples ask meanwhile.
+    if (!framePending_.exchange(true))
+        QMetaObject::invokeMethod(this, &ViewerGraph::startFrame, Qt::QueuedConnection);
+}
+
+void ViewerGraph::startFrame() {
+    ++frames_;
+    if (!frameTimer_->isActive())
+        frameTimer_->start(std::max<int>(0, frameMs_ - static_cast<int>(sincePaint_.elapsed())));
+}
+
+void ViewerGraph::paintEvent(QPaintEvent* event) {
+    ++paints_;
+    sincePaint_.restart();
+    GraphView::paintEvent(event);
 }
 
 QImage ViewerGraph::render() {
@@ -28,9 +58,14 @@ QImage ViewerGraph::render() {
     CGraphEngine& engine = model_.engine();
     const int pressX = pressX_;
     const int dragX = std::abs(dragX_ - pressX_) >= DragPixels ? dragX_ : -1;
-    return drawnImage(engine, [&engine, cursor, pressX, dragX](Canvas& canvas) {
-        // The column labels change with every page and every scroll of the live picture.
-        engine.MeasureXLabels(canvas);
+    // The column labels are measured when they (or the font) changed: a page, a scroll of
+    // the live picture, not every frame.
+    const bool measure = engine.labelsRevision() != measuredLabels_ || font() != measuredFont_;
+    measuredLabels_ = engine.labelsRevision();
+    measuredFont_ = font();
+    return drawnImage(engine, [&engine, cursor, pressX, dragX, measure](Canvas& canvas) {
+        if (measure)
+            engine.MeasureXLabels(canvas);
         engine.Draw(canvas); // gap bands beneath the traces
         engine.DrawCallOut(canvas);
         if (pressX >= 0 && dragX >= 0) {
