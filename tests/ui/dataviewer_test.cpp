@@ -15,9 +15,11 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -332,6 +334,34 @@ private slots:
         QCOMPARE(model.liveSampleCount(), 1000u);
         QVERIFY(QTest::qWaitFor([&] { return graph->paintCount() > paints; }, 5000));
         QCOMPARE(graph->frameCount(), frames + 1); // the 1000 repaint requests made one frame
+    }
+
+    // The save options offer a time column for CSV only, off until chosen; the export then
+    // starts with it.
+    void saveOptionsOfferATimeColumnForCsv() {
+        CLogSaveOptionDlg options;
+        QVERIFY(!options.timeColumnBox()->isEnabled());
+        QVERIFY(!options.timeColumn());
+        options.csvButton()->setChecked(true);
+        QVERIFY(options.timeColumnBox()->isEnabled());
+        QVERIFY(!options.timeColumn());
+        options.timeColumnBox()->setChecked(true);
+        QVERIFY(options.timeColumn());
+        options.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&options));
+        QVERIFY(options.grab().save(outputPath(QStringLiteral("dataviewer-save-options.png"))));
+
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        QVERIFY(viewer.OpenLogFile(log_.toStdString()));
+        const QString csv = QString::fromStdString(scratch_.path() + "/timed.CSV");
+        viewer.StartSaveLogFile(CLogSaveOptionDlg::EntireLog, CLogSaveOptionDlg::AsCsv,
+                                csv.toStdString(), options.timeColumn());
+        QVERIFY(QTest::qWaitFor([&] { return viewer.runningJob() == nullptr; }, 10000));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readLine().startsWith("Time (s),"));
+        QVERIFY(file.readLine().startsWith("0.0000,"));
     }
 
     // On a narrow window the legend scrolls sideways; its scroll bar covers no row.

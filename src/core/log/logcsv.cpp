@@ -13,6 +13,7 @@
 #include "items/recordformula.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
+#include "log/logtimeline.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,17 +138,26 @@ bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Noti
     }
 
     CsvWriter csv(out);
+    if (timeColumn_)
+        csv.cell(true, TimeHeader);
     for (std::size_t i = 0; i < columns.size(); ++i)
-        csv.cell(i == 0, columns[i].item.displayName);
+        csv.cell(i == 0 && !timeColumn_, columns[i].item.displayName);
     csv.endLine();
     ProgressTicker ticker(progress);
+    LogTimeline timeline;
     {
         // Names are looked up once for the whole export; the table does not change meanwhile.
         ReferenceSubstituter::LookupCache cache(formula.substituter());
         while (const std::uint8_t* record = reader.next()) {
             const std::span<const std::uint8_t> bytes(record, LogFormat::RecordSize);
+            if (timeColumn_) {
+                timeline.add(LogFormat::timestampOf(record));
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.4f", timeline.duration());
+                csv.cell(true, seconds);
+            }
             for (std::size_t i = 0; i < columns.size(); ++i)
-                csv.cell(i == 0, cellText(columns[i], formula, bytes, notifier));
+                csv.cell(i == 0 && !timeColumn_, cellText(columns[i], formula, bytes, notifier));
             csv.endLine();
             if (ticker.step())
                 return false;
@@ -156,10 +166,12 @@ bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Noti
     return csv.flush() && !ticker.flush() && out.commit();
 }
 
-bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath) {
+bool ExportLogToCsv(ItemSource* document, const std::string& csvPath, const std::string& logPath,
+                    bool timeColumn) {
     LogRecordReader reader;
     if (!reader.open(logPath) || document == nullptr)
         return false;
     CsvExport csv;
+    csv.setTimeColumn(timeColumn);
     return csv.prepare(*document) && csv.run(csvPath, logPath, document->notifier());
 }

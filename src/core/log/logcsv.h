@@ -18,6 +18,11 @@ class CsvExport {
 public:
     // False (nothing to export) without [DataItems].
     bool prepare(ItemSource& items);
+    // With `on`, the first column is "Time (s)": each record's elapsed seconds on the log's
+    // time line (restarts of the controller go on from where the time stood), as `log info`
+    // counts them, with four decimals (a tick is half a millisecond). Off by default.
+    void setTimeColumn(bool on) { timeColumn_ = on; }
+    static constexpr const char* TimeHeader = "Time (s)";
     // Writes the CSV of `logPath` to `csvPath` as ExportLogToCsv does; `notifier` gets the
     // warnings of refused formulas. `progress` (may be null) counts records and can cancel:
     // a cancelled export is false and leaves the file at `csvPath` as it was.
@@ -26,6 +31,7 @@ public:
 
 private:
     std::vector<DataItemBlock> items_;
+    bool timeColumn_ = false;
     VariableTable* variables_ = nullptr;
     TableStore* tables_ = nullptr;
 };
@@ -42,7 +48,8 @@ private:
 // file at `csvPath` as it was, when the log cannot be opened, there are no `items`, the
 // definition has no [DataItems], `csvPath` names the log itself, or the CSV file cannot be
 // written.
-bool ExportLogToCsv(ItemSource* items, const std::string& csvPath, const std::string& logPath);
+bool ExportLogToCsv(ItemSource* items, const std::string& csvPath, const std::string& logPath,
+                    bool timeColumn = false);
 
 // The texts of the export's messages.
 namespace CsvExportText {

@@ -758,9 +758,11 @@ bool CDataViewerModel::SaveCopy(const std::string& target, bool filteredOnly) {
     return SaveCopyJob(target, filteredOnly).runHere();
 }
 
-ViewerJob CDataViewerModel::SaveCsvJob(const std::string& target, bool filteredOnly) {
+ViewerJob CDataViewerModel::SaveCsvJob(const std::string& target, bool filteredOnly,
+                                       bool timeColumn) {
     const std::string source = filteredOnly && !filteredPath_.empty() ? filteredPath_ : path_;
     auto exporter = std::make_shared<CsvExport>();
+    exporter->setTimeColumn(timeColumn);
     const bool prepared = document_ != nullptr && exporter->prepare(*document_);
     auto messages = std::make_shared<DeferredNotifier>();
     ViewerJob job;

@@ -201,7 +201,8 @@ public:
     // A copy in log format; see the rules for which path becomes current.
     bool SaveCopy(const std::string& target, bool filteredOnly);
     // The two saves as jobs; SaveCsv and SaveCopy run them here.
-    ViewerJob SaveCsvJob(const std::string& target, bool filteredOnly);
+    // `timeColumn`: elapsed seconds as the first column.
+    ViewerJob SaveCsvJob(const std::string& target, bool filteredOnly, bool timeColumn = false);
     ViewerJob SaveCopyJob(const std::string& target, bool filteredOnly);
 
     // --- state for the window -----------------------------------------------------------------

@@ -304,9 +304,9 @@ void CDataDisplay::runJob(ViewerJob job) {
                              });
 }
 
-void CDataDisplay::StartSaveLogFile(int what, int how, const std::string& target) {
+void CDataDisplay::StartSaveLogFile(int what, int how, const std::string& target, bool timeColumn) {
     const bool filteredOnly = what == CLogSaveOptionDlg::FilteredData;
-    runJob(how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsvJob(target, filteredOnly)
+    runJob(how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsvJob(target, filteredOnly, timeColumn)
                                            : model_->SaveCopyJob(target, filteredOnly));
 }
 
@@ -346,5 +346,5 @@ void CDataDisplay::OnSaveLogFile() {
         return;
     const QString target = chooseSaveName(options.what(), options.how());
     if (!target.isEmpty())
-        StartSaveLogFile(options.what(), options.how(), target.toStdString());
+        StartSaveLogFile(options.what(), options.how(), target.toStdString(), options.timeColumn());
 }

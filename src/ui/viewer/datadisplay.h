@@ -58,7 +58,7 @@ public:
     // `what` and `how` as the save options dialog gives them; `target` the chosen name.
     bool SaveLogFile(int what, int how, const std::string& target);
     // The same beside the window, with progress and Cancel (the commands' own way).
-    void StartSaveLogFile(int what, int how, const std::string& target);
+    void StartSaveLogFile(int what, int how, const std::string& target, bool timeColumn = false);
     void StartFilter(const LogFilter::Options& options);
     // The long operation under way; null when none runs.
     WorkRunner* runningJob() const { return job_; }
