@@ -117,7 +117,9 @@ private slots:
                     .contains(QStringLiteral("<h3>Run Time: Dec 14, 2026 "
                                              "15:40:12</h3>")));
         QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(base + ".html")});
-        QCOMPARE(frame.statusText(), QStringLiteral("Controller operating state read complete"));
+        QCOMPARE(frame.statusText(), QStringLiteral("Diagnostic report saved as ") + base +
+                                         QStringLiteral(".html and ") + base +
+                                         QStringLiteral(".txt"));
         // The live stream runs again.
         QVERIFY(program_->connection.simulator->streaming());
         QVERIFY(program_->doc->monitor()->sampling_gate_open());

@@ -29,6 +29,7 @@ class CHelpDialog;
 class ControllerLinks;
 class PowerEvents;
 class QDockWidget;
+class RecordingIndicator;
 class QLabel;
 class QPrinter;
 class QProgressBar;
@@ -156,6 +157,7 @@ public:
     QPrinter& printer();
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
+    RecordingIndicator* recordingIndicator() const { return recording_; }
     CDataDisplay* dataViewer() const;
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
     CHelpDialog* helpViewer() const { return helpViewer_; }
@@ -212,6 +214,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     CDashboard* dashboard_ = nullptr;
     QDockWidget* dashboardBar_ = nullptr;
+    RecordingIndicator* recording_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;
