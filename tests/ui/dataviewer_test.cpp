@@ -364,6 +364,58 @@ private slots:
         QVERIFY(file.readLine().startsWith("0.0000,"));
     }
 
+    // Items on scales of their own: engine speed from its limits, throttle fitted to the page;
+    // the legend shows each range, the shared axis leaves them out, the choice is kept.
+    void separateScalesInTheLegendAndTheSettings() {
+        SimulatorDoc s;
+        CDataDisplay viewer(s.doc);
+        viewer.resize(1600, 900);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.OpenLogFile(recorded_));
+        CDataViewerModel& model = viewer.model();
+        QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
+        viewer.graph()->render();
+        const std::int32_t sharedTop = model.engine().GetScale().verticalMaximum;
+        int rpm = -1, throttle = -1;
+        for (const ViewerTrace& t : model.traces()) {
+            if (t.item.logicalName == "Tach1")
+                rpm = static_cast<int>(&t - model.traces().data());
+            if (t.item.logicalName == "TPSPercent1")
+                throttle = static_cast<int>(&t - model.traces().data());
+        }
+        QVERIFY(rpm >= 0 && throttle >= 0);
+        viewer.SetTraceScale(rpm, ViewerScale::Limits);
+        viewer.SetTraceScale(throttle, ViewerScale::Fitted);
+        QCOMPARE(viewer.legend()[static_cast<std::size_t>(rpm)]->range(),
+                 QStringLiteral("0 .. 8000"));
+        QVERIFY(!viewer.legend()[static_cast<std::size_t>(throttle)]->range().isEmpty());
+        QCOMPARE(s.settings.getInt(CDataViewerModel::ViewerScalesSection, "Tach1", 0), 1);
+        QCOMPARE(s.settings.getInt(CDataViewerModel::ViewerScalesSection, "TPSPercent1", 0), 2);
+        viewer.graph()->render();
+        QVERIFY(model.engine().GetScale().verticalMaximum <= sharedTop);
+        // The engine speed's top (8000 rpm) is the plot's top.
+        const GraphTrace* t = model.engine().GetTrace(rpm);
+        QCOMPARE(
+            model.engine().TraceValueToY(rpm, t->scaleHigh),
+            model.engine().ValueToY(static_cast<float>(model.engine().GetScale().verticalMaximum)));
+        // The wider entries push the next legend column aside: no entry covers another.
+        LegendEntry* wide = viewer.legend()[static_cast<std::size_t>(rpm)];
+        LegendEntry* next =
+            viewer.legend()[static_cast<std::size_t>(rpm) + CDataDisplay::LegendRows];
+        QVERIFY(QTest::qWaitFor([&] { return wide->geometry().right() < next->geometry().left(); },
+                                5000));
+        viewer.graph()->repaint();
+        QVERIFY(viewer.grab().save(outputPath(QStringLiteral("dataviewer-scales.png"))));
+
+        // A new viewer reads the choices back.
+        CDataDisplay again(s.doc);
+        QCOMPARE(again.model().traces()[static_cast<std::size_t>(rpm)].scale, ViewerScale::Limits);
+        viewer.SetTraceScale(rpm, ViewerScale::Shared);
+        viewer.SetTraceScale(throttle, ViewerScale::Shared);
+        QVERIFY(viewer.legend()[static_cast<std::size_t>(rpm)]->range().isEmpty());
+    }
+
     // On a narrow window the legend scrolls sideways; its scroll bar covers no row.
     void narrowWindowShowsEveryLegendRow() {
         SimulatorDoc s;

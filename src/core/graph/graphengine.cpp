@@ -175,6 +175,21 @@ void CGraphEngine::SetTraceVisible(int trace, bool visible) {
     tr.hasSelection = 0;
 }
 
+void CGraphEngine::SetTraceScale(int trace, bool own, float low, float high) {
+    if (!validTrace(trace))
+        return;
+    GraphTrace& tr = traces_[trace];
+    tr.ownScale = own ? 1 : 0;
+    if (high < low)
+        std::swap(low, high);
+    if (!(high > low)) {
+        low -= 1.0f;
+        high += 1.0f;
+    }
+    tr.scaleLow = low;
+    tr.scaleHigh = high;
+}
+
 int CGraphEngine::SetTraceLink(int trace, int next) {
     if (!validTrace(trace))
         return -1;
@@ -348,6 +363,15 @@ std::int16_t CGraphEngine::ValueToY(float value) const {
     return graphShort(scale_.plotBottom - static_cast<std::int64_t>(graphTrunc(offset)));
 }
 
+std::int16_t CGraphEngine::TraceValueToY(int trace, float value) const {
+    if (!validTrace(trace) || !traces_[trace].ownScale)
+        return ValueToY(value);
+    const GraphTrace& tr = traces_[trace];
+    const float height = static_cast<float>(scale_.plotBottom - plotTop());
+    const float offset = (value - tr.scaleLow) / (tr.scaleHigh - tr.scaleLow) * height;
+    return graphShort(scale_.plotBottom - static_cast<std::int64_t>(graphTrunc(offset)));
+}
+
 int CGraphEngine::formatAxisLabel(char* buffer, std::int32_t value) const {
     if (style_.flags & kGraphScaledLabels)
         return std::snprintf(buffer, kGraphAxisLabelSize, "%.3g",
@@ -361,7 +385,7 @@ void CGraphEngine::ComputeScale(Canvas& canvas) {
     float lo = 0.0f;
     float hi = 0.0f;
     for (const GraphTrace& tr : traces_) {
-        if (!tr.visible || !tr.hasData)
+        if (!tr.visible || !tr.hasData || tr.ownScale)
             continue;
         lo = any ? std::min(lo, tr.minimum) : tr.minimum;
         hi = any ? std::max(hi, tr.maximum) : tr.maximum;
@@ -524,7 +548,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
 
     canvas.setPen(linePen);
     bool lineSelected = true;
-    canvas.moveTo(ColumnToX(0.0f), ValueToY(atColumn(trace, 0).value));
+    canvas.moveTo(ColumnToX(0.0f), TraceValueToY(trace, atColumn(trace, 0).value));
     for (int c = 1; c <= n; ++c) {
         if (c < n) {
             const GraphPoint& point = atColumn(trace, c);
@@ -534,7 +558,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
                     lineSelected = true;
                 }
                 const int x = ColumnToX(static_cast<float>(c));
-                const int y = ValueToY(point.value);
+                const int y = TraceValueToY(trace, point.value);
                 if (atColumn(trace, c - 1).missing) {
                     canvas.moveTo(x, y);
                     if (c == n - 1)
@@ -551,7 +575,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
         canvas.setPen(markerPen);
         lineSelected = false;
         const int x = ColumnToX(static_cast<float>(c - 1));
-        const int y = ValueToY(marked.value);
+        const int y = TraceValueToY(trace, marked.value);
         if (marked.selected) {
             canvas.setBrush({style_.selectionColour, false});
             canvas.rectangle(x - square, y - square - 1, x + square, y + square + 1);
@@ -581,8 +605,8 @@ void CGraphEngine::DrawTraceRanges(Canvas& canvas, int trace) {
             continue;
         const int left = ColumnToX(static_cast<float>(c) - 0.5f);
         const int right = std::max(left + 1, static_cast<int>(ColumnToX(c + 0.5f)));
-        const int yLow = ValueToY(r.low);
-        const int yHigh = ValueToY(r.high);
+        const int yLow = TraceValueToY(trace, r.low);
+        const int yHigh = TraceValueToY(trace, r.high);
         // Edges exclusive: a span of one value still covers a pixel row.
         canvas.rectangle(left, yHigh, right, yLow + 1);
     }
@@ -680,7 +704,7 @@ void CGraphEngine::DrawCallOut(Canvas& canvas) {
     const int textX = scale_.plotLeft + layout_.labelGapY;
     const int leaderX = textX + canvas.textExtent(shown).width;
     const int x = ColumnToX(static_cast<float>(column));
-    const int y = ValueToY(point.value);
+    const int y = TraceValueToY(trace, point.value);
     canvas.setPen({kPenSolid, layout_.legendLineWidth + 1, style_.callOutBackground});
     canvas.moveTo(leaderX, y_);
     canvas.lineTo(x, y);

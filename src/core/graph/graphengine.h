@@ -37,6 +37,11 @@ struct GraphTrace {
     std::uint8_t visible = 0;
     std::uint8_t hasSelection = 0;
     std::uint8_t hasData = 0;
+    // Own scale: the trace spans the plot's height from scaleLow to scaleHigh instead of
+    // sharing the axis (which then leaves it out of its range).
+    std::uint8_t ownScale = 0;
+    float scaleLow = 0.0f;
+    float scaleHigh = 1.0f;
     std::string name;          // legend text
     std::string callOutFormat; // printf-style: label, value, label, int, int
 };
@@ -176,6 +181,9 @@ public:
     void SetTraceWidth(int trace, int width);
     void SetTraceText(int trace, std::string_view name, std::string_view callOutFormat);
     void SetTraceVisible(int trace, bool visible);
+    // `own`: the trace draws from `low` (plot bottom) to `high` (plot top) on a scale of its
+    // own; otherwise it shares the axis. A span of zero is widened by one each way.
+    void SetTraceScale(int trace, bool own, float low = 0.0f, float high = 1.0f);
     int SetTraceLink(int trace, int next);
 
     // Values.
@@ -241,6 +249,8 @@ public:
     // Pixel position of a (fractional) column and of a value with the scale of the last Draw.
     std::int16_t ColumnToX(float column) const;
     std::int16_t ValueToY(float value) const;
+    // As ValueToY on the trace's own scale when it has one.
+    std::int16_t TraceValueToY(int trace, float value) const;
     // The point under a pointer position (hover and press use it); false when none.
     bool HitTest(int x, int y, int& trace, int& column) const;
 

@@ -128,6 +128,8 @@ bool CDataViewerModel::BuildLegend() {
         t.bottom = t.top + 20;
         t.shown = document_->settings().getInt(ViewerItemsSection, block.logicalName,
                                                shownByDefault(block.logicalName) ? 1 : 0) != 0;
+        const int scale = document_->settings().getInt(ViewerScalesSection, block.logicalName, 0);
+        t.scale = scale == 1 || scale == 2 ? static_cast<ViewerScale>(scale) : ViewerScale::Shared;
         // A formula that cannot be computed on a record gives its message once, here; its
         // samples are then always missing, as are those of a formula the evaluator refuses.
         if (formula_) {
@@ -146,7 +148,63 @@ bool CDataViewerModel::BuildLegend() {
         traces_.push_back(std::move(t));
         return traces_.size() < static_cast<std::size_t>(MaxTraces);
     });
+    applyScales();
     return found;
+}
+
+void CDataViewerModel::applyScales() {
+    for (std::size_t t = 0; t < traces_.size(); ++t) {
+        const ViewerTrace& trace = traces_[t];
+        const int i = static_cast<int>(t);
+        switch (trace.scale) {
+        case ViewerScale::Shared:
+            engine_.SetTraceScale(i, false);
+            break;
+        case ViewerScale::Limits:
+            engine_.SetTraceScale(i, true, trace.item.minValue * trace.multiplier,
+                                  trace.item.maxValue * trace.multiplier);
+            break;
+        case ViewerScale::Fitted: {
+            const GraphTrace* g = engine_.GetTrace(i);
+            if (g->hasData) {
+                // A twentieth of the span free above and below: the extremes stay in sight.
+                const float margin = (g->maximum - g->minimum) / 20.0f;
+                engine_.SetTraceScale(i, true, g->minimum - margin, g->maximum + margin);
+            } else {
+                engine_.SetTraceScale(i, true, 0.0f, 1.0f);
+            }
+            break;
+        }
+        }
+    }
+}
+
+void CDataViewerModel::SetTraceScale(int trace, ViewerScale scale) {
+    if (trace < 0 || trace >= static_cast<int>(traces_.size()))
+        return;
+    {
+        // The live feed reads the scales too.
+        std::lock_guard lock(engineMutex_);
+        traces_[static_cast<std::size_t>(trace)].scale = scale;
+        applyScales();
+    }
+    if (document_ != nullptr)
+        document_->settings().writeInt(ViewerScalesSection,
+                                       traces_[static_cast<std::size_t>(trace)].item.logicalName,
+                                       static_cast<int>(scale));
+}
+
+std::string CDataViewerModel::ScaleText(int trace) {
+    if (trace < 0 || trace >= static_cast<int>(traces_.size()) ||
+        traces_[static_cast<std::size_t>(trace)].scale == ViewerScale::Shared)
+        return {};
+    const float multiplier = traces_[static_cast<std::size_t>(trace)].multiplier;
+    std::lock_guard lock(engineMutex_);
+    const GraphTrace* g = engine_.GetTrace(trace);
+    const float m = multiplier == 0.0f ? 1.0f : multiplier;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g .. %.4g", g->scaleLow / m, g->scaleHigh / m);
+    return text;
 }
 
 void CDataViewerModel::SetTraceShown(int trace, bool shown) {
@@ -325,6 +383,7 @@ void CDataViewerModel::ShowPage() {
         if (c > 0)
             for (std::size_t t = 0; t < traces_.size(); ++t)
                 engine_.UpdateTraceRange(static_cast<int>(t));
+        applyScales(); // a fitted scale follows the page
     }
     ensureSummary();
     if (repaint_)
@@ -826,6 +885,7 @@ void CDataViewerModel::LiveSampleDone() {
                 plotValue(t, pendingValue_[i], pendingMissing_[i]);
                 engine_.UpdateTraceRange(t);
             }
+            applyScales();
             if (liveGapPending_)
                 liveGaps_.push_back(liveSampleCount_);
             liveGapPending_ = false;

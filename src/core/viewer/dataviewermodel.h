@@ -43,6 +43,10 @@ struct CursorReadout {
     std::vector<Item> items;
 };
 
+// How a trace is scaled: on the shared axis, or on a scale of its own, from its definition
+// limits (MinValue .. MaxValue times its multiplier) or fitted to the data on the page.
+enum class ViewerScale { Shared = 0, Limits = 1, Fitted = 2 };
+
 // One plotted data item: its trace in the engine, its legend entry and what page loading
 // computes.
 struct ViewerTrace {
@@ -60,6 +64,7 @@ struct ViewerTrace {
     std::string statusBarText;
     std::string toolTip;
     bool shown = false; // legend state (trace visible)
+    ViewerScale scale = ViewerScale::Shared;
     // Legend geometry in client pixels: check button (x0, top) .. (x0 + 10, bottom), label
     // (x0 + 18, top) .. (x1, bottom).
     int x0 = 0, top = 0, x1 = 0, bottom = 0;
@@ -100,6 +105,7 @@ public:
     static constexpr const char* EmptyCaption = "Graphical Data Viewer";
     static constexpr const char* LiveCaption = "Live Data Viewer";
     static constexpr const char* ViewerItemsSection = "GraphicalDataViewerItems";
+    static constexpr const char* ViewerScalesSection = "GraphicalDataViewerScales";
 
     // `document` and `sampler` may be null. The viewer registers with the live engine, which
     // feeds it while live viewing runs.
@@ -116,6 +122,11 @@ public:
     const std::vector<ViewerTrace>& traces() const { return traces_; }
     // A legend button: the trace's visibility, stored in the settings.
     void SetTraceShown(int trace, bool shown);
+    // The trace's scale, stored in the settings.
+    void SetTraceScale(int trace, ViewerScale scale);
+    // The range of a trace on its own scale in the item's units ("0 .. 8000"); empty on the
+    // shared scale.
+    std::string ScaleText(int trace);
 
     // --- logs ---------------------------------------------------------------------------------
     // The "Open Log File" command after its dialog: closes the current log, opens `path`,
@@ -240,6 +251,8 @@ private:
     void stopSummary();
     // The spans of the shown traces over records [begin, end) of the current log.
     void columnRanges(std::uint64_t begin, std::uint64_t end, std::vector<GraphRange>& ranges);
+    // Gives the engine every trace's scale; the engine lock is held.
+    void applyScales();
     void resetScroll();
     void setScrollRange();
     void fitWholeLog();

@@ -9,12 +9,14 @@
 #include "viewer/logsaveoptiondlg.h"
 #include "viewer/viewergraph.h"
 
+#include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -184,10 +186,12 @@ void CDataDisplay::BuildLegend() {
             updateCursorPanel(); // the panel lists the shown items
             graph_->update();
         });
+        connect(entry, &LegendEntry::scaleMenuRequested, this, &CDataDisplay::showScaleMenu);
         const int index = static_cast<int>(i);
         legendLayout_->addWidget(entry, index % LegendRows, index / LegendRows);
         legend_.push_back(entry);
     }
+    updateLegendRanges();
     // Every row stays in sight, also above the scroll bar of a narrow window.
     legendArea_->setMinimumHeight(legendLayout_->parentWidget()->sizeHint().height() +
                                   legendArea_->horizontalScrollBar()->sizeHint().height());
@@ -216,7 +220,41 @@ void CDataDisplay::updateCursorPanel() {
     }
 }
 
+void CDataDisplay::SetTraceScale(int trace, ViewerScale scale) {
+    model_->SetTraceScale(trace, scale);
+    updateLegendRanges();
+    graph_->update();
+}
+
+void CDataDisplay::showScaleMenu(int trace, const QPoint& globalPos) {
+    if (trace < 0 || trace >= static_cast<int>(model_->traces().size()))
+        return;
+    QMenu menu(this);
+    auto* group = new QActionGroup(&menu);
+    const ViewerScale current = model_->traces()[static_cast<std::size_t>(trace)].scale;
+    const std::pair<ViewerScale, QString> choices[] = {
+        {ViewerScale::Shared, tr("Shared Scale")},
+        {ViewerScale::Limits, tr("Own Scale from the Item's Limits")},
+        {ViewerScale::Fitted, tr("Own Scale Fitted to the Page")},
+    };
+    for (const auto& [scale, text] : choices) {
+        QAction* action = menu.addAction(text);
+        action->setCheckable(true);
+        action->setChecked(scale == current);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, trace, scale = scale] { SetTraceScale(trace, scale); });
+    }
+    menu.exec(globalPos);
+}
+
+void CDataDisplay::updateLegendRanges() {
+    for (LegendEntry* entry : legend_)
+        entry->setRange(QString::fromStdString(model_->ScaleText(entry->trace())));
+}
+
 void CDataDisplay::updateControls() {
+    updateLegendRanges();
     updateCursorPanel();
     setWindowTitle(QString::fromStdString(model_->caption()));
     save_->setEnabled(model_->saveEnabled());
@@ -257,6 +295,7 @@ void CDataDisplay::onScrollAction(int action) {
     }
     // The model decides where the page stands.
     scrollBar_->setSliderPosition(static_cast<int>(model_->scrollPosition()));
+    updateLegendRanges(); // fitted scales follow the page
     graph_->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/logfilter.h"
+#include "viewer/dataviewermodel.h"
 
 #include <QWidget>
 
@@ -45,6 +46,8 @@ public:
     // The values at the vertical cursor: time and every shown item.
     QTreeWidget* cursorPanel() const { return cursorPanel_; }
     QLabel* cursorTime() const { return cursorTime_; }
+    // The scale of a trace, as its legend's context menu sets it.
+    void SetTraceScale(int trace, ViewerScale scale);
     // Fills the cursor panel from the model.
     void updateCursorPanel();
 
@@ -70,6 +73,9 @@ public slots:
 
 private:
     void updateControls();
+    // Shows the range of every own scale in the legend.
+    void updateLegendRanges();
+    void showScaleMenu(int trace, const QPoint& globalPos);
     void onScrollAction(int action);
     void clearLegend();
     QString chooseSaveName(int what, int how);
