@@ -220,6 +220,36 @@ TEST(DataViewer, AControllerRestartIsANewSegmentNotAJump) {
     EXPECT_DOUBLE_EQ(wrap.duration(), 20 / 2000.0);
 }
 
+// Times as seconds (the default) or as a clock that fits the 8 characters of a column label;
+// the choice is kept in the settings and relabels the page.
+TEST(DataViewer, TimeLabelsAsSecondsOrClock) {
+    ViewerFixture x;
+    const struct {
+        double seconds;
+        const char* plain;
+        const char* clock;
+    } cases[] = {
+        {0.0, "0.00", "0:00.00"},
+        {83.456, "83.46", "1:23.45"},
+        {3599.999, "3600.00", "59:59.99"},
+        {3723.5, "3723.50", "1:02:03"},
+        {359999.0, "359999.00", "99:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x.viewer.TimeLabel(c.seconds), c.plain);
+        x.viewer.SetClockTime(true);
+        EXPECT_EQ(x.viewer.TimeLabel(c.seconds), c.clock);
+        EXPECT_LE(std::string(c.clock).size(), kGraphXLabelLength);
+        x.viewer.SetClockTime(false);
+    }
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("clock", 20000)));
+    x.viewer.SetClockTime(true);
+    EXPECT_EQ(x.f.settings.getInt("GraphicalDataViewer", "ClockTime", 0), 1);
+    EXPECT_EQ(x.label(199), "3:19.00"); // record 19900, 10 ms apart
+    CDataViewerModel again(&x.f.doc, nullptr);
+    EXPECT_TRUE(again.clockTime());
+}
+
 // A restart past the part of the time line read when the log opens: the background pass
 // completes the time line, and the labels, the cursor and a full scan (as `log info` and
 // `controller log` make it) agree to the record.

@@ -129,8 +129,8 @@ CursorReadout CDataViewerModel::readLogCursor() {
     if (!log_.readRecord(cursorRecord_, record))
         return readout;
     // On the log's time line, as the column labels: restarts of the controller go on.
-    readout.time =
-        secondsText(timeline_.seconds(cursorRecord_, LogFormat::timestampOf(record.data())));
+    const double seconds = timeline_.seconds(cursorRecord_, LogFormat::timestampOf(record.data()));
+    readout.time = clockTime_ ? TimeLabel(seconds) : secondsText(seconds);
     for (std::size_t t = 0; t < traces_.size(); ++t) {
         const ViewerTrace& trace = traces_[t];
         if (!trace.shown)

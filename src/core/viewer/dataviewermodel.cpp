@@ -56,8 +56,10 @@ GraphStyle viewerStyle() {
 CDataViewerModel::CDataViewerModel(ItemSource* document, LiveSampler* sampler)
     : document_(document), sampler_(sampler), engine_(MaxTraces, Columns, this) {
     multipliers_.fill(1.0f);
-    if (document_ != nullptr)
+    if (document_ != nullptr) {
         formula_ = std::make_unique<RecordFormula>(document_->variables(), document_->tables());
+        clockTime_ = document_->settings().getInt(ViewerSection, ClockTimeKey, 0) != 0;
+    }
     engine_.SetStyle(viewerStyle());
     engine_.SetGapBandsBeneath(true);
     engine_.SetNumericXLabels(0.0, LiveLabelStep);
@@ -207,6 +209,31 @@ std::string CDataViewerModel::ScaleText(int trace) {
     return text;
 }
 
+void CDataViewerModel::SetClockTime(bool on) {
+    clockTime_ = on;
+    if (document_ != nullptr)
+        document_->settings().writeInt(ViewerSection, ClockTimeKey, on ? 1 : 0);
+    if (log_.isOpen())
+        ShowPage();
+}
+
+std::string CDataViewerModel::TimeLabel(double seconds) const {
+    char text[32];
+    if (!clockTime_) {
+        std::snprintf(text, sizeof text, "%.2f", seconds);
+        return text;
+    }
+    const auto hundredths = static_cast<long long>(std::floor(std::max(seconds, 0.0) * 100.0));
+    const long long whole = hundredths / 100;
+    if (whole < 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", whole / 60, whole % 60,
+                      hundredths % 100);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    return text;
+}
+
 void CDataViewerModel::SetTraceShown(int trace, bool shown) {
     if (trace < 0 || trace >= static_cast<int>(traces_.size()))
         return;
@@ -346,9 +373,7 @@ void CDataViewerModel::ShowPage() {
         int c = 0;
         for (; c < Columns && log_.readRecord(position, record); ++c) {
             const std::uint32_t timestamp = LogFormat::timestampOf(record.data());
-            char label[32];
-            std::snprintf(label, sizeof label, "%.2f", timeline_.seconds(position, timestamp));
-            engine_.SetXLabel(c, label);
+            engine_.SetXLabel(c, TimeLabel(timeline_.seconds(position, timestamp)));
             // A gap: more time than the zoom skips, or a restart of the controller's clock
             // since the column before (past the scanned part of a huge log: a step back).
             const std::uint64_t step = static_cast<std::uint64_t>(zoom_) + 1;

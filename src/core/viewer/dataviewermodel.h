@@ -106,6 +106,8 @@ public:
     static constexpr const char* LiveCaption = "Live Data Viewer";
     static constexpr const char* ViewerItemsSection = "GraphicalDataViewerItems";
     static constexpr const char* ViewerScalesSection = "GraphicalDataViewerScales";
+    static constexpr const char* ViewerSection = "GraphicalDataViewer";
+    static constexpr const char* ClockTimeKey = "ClockTime";
 
     // `document` and `sampler` may be null. The viewer registers with the live engine, which
     // feeds it while live viewing runs.
@@ -170,6 +172,14 @@ public:
     // `target` is empty (then remembered as the filtered file). A named target becomes the
     // current path.
     bool WriteFilteredLog(const std::string& target = {});
+
+    // --- time format -----------------------------------------------------------------------
+    // Log times as seconds ("%.2f", the default) or as a clock: "m:ss.cc" below an hour,
+    // "h:mm:ss" from an hour on (the column labels hold 8 characters); kept in the settings.
+    void SetClockTime(bool on);
+    bool clockTime() const { return clockTime_; }
+    // `seconds` as the column labels show them.
+    std::string TimeLabel(double seconds) const;
 
     // --- background summary -------------------------------------------------------------------
     // Each log shown is read once beside the user interface: the whole time line and the
@@ -296,6 +306,7 @@ private:
     std::int64_t scrollLimit_ = 0;
     std::int64_t scrollPosition_ = 0;
     bool filterOn_ = false;
+    bool clockTime_ = false;
     LogFilter::Slots slots_{};
     bool saveEnabled_ = false;
     bool viewLiveEnabled_ = true;

@@ -10,6 +10,7 @@
 #include "viewer/viewergraph.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -66,6 +67,17 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
         b->setFocusPolicy(Qt::NoFocus);
         zoomButtons->addWidget(b);
     }
+    // Times as h:mm:ss instead of seconds, kept in the settings.
+    clock_ = new QCheckBox(tr("h:mm:ss"), this);
+    clock_->setToolTip(tr("Show times as minutes and seconds (hours from an hour on)"));
+    clock_->setFocusPolicy(Qt::NoFocus);
+    clock_->setChecked(model_->clockTime());
+    connect(clock_, &QCheckBox::toggled, this, [this](bool on) {
+        model_->SetClockTime(on);
+        updateCursorPanel();
+        graph_->update();
+    });
+    zoomButtons->addWidget(clock_);
     zoomButtons->addStretch(1);
     connect(fit_, &QPushButton::clicked, this, [this] {
         model_->FitWholeLog();

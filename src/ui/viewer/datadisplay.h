@@ -10,6 +10,7 @@
 #include <vector>
 
 class CDataViewerModel;
+class QCheckBox;
 class CGDXDoc;
 class LegendEntry;
 class QGridLayout;
@@ -43,6 +44,7 @@ public:
     QPushButton* viewLiveButton() const { return viewLive_; }
     QPushButton* fitButton() const { return fit_; }
     QPushButton* backButton() const { return back_; }
+    QCheckBox* clockTimeBox() const { return clock_; }
     // The values at the vertical cursor: time and every shown item.
     QTreeWidget* cursorPanel() const { return cursorPanel_; }
     QLabel* cursorTime() const { return cursorTime_; }
@@ -94,6 +96,7 @@ private:
     QPushButton* filter_ = nullptr;
     QPushButton* fit_ = nullptr;
     QPushButton* back_ = nullptr;
+    QCheckBox* clock_ = nullptr;
     QLabel* cursorTime_ = nullptr;
     QTreeWidget* cursorPanel_ = nullptr;
     QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor
