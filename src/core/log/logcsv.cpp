@@ -32,6 +32,14 @@ struct Column {
     RecordFormula::Value failed;
     // A formula the evaluator refuses has no value: its cells stay empty, with one warning.
     bool warned = false;
+    // The cell of the record before and the substituted text it came from: a record whose
+    // substituted text and raw value are the same gets the same cell without evaluating and
+    // formatting again (records 10 ms apart mostly repeat most columns).
+    bool haveLast = false;
+    std::int32_t lastRaw = 0;
+    std::string lastText;
+    std::string lastCell;
+    std::string scratch;
 };
 
 // The items taking part (at most 100) and, of those, the columns.
@@ -75,17 +83,29 @@ private:
 
 // The cell of a column for a record; a refused formula gives an empty cell and, the first
 // time, the warning naming its item.
-std::string cellText(Column& c, RecordFormula& formula, std::span<const std::uint8_t> record,
-                     Notifier& notifier) {
-    const RecordFormula::Value v = c.resolved ? formula.Compute(c.item.formula, record) : c.failed;
-    if (!v.refused)
-        return ItemText::LogCell(c.item, v.raw, v.x);
+const std::string& cellText(Column& c, RecordFormula& formula, std::span<const std::uint8_t> record,
+                            Notifier& notifier) {
+    RecordFormula::Value v = c.failed;
+    if (c.resolved) {
+        v.raw = formula.Substitute(c.item.formula, record, c.scratch);
+        if (c.haveLast && v.raw == c.lastRaw && c.scratch == c.lastText)
+            return c.lastCell;
+        v.x = formula.Evaluate(c.scratch, 1.0, false, v.refused);
+        c.lastText.swap(c.scratch);
+        c.lastRaw = v.raw;
+        c.haveLast = true;
+    }
+    if (!v.refused) {
+        c.lastCell = ItemText::LogCell(c.item, v.raw, v.x);
+        return c.lastCell;
+    }
     if (!c.warned) {
         c.warned = true;
         notifier.message(CsvExportText::formulaRefused(c.item.displayName),
                          CsvExportText::FormulaRefusedCaption, MessageIcon::Warning);
     }
-    return {};
+    c.lastCell.clear();
+    return c.lastCell;
 }
 
 } // namespace
@@ -131,7 +151,8 @@ bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Noti
     const LogFormat::Record zeros{};
     std::vector<Column> columns;
     for (const DataItemBlock& item : items_) {
-        Column c{item, true, {}, false};
+        Column c;
+        c.item = item;
         c.failed = formula.Compute(c.item.formula, zeros);
         c.resolved = c.failed.raw != NoValue;
         columns.push_back(std::move(c));
