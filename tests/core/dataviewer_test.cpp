@@ -182,6 +182,20 @@ TEST(DataViewer, GapMarkersAndLabels) {
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 5 ? 1 : 0) << c;
     EXPECT_EQ(x.label(4), "0.04");
     EXPECT_EQ(x.label(5), "0.09");
+
+    // Zoomed out (10 records a column, 200 ticks), a drop-out is marked only from half a
+    // column's time on (more than 335 ticks between columns): 100 ticks missing before
+    // record 500 are not marked, 150 before record 1500 are.
+    const std::string wide = x.log("wide", 2000, [](std::uint64_t i, LogFormat::Record& r) {
+        const std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i) + (i >= 500 ? 100 : 0) +
+                                 (i >= 1500 ? 150 : 0);
+        for (int b = 0; b < 4; ++b)
+            r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(wide));
+    ASSERT_EQ(x.viewer.zoom(), 9u);
+    for (int c = 0; c < 200; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 150 ? 1 : 0) << c;
 }
 
 // Timestamps of a log whose controller restarted before record `restart`: 20 ticks apart,

@@ -173,8 +173,17 @@ private slots:
         QVERIFY(viewer.OpenLogFile(path));
         CDataViewerModel& model = viewer.model();
         QVERIFY(model.zoom() > 1000);
-        // The pass over the whole log ends beside the window, which then shows the spans.
+        // The pass over the whole log runs beside the window (which says so meanwhile) and
+        // ends in the spans.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return viewer.passStatus()->isVisible() || model.summary() != nullptr; }, 30000));
+        if (model.summary() == nullptr) {
+            QVERIFY(
+                viewer.passStatus()->text().startsWith(QStringLiteral("Reading the whole log: ")));
+            QVERIFY(viewer.grab().save(outputPath(QStringLiteral("dataviewer-reading.png"))));
+        }
         QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !viewer.passStatus()->isVisible(); }, 5000));
         QCOMPARE(model.engine().GetTrace(0)->maximum, 70.0f); // 7000 rpm x 0.01
         QImage image = viewer.graph()->render();
         const int column = static_cast<int>(Flare / (model.zoom() + 1));

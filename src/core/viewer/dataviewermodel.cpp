@@ -531,6 +531,16 @@ bool CDataViewerModel::AdoptSummary() {
     return true;
 }
 
+double CDataViewerModel::SummaryProgress() const {
+    if (!summaryProgress_ || summary_)
+        return -1.0;
+    const std::uint64_t total = summaryProgress_->total();
+    const std::uint64_t done = summaryProgress_->done();
+    if (done >= total && total > 0)
+        return -1.0;
+    return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+}
+
 bool CDataViewerModel::WaitForSummary() {
     if (summaryThread_.joinable())
         summaryThread_.join();

@@ -194,6 +194,8 @@ public:
     bool AdoptSummary();
     // Waits for the running pass and adopts it; false when there was none to adopt.
     bool WaitForSummary();
+    // How far the running pass has come, 0 to 1; negative when none runs (or it has ended).
+    double SummaryProgress() const;
     // The adopted pass over the current log; null before.
     const LogSummary* summary() const { return summary_.get(); }
     const LogTimeline& timeline() const { return timeline_; }

@@ -129,7 +129,17 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     cursorPanel_->setFocusPolicy(Qt::NoFocus);
     cursorPanel_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     cursorPanel_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    passStatus_ = new QLabel(this);
+    passStatus_->setToolTip(tr("The whole log is read beside the window: the time line past "
+                               "its first million records and the spans of zoomed-out columns "
+                               "follow when it ends"));
+    passStatus_->hide();
+    passTimer_ = new QTimer(this);
+    passTimer_->setInterval(200);
+    connect(passTimer_, &QTimer::timeout, this, &CDataDisplay::updatePassStatus);
+    passTimer_->start();
     auto* cursorColumn = new QVBoxLayout;
+    cursorColumn->addWidget(passStatus_);
     cursorColumn->addWidget(cursorTime_);
     cursorColumn->addWidget(cursorPanel_, 1);
     auto* cursorHolder = new QWidget(this);
@@ -258,6 +268,16 @@ void CDataDisplay::showScaleMenu(int trace, const QPoint& globalPos) {
                 [this, trace, scale = scale] { SetTraceScale(trace, scale); });
     }
     menu.exec(globalPos);
+}
+
+void CDataDisplay::updatePassStatus() {
+    const double done = model_->SummaryProgress();
+    if (done < 0.0) {
+        passStatus_->hide();
+        return;
+    }
+    passStatus_->setText(tr("Reading the whole log: %1 %").arg(qRound(done * 100.0)));
+    passStatus_->show();
 }
 
 void CDataDisplay::updateLegendRanges() {

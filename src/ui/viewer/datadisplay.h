@@ -48,6 +48,8 @@ public:
     // The values at the vertical cursor: time and every shown item.
     QTreeWidget* cursorPanel() const { return cursorPanel_; }
     QLabel* cursorTime() const { return cursorTime_; }
+    // "Reading the whole log: n %" while the background pass runs.
+    QLabel* passStatus() const { return passStatus_; }
     // The scale of a trace, as its legend's context menu sets it.
     void SetTraceScale(int trace, ViewerScale scale);
     // Fills the cursor panel from the model.
@@ -98,6 +100,9 @@ private:
     QPushButton* back_ = nullptr;
     QCheckBox* clock_ = nullptr;
     QLabel* cursorTime_ = nullptr;
+    QLabel* passStatus_ = nullptr;
+    QTimer* passTimer_ = nullptr;
+    void updatePassStatus();
     QTreeWidget* cursorPanel_ = nullptr;
     QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor
     WorkRunner* job_ = nullptr;
