@@ -499,9 +499,11 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
             continue;
         const std::string_view label = labels_[c].view();
         const int half = canvas.textExtent(label).width / 2;
-        if (x - half >= labelsEnd) {
-            canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
-            labelsEnd = x + half + space;
+        // A label wider than the room left of its column moves right, inside the graph.
+        const int at = std::max(x, x_ + half);
+        if (at - half >= labelsEnd) {
+            canvas.textOut(at, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
+            labelsEnd = at + half + space;
         }
     }
 
