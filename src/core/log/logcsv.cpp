@@ -36,6 +36,10 @@ struct Column {
     // substituted text and raw value are the same gets the same cell without evaluating and
     // formatting again (records 10 ms apart mostly repeat most columns).
     bool haveLast = false;
+    // The record bytes the formula's references read (found by probing a record): while they
+    // repeat, so do the substituted text and the cell.
+    std::vector<std::uint8_t> reads;
+    std::vector<std::uint8_t> lastBytes;
     std::int32_t lastRaw = 0;
     std::string lastText;
     std::string lastCell;
@@ -81,12 +85,41 @@ private:
     std::string text_;
 };
 
+// Finds the record bytes a column's references read: a byte is read when setting it (to
+// two values that together set every bit) changes the substituted text or the raw value of
+// an empty record. The rest of a substitution (variables, tables) does not change during an
+// export.
+void findReads(Column& c, RecordFormula& formula) {
+    LogFormat::Record probe{};
+    std::string base;
+    std::string text;
+    const std::int32_t baseRaw = formula.Substitute(c.item.formula, probe, base);
+    for (std::size_t at = 0; at < probe.size(); ++at) {
+        bool read = false;
+        for (const std::uint8_t value : {std::uint8_t{0x5A}, std::uint8_t{0xA5}}) {
+            probe[at] = value;
+            const std::int32_t raw = formula.Substitute(c.item.formula, probe, text);
+            read = read || raw != baseRaw || text != base;
+        }
+        probe[at] = 0;
+        if (read)
+            c.reads.push_back(static_cast<std::uint8_t>(at));
+    }
+    c.lastBytes.assign(probe.size(), 0);
+}
+
 // The cell of a column for a record; a refused formula gives an empty cell and, the first
 // time, the warning naming its item.
 const std::string& cellText(Column& c, RecordFormula& formula, std::span<const std::uint8_t> record,
                             Notifier& notifier) {
     RecordFormula::Value v = c.failed;
     if (c.resolved) {
+        if (c.haveLast && std::all_of(c.reads.begin(), c.reads.end(), [&](std::uint8_t at) {
+                return record[at] == c.lastBytes[at];
+            }))
+            return c.lastCell;
+        for (const std::uint8_t at : c.reads)
+            c.lastBytes[at] = record[at];
         v.raw = formula.Substitute(c.item.formula, record, c.scratch);
         if (c.haveLast && v.raw == c.lastRaw && c.scratch == c.lastText)
             return c.lastCell;
@@ -155,6 +188,8 @@ bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Noti
         c.item = item;
         c.failed = formula.Compute(c.item.formula, zeros);
         c.resolved = c.failed.raw != NoValue;
+        if (c.resolved)
+            findReads(c, formula);
         columns.push_back(std::move(c));
     }
 
