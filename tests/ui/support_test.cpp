@@ -107,8 +107,12 @@ private slots:
     void reportIsWrittenAndItsHtmlOpened() {
         CMainFrame& frame = *program_->frame;
         QVERIFY(QTest::qWaitFor([&] { return program_->connection.simulator->streaming(); }, 5000));
+        watch_.click(QStringLiteral("OK"));
         frame.commands().diagnosticReport->trigger();
         const QString base = dir_.filePath(QStringLiteral("reports/") + ReportName);
+        // A message names both files, as the status bar does.
+        QVERIFY(watch_.seen.last().contains(base + ".html"));
+        QVERIFY(watch_.seen.last().contains(base + ".txt"));
         QCOMPARE(frame.support().lastReportName(), QString::fromLatin1(ReportName));
         QVERIFY(readText(base + ".txt")
                     .startsWith(QStringLiteral("              Torquill Diagnostic Report:\n"

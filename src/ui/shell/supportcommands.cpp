@@ -20,6 +20,8 @@ constexpr const char* ReportNotOpenedText =
     "The diagnostic report was written to these files; no program could be found to show "
     "them:\n\n%1\n%2";
 constexpr const char* ReportSavedText = "Diagnostic report saved as %1 and %2";
+constexpr const char* ReportShownText =
+    "The diagnostic report was written to these files:\n\n%1\n%2";
 // xdg-email's exit code when no method of composing a mail is available.
 constexpr int NoComposerExitCode = 3;
 
@@ -85,10 +87,11 @@ void SupportCommands::OnGenerateDiagnosticReport() {
     const QString text = absolute(report.TextPath(name));
     // The status bar says where the report went, whether a program shows it or not.
     doc_.notifier().status(QString::fromLatin1(ReportSavedText).arg(html, text).toStdString());
-    if (!opener_(QUrl::fromLocalFile(html)) && !opener_(QUrl::fromLocalFile(text)))
-        doc_.notifier().message(
-            QString::fromLatin1(ReportNotOpenedText).arg(html, text).toStdString(), "",
-            MessageIcon::Information, MessageButtons::Ok);
+    const bool shown = opener_(QUrl::fromLocalFile(html)) || opener_(QUrl::fromLocalFile(text));
+    doc_.notifier().message(QString::fromLatin1(shown ? ReportShownText : ReportNotOpenedText)
+                                .arg(html, text)
+                                .toStdString(),
+                            "", MessageIcon::Information, MessageButtons::Ok);
 }
 
 // --- E-mail Data to Tech Support
