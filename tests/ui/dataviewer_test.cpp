@@ -6,6 +6,7 @@
 
 #include "base/inifile.h"
 #include "document/gdxdoc.h"
+#include "log/logtimeline.h"
 #include "shell/workrunner.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
@@ -101,11 +102,12 @@ private slots:
     void initTestCase() {
         log_ = QString::fromStdString(writeTestLog(scratch_, "viewer.LOG", 1000));
         QVERIFY(!log_.isEmpty());
-        // Two seconds of the simulator (some 200 000 records) six times over: a recorded log of
-        // over a million records with five restarts of the controller.
+        // Two seconds of the simulator (some 200 000 records) seven times over: a recorded log
+        // of some 1.4 million records with six restarts of the controller, the last beyond
+        // the first 1 048 576 records.
         const std::string recorded = recordSimulatorLog(scratch_, "recorded.LOG", 2);
         QVERIFY(!recorded.empty());
-        recorded_ = repeatLog(recorded, scratch_.path() + "/long.LOG", 6);
+        recorded_ = repeatLog(recorded, scratch_.path() + "/long.LOG", 7);
         QVERIFY(!recorded_.empty());
     }
 
@@ -184,6 +186,24 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return !viewer.passStatus()->isVisible(); }, 5000));
+        // Times on the last page count on across every restart, as `log info` counts them.
+        model.Scroll(ViewerScroll::End);
+        LogTimeline whole;
+        QVERIFY(whole.scan(path));
+        QVERIFY(whole.segments().size() >= 7);
+        QVERIFY(whole.segments().back().firstRecord > LogTimeline::ScanLimit);
+        LogFile file;
+        QVERIFY(file.open(path));
+        for (int c = 0; c < CDataViewerModel::Columns; c += 37) {
+            const std::uint64_t record = model.firstRecord() + c * (model.zoom() + 1ull);
+            LogFormat::Record r;
+            if (!file.readRecord(record, r))
+                break;
+            const double seconds = whole.seconds(record, LogFormat::timestampOf(r.data()));
+            QCOMPARE(QString::fromLatin1(model.engine().GetXLabel(c)->view()),
+                     QString::asprintf("%.2f", seconds));
+        }
+        model.Scroll(ViewerScroll::Home);
         QCOMPARE(model.engine().GetTrace(0)->maximum, 70.0f); // 7000 rpm x 0.01
         QImage image = viewer.graph()->render();
         const int column = static_cast<int>(Flare / (model.zoom() + 1));
