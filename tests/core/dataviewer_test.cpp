@@ -801,9 +801,11 @@ TEST(DataViewer, CursorPlacedByClickMovedByKeysReadsTheShownItems) {
             x.viewer.LiveSampleDone();
         }
     };
+    const std::string at18 = x.viewer.ReadCursor().time;
     feed(3);
     EXPECT_FLOAT_EQ(x.viewer.CursorColumn(), 10.0f);
     EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+    EXPECT_EQ(x.viewer.ReadCursor().time, at18) << "its time stays too";
     feed(11);
     EXPECT_LT(x.viewer.CursorColumn(), 0.0f);
     EXPECT_EQ(x.viewer.ReadCursor().time, "--");

@@ -57,6 +57,7 @@ bool CDataViewerModel::PlaceCursor(int x) {
     if (shown == ViewerMode::Live) {
         if (liveColumns() == 0)
             return false;
+        cursorTime_.clear();
         // The cursor holds on to its sample while newer ones scroll the picture.
         cursorSample_ =
             firstLiveSample() + static_cast<std::uint64_t>(std::min(column, liveColumns() - 1));
@@ -160,14 +161,20 @@ CursorReadout CDataViewerModel::readLiveCursor() {
     // Live labels stand on every labelStep-th column, a tenth of a second apart per column.
     const int every = std::max<int>(1, engine_.GetStyle().labelStep);
     const int labelled = column / every * every;
-    if (const GraphXLabel* label = engine_.GetXLabel(labelled)) {
-        const std::string text(label->view());
-        const double seconds = std::strtod(text.c_str(), nullptr) +
-                               LiveSecondsPerColumn * static_cast<double>(column - labelled);
-        char time[32];
-        std::snprintf(time, sizeof time, "%.1f s", seconds);
-        readout.time = time;
+    // The time is read from the labels once per sample: the live labels move on in whole
+    // seconds while the picture scrolls, the cursor's sample keeps the time it was given.
+    if (cursorTimeSample_ != cursorSample_ || cursorTime_.empty()) {
+        if (const GraphXLabel* label = engine_.GetXLabel(labelled)) {
+            const std::string text(label->view());
+            const double seconds = std::strtod(text.c_str(), nullptr) +
+                                   LiveSecondsPerColumn * static_cast<double>(column - labelled);
+            char time[32];
+            std::snprintf(time, sizeof time, "%.1f s", seconds);
+            cursorTime_ = time;
+            cursorTimeSample_ = cursorSample_;
+        }
     }
+    readout.time = cursorTime_;
     const int storage = (column + engine_.GetRingStart()) % Columns;
     for (std::size_t t = 0; t < traces_.size(); ++t) {
         const ViewerTrace& trace = traces_[t];

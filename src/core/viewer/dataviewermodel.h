@@ -316,6 +316,9 @@ private:
     bool cursorPlaced_ = false;
     std::uint64_t cursorRecord_ = 0; // log views
     std::uint64_t cursorSample_ = 0; // live view: the sample under the cursor
+    // Live view: the time shown for cursorTimeSample_ (read from the labels when first shown).
+    std::string cursorTime_;
+    std::uint64_t cursorTimeSample_ = 0;
 
     // Guarded by engineMutex_.
     ViewerMode mode_ = ViewerMode::Empty;
