@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [options] [MINUTES] [TARGET...]
 #
-#   MINUTES       how long each target runs (default 10)
+#   MINUTES       how long each target runs (default 10): the first half as libFuzzer grows
+#                 inputs, the second with -len_control=0; the longest input reached is printed
 #   TARGET        the targets to run (default: every fuzz/<name>_fuzz.cpp)
 #   -j N          run N targets at once, each niced (default 1)
 #   --keep        afterwards add the new inputs that reach new code to fuzz/corpus/<name>
@@ -26,7 +27,7 @@ keep=0
 runs=""
 
 usage() {
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -92,15 +93,29 @@ run_timed() {
     found="$build/found/$name"
     mkdir -p "$found/corpus"
     log="$found/run.log"
+    : >"$log"
     status=0
-    # shellcheck disable=SC2046
-    nice -n 10 "$build/bin/fuzz_$name" $(flags "$name") -max_total_time=$((minutes * 60)) \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$found/" \
-        "$found/corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+    # The first half lets libFuzzer grow inputs slowly, as it does best for coverage; the second
+    # half (-len_control=0) mutates at any length up to the target's -max_len at once, so that
+    # the limits the flags were chosen for are reached.
+    half=$((minutes * 30))
+    for lengths in "" "-len_control=0"; do
+        [ "$status" -eq 0 ] || break
+        # shellcheck disable=SC2046,SC2086
+        nice -n 10 "$build/bin/fuzz_$name" $(flags "$name") $lengths \
+            -max_total_time=$((half > 0 ? half : 1)) -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$found/" "$found/corpus" \
+            "$root/fuzz/corpus/$name" >>"$log" 2>&1 || status=$?
+    done
     result=$(verdict "$status" "$log")
-    printf '%-14s %-13s %10s runs %7s exec/s %5s new inputs  %s\n' "$name" "$result" \
-        "$(statistic number_of_executed_units "$log")" "$(statistic average_exec_per_sec "$log")" \
-        "$(statistic new_units_added "$log")" "$log"
+    longest=$(find "$found/corpus" "$root/fuzz/corpus/$name" -type f -printf '%s\n' 2>/dev/null |
+        sort -n | tail -n 1)
+    limit=$(sed -n 's/^-max_len=//p' "$root/fuzz/$name.flags" 2>/dev/null | tail -n 1)
+    printf '%-14s %-13s %10s runs %7s exec/s %5s new inputs %7s of %s bytes  %s\n' "$name" \
+        "$result" "$(statistic number_of_executed_units "$log" | awk '{s+=$1} END {print s}')" \
+        "$(statistic average_exec_per_sec "$log" | tail -n 1)" \
+        "$(statistic new_units_added "$log" | awk '{s+=$1} END {print s}')" "${longest:-0}" \
+        "${limit:-4096}" "$log"
     if [ "$keep" = 1 ] && [ "$status" -eq 0 ]; then
         # shellcheck disable=SC2046
         "$build/bin/fuzz_$name" $(flags "$name") -merge=1 "$root/fuzz/corpus/$name" \

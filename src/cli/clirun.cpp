@@ -98,9 +98,10 @@ const std::array<CliCommand, 21>& commandTable() {
          cmdLogInfo},
         {"log",
          "csv",
-         "log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]",
-         "Exports a data log as CSV, its columns computed with the calibration's definition.",
-         {{"--cal", "--out"}, {}},
+         "log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV] [--time]",
+         "Exports a data log as CSV, its columns computed with the calibration's definition "
+         "(--time: elapsed seconds first).",
+         {{"--cal", "--out"}, {"--time"}},
          cmdLogCsv},
         {"log",
          "filter",

@@ -92,11 +92,12 @@ int cmdLogInfo(CliContext& ctx) {
     return 0;
 }
 
-// log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]: the CSV text of a log with the data items
-// of a calibration's definition and the dashboard states of the settings.
+// log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV] [--time]: the CSV text of a log with the data
+// items of a calibration's definition and the dashboard states of the settings; --time adds
+// the elapsed seconds as the first column.
 int cmdLogCsv(CliContext& ctx) {
     if (ctx.args.positionals().size() != 1 || !ctx.args.has("--cal"))
-        return ctx.usageError("usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]");
+        return ctx.usageError("usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV] [--time]");
     const std::string log = ctx.args.positionals()[0];
     const std::string cal = ctx.args.value("--cal");
     const std::string out = ctx.args.value("--out", LogFormat::csvExportName(log));
@@ -118,7 +119,7 @@ int cmdLogCsv(CliContext& ctx) {
     if (!doc.definition().FindSection("[DataItems]"))
         return ctx.fail(cal + ": its definition has no [DataItems] section");
     errno = 0;
-    if (!ExportLogToCsv(&doc, out, log))
+    if (!ExportLogToCsv(&doc, out, log, ctx.args.has("--time")))
         return ctx.fail(cannotWrite(out));
     messages.passOn(ctx.notifier); // warnings, such as a column left empty
     return 0;

@@ -79,7 +79,7 @@ TEST(CliRun, UnknownCommandsAndBadOptionsExitTwoWithOneLine) {
         {{"cal", "info"}, "torquill-cli: usage: cal info FILE.gdc [--json]\n"},
         {{"cal", "diff", "a.gdc"}, "torquill-cli: usage: cal diff A.gdc B.gdc [--json]\n"},
         {{"log", "csv", "x.LOG"},
-         "torquill-cli: usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV]\n"},
+         "torquill-cli: usage: log csv FILE.LOG --cal FILE.gdc [--out FILE.CSV] [--time]\n"},
         {{"log", "filter", "x.LOG", "--out", "y.LOG", "--gear", "3:1"},
          "torquill-cli: --gear wants MIN:MAX, each from -2 to 10, MIN not above MAX\n"},
         {{"controller", "identify"}, "torquill-cli: controller identify needs --port PATH\n"},

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -121,6 +122,41 @@ TEST(LogCli, InfoTakesAControllerRestartAsANewSegment) {
     const CliRun r = d.run({"log", "info", log});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Records: 200\nDuration: 1.98 s\nGaps: 1\n");
+}
+
+// --time puts each record's elapsed seconds first, counted on across a restart as `log info`
+// counts the duration; without it the columns are as they were.
+TEST(LogCli, CsvTimeColumnCountsOnAcrossARestart) {
+    LogDir d;
+    const std::string cal = d.calibration("PID205/1/TransSim.def");
+    const std::string log =
+        writeTestLog(d.dir, "timed.LOG", 200, [](std::uint64_t i, LogFormat::Record& r) {
+            const std::uint32_t ts = i < 100 ? 500000 + 20 * static_cast<std::uint32_t>(i)
+                                             : 61 + 20 * static_cast<std::uint32_t>(i - 100);
+            for (int b = 0; b < 4; ++b)
+                r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+        });
+    const std::string plain = d.path("plain.CSV");
+    const std::string timed = d.path("timed.CSV");
+    ASSERT_EQ(d.run({"log", "csv", log, "--cal", cal, "--out", plain}).status, 0);
+    const CliRun r = d.run({"log", "csv", log, "--cal", cal, "--out", timed, "--time"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream withTime(readFile(timed));
+    std::istringstream without(readFile(plain));
+    std::string a, b;
+    std::vector<std::string> times;
+    while (std::getline(withTime, a) && std::getline(without, b)) {
+        const std::size_t comma = a.find(',');
+        ASSERT_NE(comma, std::string::npos);
+        EXPECT_EQ(a.substr(comma + 1), b); // the same columns behind the time
+        times.push_back(a.substr(0, comma));
+    }
+    ASSERT_EQ(times.size(), 201u);
+    EXPECT_EQ(times[0], "Time (s)");
+    EXPECT_EQ(times[1], "0.0000");
+    EXPECT_EQ(times[100], "0.9900");
+    EXPECT_EQ(times[101], "0.9900"); // the restart goes on from where the time stood
+    EXPECT_EQ(times[200], "1.9800"); // as log info's duration: 1.98 s
 }
 
 // A log started on a controller that never sent a frame: header and reserved block (and a

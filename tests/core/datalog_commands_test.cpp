@@ -6,6 +6,7 @@
 #include "document/gdxdoc.h"
 #include "live/datalogcommands.h"
 #include "live/livesampler.h"
+#include "live/recordingstatus.h"
 #include "simlink.h"
 #include "support/recordingnotifier.h"
 #include "support/scratchdir.h"
@@ -138,3 +139,22 @@ TEST(DataLogCommands, APolledControllerHasNoFramesToLogAndSaysSo) {
 }
 
 } // namespace
+
+// The recording indicator's words: the file's name, minutes and seconds (hours past an hour),
+// the records grouped by thousands.
+TEST(RecordingStatus, NameTimeAndRecords) {
+    const struct {
+        double seconds;
+        std::uint64_t records;
+        const char* text;
+    } cases[] = {
+        {0.4, 0, "Recording DATA0001.LOG: 0:00, 0 records"},
+        {83.9, 1, "Recording DATA0001.LOG: 1:23, 1 record"},
+        {3723.0, 1234567, "Recording DATA0001.LOG: 1:02:03, 1 234 567 records"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordingStatus::text("/home/me/logs/DATA0001.LOG", c.seconds, c.records),
+                  c.text);
+    EXPECT_EQ(RecordingStatus::dashboardCaption("Dashboard - Connected", "/x/DATA0002.LOG"),
+              "Dashboard - Connected - Recording DATA0002.LOG");
+}

@@ -1,5 +1,6 @@
 // The data viewer's model: legend, page loading with labels and gap markers, zoom and scroll
 // arithmetic, the filtered view, saving, live samples, and a log far too large for memory.
+#include "base/workprogress.h"
 #include "support/docfixture.h"
 #include "support/logbuilder.h"
 #include "support/recordingcanvas.h"
@@ -181,6 +182,20 @@ TEST(DataViewer, GapMarkersAndLabels) {
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 5 ? 1 : 0) << c;
     EXPECT_EQ(x.label(4), "0.04");
     EXPECT_EQ(x.label(5), "0.09");
+
+    // Zoomed out (10 records a column, 200 ticks), a drop-out is marked only from half a
+    // column's time on (more than 335 ticks between columns): 100 ticks missing before
+    // record 500 are not marked, 150 before record 1500 are.
+    const std::string wide = x.log("wide", 2000, [](std::uint64_t i, LogFormat::Record& r) {
+        const std::uint32_t ts = 1000 + 20 * static_cast<std::uint32_t>(i) + (i >= 500 ? 100 : 0) +
+                                 (i >= 1500 ? 150 : 0);
+        for (int b = 0; b < 4; ++b)
+            r[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(ts >> (8 * b));
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(wide));
+    ASSERT_EQ(x.viewer.zoom(), 9u);
+    for (int c = 0; c < 200; ++c)
+        EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 150 ? 1 : 0) << c;
 }
 
 // Timestamps of a log whose controller restarted before record `restart`: 20 ticks apart,
@@ -219,6 +234,67 @@ TEST(DataViewer, AControllerRestartIsANewSegmentNotAJump) {
     EXPECT_DOUBLE_EQ(wrap.duration(), 20 / 2000.0);
 }
 
+// Times as seconds (the default) or as a clock that fits the 8 characters of a column label;
+// the choice is kept in the settings and relabels the page.
+TEST(DataViewer, TimeLabelsAsSecondsOrClock) {
+    ViewerFixture x;
+    const struct {
+        double seconds;
+        const char* plain;
+        const char* clock;
+    } cases[] = {
+        {0.0, "0.00", "0:00.00"},
+        {83.456, "83.46", "1:23.45"},
+        {3599.999, "3600.00", "59:59.99"},
+        {3723.5, "3723.50", "1:02:03"},
+        {359999.0, "359999.00", "99:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x.viewer.TimeLabel(c.seconds), c.plain);
+        x.viewer.SetClockTime(true);
+        EXPECT_EQ(x.viewer.TimeLabel(c.seconds), c.clock);
+        EXPECT_LE(std::string(c.clock).size(), kGraphXLabelLength);
+        x.viewer.SetClockTime(false);
+    }
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("clock", 20000)));
+    x.viewer.SetClockTime(true);
+    EXPECT_EQ(x.f.settings.getInt("GraphicalDataViewer", "ClockTime", 0), 1);
+    EXPECT_EQ(x.label(199), "3:19.00"); // record 19900, 10 ms apart
+    CDataViewerModel again(&x.f.doc, nullptr);
+    EXPECT_TRUE(again.clockTime());
+}
+
+// A restart past the part of the time line read when the log opens: the background pass
+// completes the time line, and the labels, the cursor and a full scan (as `log info` and
+// `controller log` make it) agree to the record.
+TEST(DataViewer, TimesAreRightPastAMillionRecordsWithARestart) {
+    ViewerFixture x;
+    constexpr std::uint64_t Count = LogTimeline::ScanLimit + 60000;
+    constexpr std::uint64_t Restart = LogTimeline::ScanLimit + 20000;
+    const std::string path = x.log("million", Count, [](std::uint64_t i, LogFormat::Record& r) {
+        restartingClock(i, r, Restart);
+    });
+    const double last = static_cast<double>((Restart - 1) * 20 + (Count - 1 - Restart) * 20) / 2000;
+    LogTimeline full;
+    ASSERT_TRUE(full.scan(path));
+    EXPECT_DOUBLE_EQ(full.duration(), last);
+    EXPECT_EQ(full.segments().size(), 2u);
+
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.WaitForSummary();
+    EXPECT_EQ(x.viewer.timeline().segments().size(), 2u);
+    x.viewer.Scroll(ViewerScroll::End);
+    int lastColumn = CDataViewerModel::Columns - 1;
+    while (lastColumn > 0 && x.label(lastColumn).empty())
+        --lastColumn;
+    const std::uint64_t record = x.viewer.firstRecord() + lastColumn * (x.viewer.zoom() + 1ull);
+    ASSERT_GT(record, Restart);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f",
+                  static_cast<double>((Restart - 1) * 20 + (record - Restart) * 20) / 2000);
+    EXPECT_EQ(x.label(lastColumn), expected);
+}
+
 // Steps are taken modulo 2^32: a controller that started again (its clock steps back) leaves a
 // gap, a clock that wraps does not.
 TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
@@ -233,6 +309,96 @@ TEST(DataViewer, GapMarkersOfAClockThatStartsAgainOrWraps) {
     ASSERT_TRUE(x.viewer.OpenLogFile(path));
     for (int c = 0; c < 20; ++c)
         EXPECT_EQ(x.viewer.engine().GetXLabel(c)->gapMarker, c == 16 ? 1 : 0) << c;
+}
+
+// The highest value drawn for `trace` on the page: its plotted samples and column spans.
+float drawnPeak(CGraphEngine& engine, int trace) {
+    float peak = -1e30f;
+    for (int p = 0; p < CDataViewerModel::Columns; ++p) {
+        if (!engine.GetPoint(trace, p)->missing)
+            peak = std::max(peak, engine.GetPoint(trace, p)->value);
+        if (const GraphRange* r = engine.GetRange(trace, p))
+            peak = std::max(peak, r->high);
+    }
+    return peak;
+}
+
+// A one-record flare of engine speed stays on the page at every zoom, while the columns keep
+// their plotted samples (the cursor and call-outs read those): before the background pass
+// from the records themselves up to DirectSpan records a column, after it at any zoom.
+TEST(DataViewer, AOneRecordSpikeIsDrawnAtEveryZoom) {
+    ViewerFixture x;
+    constexpr std::uint64_t Spike = 123457;
+    const std::string path = x.log("spike", 200000, [](std::uint64_t i, LogFormat::Record& r) {
+        indexed(i, r);
+        const std::uint16_t rpm = i == Spike ? 7000 : 1000;
+        r[6] = static_cast<std::uint8_t>(rpm);
+        r[7] = static_cast<std::uint8_t>(rpm >> 8);
+    });
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    auto pageOnSpike = [&] {
+        const std::uint64_t unit = (x.viewer.zoom() + 1ull) * 10;
+        x.viewer.Scroll(ViewerScroll::Home);
+        x.viewer.Scroll(ViewerScroll::Thumb, static_cast<int>(Spike / unit));
+    };
+    // Zoomed in no further than DirectSpan records a column, the page needs no summary.
+    while (x.viewer.zoom() + 1 > CDataViewerModel::DirectSpan)
+        x.viewer.Zoom(-1);
+    pageOnSpike();
+    EXPECT_FLOAT_EQ(drawnPeak(x.viewer.engine(), 0), 70.0f) << "zoom " << x.viewer.zoom();
+
+    x.viewer.WaitForSummary();
+    ASSERT_NE(x.viewer.summary(), nullptr);
+    x.viewer.OpenLogFile(path); // the whole log again: the summary of the same file is kept
+    x.viewer.WaitForSummary();
+    std::uint32_t last = ~0u;
+    while (x.viewer.zoom() != last) {
+        last = x.viewer.zoom();
+        pageOnSpike();
+        EXPECT_FLOAT_EQ(drawnPeak(x.viewer.engine(), 0), 70.0f) << "zoom " << x.viewer.zoom();
+        EXPECT_FLOAT_EQ(x.viewer.engine().GetTrace(0)->maximum, 70.0f);
+        x.viewer.Zoom(-1);
+    }
+    EXPECT_EQ(last, 0u);
+    // The plotted samples are the records the columns begin with, as before.
+    x.viewer.Zoom(+1);
+    x.viewer.Scroll(ViewerScroll::Home);
+    EXPECT_FLOAT_EQ(x.viewer.engine().GetColumnValue(0, 3), 10.0f);
+    EXPECT_EQ(x.viewer.engine().GetRange(0, 3)->low, 10.0f);
+}
+
+// The wheel and the keys zoom around a column (the pointer's, the cursor's): the record drawn
+// there stays there. A dragged range fills the page; Zoom Back returns page by page.
+TEST(DataViewer, ZoomAroundAColumnToARangeAndBack) {
+    ViewerFixture x;
+    ASSERT_TRUE(x.viewer.OpenLogFile(x.log("anchor", 100000)));
+    for (int i = 0; i < 10; ++i)
+        x.viewer.Zoom(-1);
+    x.viewer.Scroll(ViewerScroll::Thumb, static_cast<int>(x.viewer.scrollLimit() / 2));
+    const struct {
+        float column;
+        int step;
+    } cases[] = {{40.0f, -1}, {40.0f, +1}, {0.0f, -1}, {180.0f, +1}, {199.0f, -1}};
+    for (const auto& c : cases) {
+        const int column = static_cast<int>(c.column);
+        const float before = x.column(column);
+        x.viewer.HandleWheel(c.step < 0 ? 120 : -120, c.column);
+        EXPECT_NEAR(x.column(column), before, x.viewer.zoom() + 1.0f)
+            << "column " << c.column << " step " << c.step;
+    }
+
+    const std::uint32_t zoom = x.viewer.zoom();
+    const std::uint64_t first = x.viewer.firstRecord();
+    const float at50 = x.column(50);
+    const float at150 = x.column(150);
+    ASSERT_TRUE(x.viewer.ZoomToColumns(150.0f, 50.0f));
+    EXPECT_FLOAT_EQ(x.column(0), at50);
+    EXPECT_EQ(x.viewer.zoom(), static_cast<std::uint32_t>((at150 - at50) / 200));
+    EXPECT_TRUE(x.viewer.canZoomBack());
+    ASSERT_TRUE(x.viewer.ZoomBack());
+    EXPECT_EQ(x.viewer.zoom(), zoom);
+    EXPECT_EQ(x.viewer.firstRecord(), first);
+    EXPECT_FALSE(x.viewer.canZoomBack());
 }
 
 TEST(DataViewer, ZoomAndScrollArithmetic) {
@@ -362,6 +528,66 @@ TEST(DataViewer, FilteredViewAndCancel) {
     EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + edit);
 }
 
+// The names of the files in `dir`, sorted.
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each long operation, cancelled while it runs, leaves no file behind (neither its target nor
+// a temporary one) and the view as it was; run whole, it does what the command does.
+TEST(DataViewer, CancelledJobsLeaveNothingAndTheViewAsItWas) {
+    ViewerFixture x;
+    // Filtered files go to the temporary directory: here, one of the test's own.
+    const std::string temporary = x.f.scratch.path() + "/tmp";
+    std::filesystem::create_directory(temporary);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string restore = oldTmp != nullptr ? oldTmp : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const std::string path = x.log("jobs", 5000, shifts);
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.WaitForSummary();
+    const std::string csv = x.f.scratch.path() + "/jobs.CSV";
+    const std::string copy = x.f.scratch.path() + "/copy.LOG";
+    LogFilter::Options upshifts;
+    upshifts.upshifts = true;
+    const std::vector<std::string> before = filesIn(x.f.scratch.path());
+    for (int which = 0; which < 3; ++which) {
+        ViewerJob job = which == 0   ? x.viewer.SaveCsvJob(csv, false)
+                        : which == 1 ? x.viewer.SaveCopyJob(copy, false)
+                                     : x.viewer.FilterJob(upshifts);
+        WorkProgress progress;
+        progress.cancel();
+        EXPECT_FALSE(job.work(progress)) << job.title;
+        EXPECT_GT(progress.total(), 0u) << job.title;
+        job.finish(false, true);
+        EXPECT_EQ(filesIn(x.f.scratch.path()), before) << job.title;
+        EXPECT_EQ(x.viewer.mode(), ViewerMode::Log) << job.title;
+        EXPECT_EQ(x.viewer.caption(), "Log File Data Viewer: " + path);
+        EXPECT_EQ(x.viewer.recordCount(), 5000u);
+    }
+    // Run whole, with progress counted to the end.
+    ViewerJob job = x.viewer.SaveCsvJob(csv, false);
+    WorkProgress progress;
+    ASSERT_TRUE(job.work(progress));
+    job.finish(true, false);
+    EXPECT_EQ(progress.done(), 5000u);
+    EXPECT_TRUE(std::filesystem::exists(csv));
+    ViewerJob filter = x.viewer.FilterJob(upshifts);
+    ASSERT_TRUE(filter.work(progress));
+    filter.finish(true, false);
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_LT(x.viewer.recordCount(), 5000u);
+    EXPECT_EQ(x.viewer.filteredPath().rfind(temporary, 0), 0u);
+    if (oldTmp != nullptr)
+        ::setenv("TMPDIR", restore.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 TEST(DataViewer, FilteredCopyToANamedTarget) {
     ViewerFixture x;
     const std::string path = x.log("named", 300, shifts);
@@ -480,6 +706,22 @@ TEST(DataViewer, ATenGigabyteLogOpensAtOnce) {
     const std::uint64_t first = x.viewer.firstRecord();
     EXPECT_EQ(first, static_cast<std::uint64_t>(x.viewer.scrollLimit()) * 10 * step);
     EXPECT_EQ(x.viewer.engine().GetValidCount(), (records - first + step - 1) / step);
+
+    // Zoomed in, the zoom steps out no further than 9999 and more; Fit Whole Log goes all the
+    // way, and Zoom Back returns.
+    x.viewer.Zoom(-1);
+    while (x.viewer.zoom() > 9999)
+        x.viewer.Zoom(-1);
+    for (int i = 0; i < 5; ++i)
+        x.viewer.Zoom(+1);
+    EXPECT_LT(x.viewer.zoom(), 12000u);
+    const std::uint32_t stepped = x.viewer.zoom();
+    x.viewer.FitWholeLog();
+    EXPECT_EQ(x.viewer.zoom(), static_cast<std::uint32_t>((records - 1) / 200));
+    EXPECT_EQ(x.viewer.firstRecord(), 0u);
+    ASSERT_TRUE(x.viewer.ZoomBack());
+    EXPECT_EQ(x.viewer.zoom(), stepped);
+    EXPECT_FALSE(x.viewer.ZoomBack());
 }
 
 } // namespace
@@ -550,4 +792,40 @@ TEST(DataViewer, CursorPlacedByClickMovedByKeysReadsTheShownItems) {
     EXPECT_EQ(r.items[1].value, "--");
     EXPECT_TRUE(x.viewer.HandleKey(kGraphKeyRight));
     EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+
+    // Newer samples scroll the picture: the cursor stays on its sample, a column further left
+    // per sample, until that sample leaves the picture.
+    auto feed = [&](int samples) {
+        for (int s = 0; s < samples; ++s) {
+            x.viewer.SetLiveValue(0, 0.0f, false);
+            x.viewer.LiveSampleDone();
+        }
+    };
+    const std::string at18 = x.viewer.ReadCursor().time;
+    feed(3);
+    EXPECT_FLOAT_EQ(x.viewer.CursorColumn(), 10.0f);
+    EXPECT_EQ(x.viewer.ReadCursor().items[0].value, "1018");
+    EXPECT_EQ(x.viewer.ReadCursor().time, at18) << "its time stays too";
+    feed(11);
+    EXPECT_LT(x.viewer.CursorColumn(), 0.0f);
+    EXPECT_EQ(x.viewer.ReadCursor().time, "--");
+}
+
+// Filtering from the live view shows the filtered log with the way back to live data open.
+TEST(DataViewer, FilterFromTheLiveViewKeepsViewLiveAvailable) {
+    ViewerFixture x;
+    const std::string path = x.log("live_filter", 1000, shifts);
+    ASSERT_TRUE(x.viewer.OpenLogFile(path));
+    x.viewer.ViewLiveData();
+    EXPECT_FALSE(x.viewer.viewLiveEnabled());
+    LogFilter::Options upshifts;
+    upshifts.upshifts = true;
+    x.viewer.ApplyFilter(true, upshifts);
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::FilteredLog);
+    EXPECT_TRUE(x.viewer.viewLiveEnabled());
+    EXPECT_TRUE(x.viewer.saveEnabled());
+    x.viewer.ViewLiveData();
+    EXPECT_EQ(x.viewer.mode(), ViewerMode::Live);
+    x.viewer.ApplyFilter(false, upshifts);
+    EXPECT_TRUE(x.viewer.viewLiveEnabled());
 }

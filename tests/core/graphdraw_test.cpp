@@ -313,4 +313,62 @@ TEST(GraphDraw, GapMarkersStandHalfAColumnBeforeTheirColumn) {
     EXPECT_TRUE(g.canvas.ops.empty());
 }
 
+// The viewer's gap bands: a run of marked columns is one band, drawn after the axes and before
+// every trace (spans first, then lines), so that no marker covers data.
+TEST(GraphDraw, GapBandsMergeAndLieBeneathSpansAndLines) {
+    int viewer = 0;
+    GraphFixture g(1, 200, &viewer);
+    GraphStyle style;
+    style.labelStep = 10;
+    style.flags = 0xFF;
+    g.engine.SetStyle(style);
+    g.engine.SetGapBandsBeneath(true);
+    g.fill(0, {0, 100, 50});
+    g.engine.ResetPoints();
+    for (int c = 0; c < 3; ++c) {
+        g.engine.AppendValue(0, c == 1 ? 100.0f : 0.0f, false);
+        if (c == 2)
+            g.engine.AppendRange(0, 20.0f, 120.0f);
+        g.engine.Advance();
+    }
+    g.engine.UpdateTraceRange(0);
+    EXPECT_FLOAT_EQ(g.engine.GetTrace(0)->maximum, 120.0f); // the span widens the scale
+    for (int c : {1, 2, 3, 7})
+        g.engine.SetXMarker(c, true);
+    const auto& ops = g.draw().ops;
+    std::vector<std::size_t> bands, spans, lines;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind == Kind::Rectangle && ops[i].brush.colour == canvasRgb(255, 255, 200))
+            bands.push_back(i);
+        else if (ops[i].kind == Kind::Rectangle && ops[i].pen.colour != 0)
+            spans.push_back(i);
+        else if (ops[i].kind == Kind::LineTo && ops[i].pen.colour == g.engine.GetTrace(0)->colour)
+            lines.push_back(i);
+    }
+    ASSERT_EQ(bands.size(), 2u); // columns 1 to 3 merged, column 7 alone
+    ASSERT_EQ(spans.size(), 1u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(bands.back(), spans.front());
+    EXPECT_LT(spans.back(), lines.front());
+    EXPECT_EQ(ops[bands[0]].x1, g.engine.ColumnToX(0.5f));
+    EXPECT_EQ(ops[bands[0]].x2, g.engine.ColumnToX(2.5f));
+    EXPECT_EQ(ops[bands[1]].x2 - ops[bands[1]].x1, 3); // the narrowest band
+    EXPECT_EQ(ops[spans[0]].y1, g.engine.ValueToY(120.0f));
+    EXPECT_EQ(ops[spans[0]].y2, g.engine.ValueToY(20.0f) + 1);
+    // A long run (a filtered log zoomed out) is a strip along the top, tinting no data.
+    for (int c = 20; c < 60; ++c)
+        g.engine.SetXMarker(c, true);
+    const auto& withRun = g.draw().ops;
+    const auto strip = std::find_if(withRun.begin(), withRun.end(), [](const auto& op) {
+        return op.kind == Kind::Rectangle && op.brush.colour == canvasRgb(255, 200, 120);
+    });
+    ASSERT_NE(strip, withRun.end());
+    EXPECT_EQ(strip->y2 - strip->y1, 6);
+    EXPECT_EQ(strip->x1, g.engine.ColumnToX(19.5f));
+    // No column-wide marker is drawn over the traces.
+    EXPECT_FALSE(std::any_of(ops.begin(), ops.end(), [](const RecordingCanvas::Op& op) {
+        return op.pen.colour == canvasRgb(255, 255, 160);
+    }));
+}
+
 } // namespace

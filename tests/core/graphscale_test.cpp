@@ -166,9 +166,11 @@ TEST(GraphAxes, ColumnLabelsThatWouldTouchAreLeftOutEvenly) {
         if (op.align.vertical == TextVAlign::Top)
             xs.push_back(op.x1);
     ASSERT_EQ(xs.size(), 7u); // every third labelled column: 0, 30, ... 180
-    EXPECT_EQ(xs.front(), g.engine.ColumnToX(0));
+    // The first label, wider than the room left of column 0, stands inside the graph.
+    EXPECT_GT(21, g.engine.ColumnToX(0));
+    EXPECT_EQ(xs.front(), 21); // half of its 42 pixels from the graph's left edge
     for (std::size_t i = 1; i < xs.size(); ++i)
-        EXPECT_GE(xs[i] - xs[i - 1], 42 + g.canvas.charWidth) << i;
+        EXPECT_GE(xs[i] - xs[i - 1], 42 + g.canvas.charWidth) << i; // a digit apart
 }
 
 } // namespace

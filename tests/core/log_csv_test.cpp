@@ -1,5 +1,7 @@
 // CSV export of data logs: columns from the dashboard states, every cell kind, the exact bytes
 // of the file, and the logs and definitions it refuses.
+#include "items/itemtext.h"
+#include "items/recordformula.h"
 #include "log/logcsv.h"
 #include "log/logfile.h"
 #include "log/logfilter.h"
@@ -104,6 +106,54 @@ TEST(LogCsv, ColumnsCellsAndLineEndsExactly) {
                                     0),
               0u);
     EXPECT_TRUE(x.f.notifier.messages.empty());
+}
+
+// Cells of a record that repeats the bytes a column reads are reused: every change of a read
+// byte (a high byte, one bit) still shows, a change of unread bytes changes nothing. Each line
+// is checked against the formula computed on its record alone.
+TEST(LogCsv, RepeatedCellsFollowEveryByteTheirColumnReads) {
+    CsvFixture x;
+    x.f.settings.writeInt("Dashboard Data Items", "Shift", 1);
+    x.f.settings.writeInt("Dashboard Data Items", "Gear", 1);
+    const std::function<void(LogFormat::Record&)> steps[] = {
+        [](LogFormat::Record&) {},                   // the base record
+        [](LogFormat::Record&) {},                   // the same again
+        [](LogFormat::Record& r) { r[7] += 1; },     // rpm's high byte
+        [](LogFormat::Record& r) { r[100] = 0x77; }, // a byte nothing reads
+        [](LogFormat::Record& r) { r[28] ^= 0x80; }, // one bit of the range
+        [](LogFormat::Record& r) { r[35] = 1; },     // the gear
+        [](LogFormat::Record& r) { r[5] = 0x40; },   // the shift word's high byte
+        [](LogFormat::Record& r) { r[0] += 3; },     // the timestamp
+    };
+    std::vector<LogFormat::Record> records;
+    const std::string log = writeTestLog(
+        x.f.scratch, "repeats.LOG", std::size(steps), [&](std::uint64_t i, LogFormat::Record& r) {
+            if (i == 0) {
+                fill(0, r);
+            } else {
+                const std::array<std::uint8_t, 4> time{r[0], r[1], r[2], r[3]};
+                r = records.back();
+                std::copy(time.begin(), time.end(), r.begin());
+            }
+            steps[i](r);
+            records.push_back(r);
+        });
+    ASSERT_TRUE(ExportLogToCsv(&x.f.doc, x.csv, log));
+    std::string expected = "Engine RPM,Gear,Range,Shift word,Constant\r\n";
+    RecordFormula formula(x.f.doc.variables(), x.f.doc.tables());
+    std::vector<DataItemBlock> items;
+    ForEachDataItemBlock(x.f.doc.definition(), [&](const DataItemBlock& b) {
+        items.push_back(b); // every item is a column here
+        return true;
+    });
+    for (const LogFormat::Record& r : records) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const RecordFormula::Value v = formula.Compute(items[i].formula, r);
+            expected += (i > 0 ? "," : "") + ItemText::LogCell(items[i], v.raw, v.x);
+        }
+        expected += "\r\n";
+    }
+    EXPECT_EQ(readText(x.csv), expected);
 }
 
 TEST(LogCsv, PartialRecordsForeignHeadersAndRefusals) {

@@ -19,6 +19,7 @@
 #include "shell/mainframe.h"
 #include "shell/qtnotifier.h"
 #include "shell/qttimerservice.h"
+#include "shell/recordingindicator.h"
 #include "simulatedprogram.h"
 #include "viewer/datadisplay.h"
 #include "viewer/dataviewermodel.h"
@@ -199,7 +200,30 @@ private slots:
                        qint64(LogFormat::DataOffset + LogFormat::RecordSize * Records);
             },
             10000));
+        // While it records, the status bar and the dashboard's caption name the file.
+        RecordingIndicator* recording = frame.recordingIndicator();
+        const QString name = QFileInfo(log).fileName();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return recording->isVisible() &&
+                       recording->text().contains(QStringLiteral("Recording ") + name) &&
+                       recording->text().contains(QStringLiteral(" records")) &&
+                       !recording->text().contains(QStringLiteral(", 0 records"));
+            },
+            5000));
+        QVERIFY2(
+            frame.dashboardBar()->windowTitle().endsWith(QStringLiteral(" - Recording ") + name),
+            qPrintable(frame.dashboardBar()->windowTitle()));
+        // Its whole text in sight once the status bar has laid it out.
+        QVERIFY(QTest::qWaitFor([&] { return recording->width() >= recording->sizeHint().width(); },
+                                5000));
+        const QString shots =
+            QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
+        QDir().mkpath(shots);
+        QVERIFY(frame.grab().save(shots + QStringLiteral("/recording.png")));
         frame.OnStopDataLog();
+        QVERIFY(!recording->isVisible());
+        QVERIFY(!frame.dashboardBar()->windowTitle().contains(QStringLiteral("Recording")));
         QVERIFY(program_->doc->sampler()->log_file_path().empty());
         QVERIFY(frame.commands().startDataLog->isEnabled());
 

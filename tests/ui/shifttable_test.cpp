@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -255,9 +256,14 @@ private slots:
             QCOMPARE(window->table().heading(ShiftTable::Speed), std::string("Speed km/h"));
         }
 
-        // The marks go with the shift table.
+        // The marks go with the shift table (the live stream's own marks may follow at once).
+        std::set<std::string> logMarks;
+        for (const ShiftMarks::Mark& m : marks.marks())
+            logMarks.insert(m.details);
         window->close();
-        QTRY_VERIFY(marks.empty());
+        QTRY_VERIFY(
+            std::none_of(marks.marks().begin(), marks.marks().end(),
+                         [&](const ShiftMarks::Mark& m) { return logMarks.count(m.details); }));
     }
 
     // Dragging 2-1 Down above 1-2 Up at 30 %: marked while the point moves, the problem named

@@ -107,8 +107,12 @@ private slots:
     void reportIsWrittenAndItsHtmlOpened() {
         CMainFrame& frame = *program_->frame;
         QVERIFY(QTest::qWaitFor([&] { return program_->connection.simulator->streaming(); }, 5000));
+        watch_.click(QStringLiteral("OK"));
         frame.commands().diagnosticReport->trigger();
         const QString base = dir_.filePath(QStringLiteral("reports/") + ReportName);
+        // A message names both files, as the status bar does.
+        QVERIFY(watch_.seen.last().contains(base + ".html"));
+        QVERIFY(watch_.seen.last().contains(base + ".txt"));
         QCOMPARE(frame.support().lastReportName(), QString::fromLatin1(ReportName));
         QVERIFY(readText(base + ".txt")
                     .startsWith(QStringLiteral("              Torquill Diagnostic Report:\n"
@@ -117,7 +121,9 @@ private slots:
                     .contains(QStringLiteral("<h3>Run Time: Dec 14, 2026 "
                                              "15:40:12</h3>")));
         QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(base + ".html")});
-        QCOMPARE(frame.statusText(), QStringLiteral("Controller operating state read complete"));
+        QCOMPARE(frame.statusText(), QStringLiteral("Diagnostic report saved as ") + base +
+                                         QStringLiteral(".html and ") + base +
+                                         QStringLiteral(".txt"));
         // The live stream runs again.
         QVERIFY(program_->connection.simulator->streaming());
         QVERIFY(program_->doc->monitor()->sampling_gate_open());

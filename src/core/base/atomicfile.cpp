@@ -1,5 +1,7 @@
 #include "base/atomicfile.h"
 
+#include "base/workprogress.h"
+
 #include "base/inputfile.h"
 
 #include <array>
@@ -209,10 +211,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     return file.open(path) && file.write(bytes) && file.commit();
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& to) {
+bool CopyFileAtomically(const std::string& from, const std::string& to, WorkProgress* progress) {
     const int in = InputFile::openRegular(from);
     if (in < 0)
         return false;
+    if (progress != nullptr) {
+        struct stat st {};
+        progress->start(::fstat(in, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+    }
     AtomicFile out;
     bool ok = out.open(to);
     std::array<char, 65536> buffer{};
@@ -225,6 +231,10 @@ bool CopyFileAtomically(const std::string& from, const std::string& to) {
             break;
         }
         ok = out.write(buffer.data(), static_cast<std::size_t>(n));
+        if (progress != nullptr) {
+            progress->advance(static_cast<std::uint64_t>(n));
+            ok = ok && !progress->cancelled();
+        }
     }
     ::close(in);
     return ok && out.commit();

@@ -59,4 +59,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // Copies the regular file `from` to `to` as one AtomicFile; false, leaving `to` untouched,
 // when reading or writing fails.
-bool CopyFileAtomically(const std::string& from, const std::string& to);
+// `progress` (may be null) counts bytes and can cancel: then nothing is left at `to`.
+class WorkProgress;
+bool CopyFileAtomically(const std::string& from, const std::string& to,
+                        WorkProgress* progress = nullptr);

@@ -95,7 +95,9 @@ bool CGraphEngine::HitTest(int x, int y, int& trace, int& column) const {
         if (p.missing)
             continue;
         const float distance =
-            std::fabs((p.value - minimum) * s.verticalScale - static_cast<float>(dy));
+            traces_[t].ownScale
+                ? std::fabs(static_cast<float>(TraceValueToY(t, p.value) - y))
+                : std::fabs((p.value - minimum) * s.verticalScale - static_cast<float>(dy));
         if (distance <= tolerance && (best < 0 || distance < bestDistance)) {
             best = t;
             bestDistance = distance;

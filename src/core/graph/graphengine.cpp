@@ -26,6 +26,11 @@ constexpr int kNoStepFits = 32767;
 
 constexpr CanvasColour kGapFill = canvasRgb(255, 255, 160);
 constexpr CanvasColour kGapLine = canvasRgb(255, 0, 0);
+constexpr CanvasColour kGapBand = canvasRgb(255, 255, 200);
+constexpr CanvasColour kGapStrip = canvasRgb(255, 200, 120);
+constexpr int kGapBandMinimumWidth = 3;
+constexpr int kGapBandLongestRun = 3; // columns
+constexpr int kGapStripHeight = 6;
 constexpr CanvasColour kCursorCircle = canvasRgb(255, 0, 0);
 constexpr int kCrossHairWidth = 5;
 constexpr std::int16_t kDefaultTraceWidth = 2;
@@ -103,9 +108,18 @@ void CGraphEngine::MeasureXLabels(Canvas& canvas) {
     scale_.xLabelHeight = height;
 }
 
+void CGraphEngine::setLabel(int point, std::string_view text) {
+    std::array<char, kGraphXLabelLength + 1> cut{};
+    copyCut(cut, text);
+    if (cut == labels_[point].text)
+        return;
+    labels_[point].text = cut;
+    ++labelsRevision_;
+}
+
 void CGraphEngine::SetXLabel(int point, std::string_view text) {
     if (validPoint(point))
-        copyCut(labels_[point].text, text);
+        setLabel(point, text);
 }
 
 void CGraphEngine::SetNumericXLabels(double start, double step) {
@@ -113,7 +127,7 @@ void CGraphEngine::SetNumericXLabels(double start, double step) {
     const int every = std::max<int>(1, style_.labelStep);
     for (int p = 0; p < pointCount_; p += every) {
         std::snprintf(text, sizeof text, "%g", start + p * step);
-        copyCut(labels_[p].text, text);
+        setLabel(p, text);
     }
 }
 
@@ -166,6 +180,21 @@ void CGraphEngine::SetTraceVisible(int trace, bool visible) {
     tr.hasSelection = 0;
 }
 
+void CGraphEngine::SetTraceScale(int trace, bool own, float low, float high) {
+    if (!validTrace(trace))
+        return;
+    GraphTrace& tr = traces_[trace];
+    tr.ownScale = own ? 1 : 0;
+    if (high < low)
+        std::swap(low, high);
+    if (!(high > low)) {
+        low -= 1.0f;
+        high += 1.0f;
+    }
+    tr.scaleLow = low;
+    tr.scaleHigh = high;
+}
+
 int CGraphEngine::SetTraceLink(int trace, int next) {
     if (!validTrace(trace))
         return -1;
@@ -202,6 +231,17 @@ void CGraphEngine::AppendValue(int trace, float value, bool missing) {
     p.missing = missing ? 1 : 0;
 }
 
+void CGraphEngine::AppendRange(int trace, float low, float high) {
+    if (!validTrace(trace) || !validPoint(writeIndex_))
+        return;
+    if (ranges_.empty())
+        ranges_.resize(points_.size());
+    GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + writeIndex_];
+    r.low = std::min(low, high);
+    r.high = std::max(low, high);
+    r.present = 1;
+}
+
 bool CGraphEngine::Advance() {
     if (pointCount_ == 0)
         return false;
@@ -224,6 +264,8 @@ void CGraphEngine::ResetPoints() {
     // An empty ring holds no values: stale ones must not widen ranges or answer hit tests.
     for (GraphPoint& p : points_)
         p.missing = 1;
+    for (GraphRange& r : ranges_)
+        r.present = 0;
 }
 
 void CGraphEngine::UpdateTraceRange(int trace) {
@@ -245,6 +287,15 @@ void CGraphEngine::UpdateTraceRange(int trace) {
             hi = std::max(hi, point.value);
         }
     }
+    if (!ranges_.empty())
+        for (int p = 0; p < pointCount_; ++p) {
+            const GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + p];
+            if (!r.present)
+                continue;
+            lo = found ? std::min(lo, r.low) : r.low;
+            hi = found ? std::max(hi, r.high) : r.high;
+            found = true;
+        }
     tr.minimum = lo;
     tr.maximum = hi;
     tr.hasData = found ? 1 : 0;
@@ -317,6 +368,15 @@ std::int16_t CGraphEngine::ValueToY(float value) const {
     return graphShort(scale_.plotBottom - static_cast<std::int64_t>(graphTrunc(offset)));
 }
 
+std::int16_t CGraphEngine::TraceValueToY(int trace, float value) const {
+    if (!validTrace(trace) || !traces_[trace].ownScale)
+        return ValueToY(value);
+    const GraphTrace& tr = traces_[trace];
+    const float height = static_cast<float>(scale_.plotBottom - plotTop());
+    const float offset = (value - tr.scaleLow) / (tr.scaleHigh - tr.scaleLow) * height;
+    return graphShort(scale_.plotBottom - static_cast<std::int64_t>(graphTrunc(offset)));
+}
+
 int CGraphEngine::formatAxisLabel(char* buffer, std::int32_t value) const {
     if (style_.flags & kGraphScaledLabels)
         return std::snprintf(buffer, kGraphAxisLabelSize, "%.3g",
@@ -330,7 +390,7 @@ void CGraphEngine::ComputeScale(Canvas& canvas) {
     float lo = 0.0f;
     float hi = 0.0f;
     for (const GraphTrace& tr : traces_) {
-        if (!tr.visible || !tr.hasData)
+        if (!tr.visible || !tr.hasData || tr.ownScale)
             continue;
         lo = any ? std::min(lo, tr.minimum) : tr.minimum;
         hi = any ? std::max(hi, tr.maximum) : tr.maximum;
@@ -405,6 +465,8 @@ void CGraphEngine::Draw(Canvas& canvas) {
         return;
     ComputeScale(canvas);
     DrawAxes(canvas);
+    if (gapBandsBeneath_)
+        DrawGapBands(canvas);
     DrawTraces(canvas);
 }
 
@@ -427,9 +489,10 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
     canvas.setPen({kPenSolid, layout_.gridLineWidth, style_.gridColour});
     const int top = plotTop();
     const int every = std::max<int>(1, style_.labelStep);
-    // A column label that would touch the one before it is left out: on a narrow graph every
-    // other (or third...) label stays readable instead of all running together.
-    const int space = canvas.textExtent(" ").width;
+    // A column label that would come closer than a digit's width to the one before it is left
+    // out: on a narrow graph every other (or third...) label stays readable instead of all
+    // running together.
+    const int space = canvas.textExtent("0").width;
     int labelsEnd = std::numeric_limits<int>::min();
     for (int c = 0; c < pointCount_; c += every) {
         const int x = ColumnToX(static_cast<float>(c));
@@ -441,9 +504,11 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
             continue;
         const std::string_view label = labels_[c].view();
         const int half = canvas.textExtent(label).width / 2;
-        if (x - half >= labelsEnd) {
-            canvas.textOut(x, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
-            labelsEnd = x + half + space;
+        // A label wider than the room left of its column moves right, inside the graph.
+        const int at = std::max(x, x_ + half);
+        if (at - half >= labelsEnd) {
+            canvas.textOut(at, s.plotBottom + layout_.bottomMargin + layout_.labelGapY, label);
+            labelsEnd = at + half + space;
         }
     }
 
@@ -466,6 +531,11 @@ void CGraphEngine::DrawAxes(Canvas& canvas) {
 }
 
 void CGraphEngine::DrawTraces(Canvas& canvas) {
+    // Spans lie beneath every line.
+    if (!ranges_.empty())
+        for (int t = traceCount_ - 1; t >= 0; --t)
+            if (traces_[t].visible)
+                DrawTraceRanges(canvas, t);
     for (int t = traceCount_ - 1; t >= 0; --t)
         if (t != currentTrace_ && traces_[t].visible)
             DrawTrace(canvas, t);
@@ -485,7 +555,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
 
     canvas.setPen(linePen);
     bool lineSelected = true;
-    canvas.moveTo(ColumnToX(0.0f), ValueToY(atColumn(trace, 0).value));
+    canvas.moveTo(ColumnToX(0.0f), TraceValueToY(trace, atColumn(trace, 0).value));
     for (int c = 1; c <= n; ++c) {
         if (c < n) {
             const GraphPoint& point = atColumn(trace, c);
@@ -495,7 +565,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
                     lineSelected = true;
                 }
                 const int x = ColumnToX(static_cast<float>(c));
-                const int y = ValueToY(point.value);
+                const int y = TraceValueToY(trace, point.value);
                 if (atColumn(trace, c - 1).missing) {
                     canvas.moveTo(x, y);
                     if (c == n - 1)
@@ -512,7 +582,7 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
         canvas.setPen(markerPen);
         lineSelected = false;
         const int x = ColumnToX(static_cast<float>(c - 1));
-        const int y = ValueToY(marked.value);
+        const int y = TraceValueToY(trace, marked.value);
         if (marked.selected) {
             canvas.setBrush({style_.selectionColour, false});
             canvas.rectangle(x - square, y - square - 1, x + square, y + square + 1);
@@ -520,6 +590,32 @@ void CGraphEngine::DrawTrace(Canvas& canvas, int trace) {
             canvas.setBrush({tr.colour, false});
             canvas.ellipse(x - radius, y - radius, x + radius, y + radius);
         }
+    }
+}
+
+void CGraphEngine::DrawTraceRanges(Canvas& canvas, int trace) {
+    const GraphTrace& tr = traces_[trace];
+    const GraphRange* row = &ranges_[static_cast<std::size_t>(trace) * pointCount_];
+    const int n = drawnColumns();
+    // A band a column wide in a light tint of the trace's colour, so that the lines above it
+    // stay readable; a lone excursion still stands out against the background.
+    auto tint = [](int colour, int background) { return (2 * colour + 3 * background) / 5; };
+    const CanvasColour b = style_.backgroundColour;
+    const CanvasColour colour = canvasRgb(tint(canvasRed(tr.colour), canvasRed(b)),
+                                          tint(canvasGreen(tr.colour), canvasGreen(b)),
+                                          tint(canvasBlue(tr.colour), canvasBlue(b)));
+    canvas.setPen({kPenSolid, 1, colour});
+    canvas.setBrush({colour, false});
+    for (int c = 0; c < n; ++c) {
+        const GraphRange& r = row[storageIndex(c)];
+        if (!r.present)
+            continue;
+        const int left = ColumnToX(static_cast<float>(c) - 0.5f);
+        const int right = std::max(left + 1, static_cast<int>(ColumnToX(c + 0.5f)));
+        const int yLow = TraceValueToY(trace, r.low);
+        const int yHigh = TraceValueToY(trace, r.high);
+        // Edges exclusive: a span of one value still covers a pixel row.
+        canvas.rectangle(left, yHigh, right, yLow + 1);
     }
 }
 
@@ -545,6 +641,42 @@ bool CGraphEngine::DrawGapMarkers(Canvas& canvas) {
         canvas.moveTo(x, s.plotBottom);
         canvas.lineTo(x, top);
         any = true;
+    }
+    return any;
+}
+
+bool CGraphEngine::DrawGapBands(Canvas& canvas) {
+    if (!(style_.flags & kGraphVerticalGrid))
+        return false;
+    const GraphScale& s = scale_;
+    const int top = plotTop();
+    bool any = false;
+    for (int c = 0; c < pointCount_; ++c) {
+        if (!labels_[c].gapMarker)
+            continue;
+        int last = c;
+        while (last + 1 < pointCount_ && labels_[last + 1].gapMarker)
+            ++last;
+        const int left = std::max<int>(ColumnToX(static_cast<float>(c) - 0.5f), s.plotLeft);
+        const int right =
+            std::max<int>(left + kGapBandMinimumWidth, ColumnToX(static_cast<float>(last) - 0.5f));
+        // A long run (a filtered log zoomed out: gaps in nearly every column) is a strip along
+        // the top of the plot, which tints no data; a short one spans the plot's height.
+        const bool strip = last - c + 1 > kGapBandLongestRun;
+        const int bottom =
+            strip ? std::min<int>(s.plotBottom, top + kGapStripHeight) : s.plotBottom;
+        canvas.setPen({kPenSolid, 1, strip ? kGapLine : kGapBand});
+        canvas.setBrush({strip ? kGapStrip : kGapBand, false});
+        canvas.rectangle(left, top, right, bottom);
+        canvas.setPen({kPenDot, 1, kGapLine});
+        canvas.moveTo(left, s.plotBottom);
+        canvas.lineTo(left, top);
+        if (strip) {
+            canvas.moveTo(right, s.plotBottom);
+            canvas.lineTo(right, top);
+        }
+        any = true;
+        c = last;
     }
     return any;
 }
@@ -579,7 +711,7 @@ void CGraphEngine::DrawCallOut(Canvas& canvas) {
     const int textX = scale_.plotLeft + layout_.labelGapY;
     const int leaderX = textX + canvas.textExtent(shown).width;
     const int x = ColumnToX(static_cast<float>(column));
-    const int y = ValueToY(point.value);
+    const int y = TraceValueToY(trace, point.value);
     canvas.setPen({kPenSolid, layout_.legendLineWidth + 1, style_.callOutBackground});
     canvas.moveTo(leaderX, y_);
     canvas.lineTo(x, y);
@@ -668,6 +800,13 @@ const GraphPoint* CGraphEngine::GetPoint(int trace, int point) const {
 
 float CGraphEngine::GetColumnValue(int trace, int column) const {
     return validTrace(trace) && validPoint(column) ? atColumn(trace, column).value : 0.0f;
+}
+
+const GraphRange* CGraphEngine::GetRange(int trace, int point) const {
+    if (!validTrace(trace) || !validPoint(point) || ranges_.empty())
+        return nullptr;
+    const GraphRange& r = ranges_[static_cast<std::size_t>(trace) * pointCount_ + point];
+    return r.present ? &r : nullptr;
 }
 
 const GraphXLabel* CGraphEngine::GetXLabel(int point) const {

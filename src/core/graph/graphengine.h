@@ -16,6 +16,15 @@ struct GraphPoint {
     std::uint8_t missing = 0;  // no valid value: not drawn, not connected, not in the range
 };
 
+// The span of values a column stands for when it summarises several samples (the data
+// viewer zoomed out): drawn as a bar from `low` to `high` beneath the line, so that no
+// excursion between the plotted samples disappears.
+struct GraphRange {
+    float low = 0.0f;
+    float high = 0.0f;
+    std::uint8_t present = 0;
+};
+
 // Descriptor of one trace.
 struct GraphTrace {
     float minimum = 0.0f; // smallest non-missing value (UpdateTraceRange)
@@ -28,6 +37,11 @@ struct GraphTrace {
     std::uint8_t visible = 0;
     std::uint8_t hasSelection = 0;
     std::uint8_t hasData = 0;
+    // Own scale: the trace spans the plot's height from scaleLow to scaleHigh instead of
+    // sharing the axis (which then leaves it out of its range).
+    std::uint8_t ownScale = 0;
+    float scaleLow = 0.0f;
+    float scaleHigh = 1.0f;
     std::string name;          // legend text
     std::string callOutFormat; // printf-style: label, value, label, int, int
     std::string unit;          // of the display values ("km/h"); empty when none is given
@@ -156,6 +170,9 @@ public:
     void SetStyle(const GraphStyle& style);
     CanvasColour GetBackgroundColour() const { return style_.backgroundColour; }
     void MeasureXLabels(Canvas& canvas);
+    // Counts changes of the column labels' texts: an owner measures them again only when it
+    // changed since its last MeasureXLabels (or the font did).
+    std::uint64_t labelsRevision() const { return labelsRevision_; }
     void SetXLabel(int point, std::string_view text);
     void SetNumericXLabels(double start, double step);
     void SetXMarker(int point, bool on);
@@ -167,11 +184,17 @@ public:
     // The unit of the trace's display values, at most kGraphTraceNameLength characters.
     void SetTraceUnit(int trace, std::string_view unit);
     void SetTraceVisible(int trace, bool visible);
+    // `own`: the trace draws from `low` (plot bottom) to `high` (plot top) on a scale of its
+    // own; otherwise it shares the axis. A span of zero is widened by one each way.
+    void SetTraceScale(int trace, bool own, float low = 0.0f, float high = 1.0f);
     int SetTraceLink(int trace, int next);
 
     // Values.
     void SetPointValue(int trace, int point, float value);
     void AppendValue(int trace, float value, bool missing);
+    // The span of the column AppendValue writes next; ResetPoints clears every span. A span
+    // widens the trace's range and is drawn even where the column's own value is missing.
+    void AppendRange(int trace, float low, float high);
     bool Advance();
     void ResetPoints();
     void UpdateTraceRange(int trace);
@@ -183,6 +206,14 @@ public:
     // Drawing.
     void Draw(Canvas& canvas);
     bool DrawGapMarkers(Canvas& canvas);
+    // Gap markers that never cover data: each run of marked columns is one light band from
+    // the middle before its first column to the middle before its last (3 pixels at least)
+    // with a dotted line at its left edge; a run of more than 3 columns is a strip 6 pixels
+    // high along the top of the plot between two dotted lines. Drawn by Draw between the axes and
+    // the traces once SetGapBandsBeneath(true); DrawGapMarkers is then not needed. True when any
+    // was drawn.
+    bool DrawGapBands(Canvas& canvas);
+    void SetGapBandsBeneath(bool on) { gapBandsBeneath_ = on; }
 
     // Editing and input. Points are addressed by column, as drawn (in a scrolled ring the
     // column maps to storage index (column + ring start) mod point count).
@@ -200,6 +231,7 @@ public:
     // Reading back.
     const GraphTrace* GetTrace(int trace) const;
     const GraphPoint* GetPoint(int trace, int point) const; // by storage index
+    const GraphRange* GetRange(int trace, int point) const; // by storage index; null: none
     float GetColumnValue(int trace, int column) const;      // as drawn in the column
     const GraphXLabel* GetXLabel(int point) const;
     const GraphLayout& GetLayout() const { return layout_; }
@@ -220,6 +252,8 @@ public:
     // Pixel position of a (fractional) column and of a value with the scale of the last Draw.
     std::int16_t ColumnToX(float column) const;
     std::int16_t ValueToY(float value) const;
+    // As ValueToY on the trace's own scale when it has one.
+    std::int16_t TraceValueToY(int trace, float value) const;
     // The point under a pointer position (hover and press use it); false when none.
     bool HitTest(int x, int y, int& trace, int& column) const;
 
@@ -243,6 +277,7 @@ private:
     void DrawAxes(Canvas& canvas);
     void DrawTraces(Canvas& canvas);
     void DrawTrace(Canvas& canvas, int trace);
+    void DrawTraceRanges(Canvas& canvas, int trace);
     int formatAxisLabel(char* buffer, std::int32_t value) const;
 
     float callValue(int trace, int point, float proposed, std::int16_t& adjustment);
@@ -257,8 +292,11 @@ private:
     std::uint16_t pointCount_ = 0;
     const void* owner_ = nullptr;
     std::vector<GraphPoint> points_; // trace-major
+    std::vector<GraphRange> ranges_; // as points_; empty until the first AppendRange
     std::vector<GraphTrace> traces_;
     std::vector<GraphXLabel> labels_;
+    std::uint64_t labelsRevision_ = 0;
+    void setLabel(int point, std::string_view text);
 
     std::int16_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     GraphLayout layout_;
@@ -280,5 +318,6 @@ private:
     std::uint8_t editable_ = 1;
     std::uint8_t linkMode_ = 0;
     std::uint8_t multipleSelection_ = 0;
+    bool gapBandsBeneath_ = false;
     GraphValueCallback* callback_ = nullptr;
 };

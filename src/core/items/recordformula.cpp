@@ -27,6 +27,13 @@ double RecordFormula::Evaluate(const std::string& substituted, double xValue, bo
     return parser_.Evaluate(substituted, xValue, errorPosition, errorText_, simplify);
 }
 
+double RecordFormula::Evaluate(const std::string& substituted, double xValue, bool simplify,
+                               bool& refused) {
+    const double x = Evaluate(substituted, xValue, simplify);
+    refused = parser_.Refused();
+    return x;
+}
+
 RecordFormula::Value RecordFormula::Compute(const std::string& formula,
                                             std::span<const std::uint8_t> record, double xValue,
                                             bool simplify) {

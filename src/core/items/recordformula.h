@@ -42,10 +42,14 @@ public:
 
     ReferenceSubstituter& substituter() { return references_; }
 
-private:
-    // Substitutes a copy of `formula` into `substituted`; the result as SubstituteReferences.
+    // Compute in its two steps, for callers that reuse the result of an unchanged text:
+    // substitutes a copy of `formula` into `substituted` (the result as SubstituteReferences),
+    // then evaluates that text; `refused` tells whether the evaluator refused it.
     std::int32_t Substitute(const std::string& formula, std::span<const std::uint8_t> record,
                             std::string& substituted);
+    double Evaluate(const std::string& substituted, double xValue, bool simplify, bool& refused);
+
+private:
     double Evaluate(const std::string& substituted, double xValue, bool simplify);
 
     RecordLiveValues live_;

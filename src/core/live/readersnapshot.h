@@ -1,7 +1,6 @@
 #pragma once
 
-#include "definition/tablestore.h"
-#include "definition/variabletable.h"
+#include "definition/valuescopy.h"
 #include "items/dataitems.h"
 #include "items/recordformula.h"
 
@@ -15,18 +14,17 @@
 struct ReaderSnapshot {
     ReaderSnapshot(const VariableTable& sourceVariables, const TableStore& sourceTables,
                    std::vector<DataItem> loggedItems)
-        : tables(sourceTables), variables(tables, sourceVariables), items(std::move(loggedItems)),
-          formula(variables, tables) {}
+        : values(sourceVariables, sourceTables), items(std::move(loggedItems)),
+          formula(values.variables, values.tables) {}
     ReaderSnapshot(const ReaderSnapshot&) = delete;
     ReaderSnapshot& operator=(const ReaderSnapshot&) = delete;
 
     // Whether the snapshot still shows `sourceVariables` and `sourceTables`.
     bool shows(const VariableTable& sourceVariables, const TableStore& sourceTables) const {
-        return tables == sourceTables && variables.sameRows(sourceVariables);
+        return values.shows(sourceVariables, sourceTables);
     }
 
-    TableStore tables;
-    VariableTable variables;
+    ValuesCopy values;
     std::vector<DataItem> items;
     RecordFormula formula;
 };

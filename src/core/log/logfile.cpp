@@ -54,6 +54,17 @@ bool LogFile::readRecord(std::uint64_t index, LogFormat::Record& record) const {
                         LogFormat::DataOffset + index * LogFormat::RecordSize);
 }
 
+std::uint64_t LogFile::readRecords(std::uint64_t index, std::uint64_t count,
+                                   std::uint8_t* out) const {
+    if (fd_ < 0 || index >= count_)
+        return 0;
+    count = std::min(count, count_ - index);
+    return FdIo::readAt(fd_, out, count * LogFormat::RecordSize,
+                        LogFormat::DataOffset + index * LogFormat::RecordSize)
+               ? count
+               : 0;
+}
+
 bool LogFile::readPreamble(std::uint8_t* preamble) const {
     return fd_ >= 0 && FdIo::readAt(fd_, preamble, LogFormat::DataOffset, 0);
 }

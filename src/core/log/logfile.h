@@ -31,6 +31,10 @@ public:
     // Reads record `index`; false past the last whole record or on a read error.
     bool readRecord(std::uint64_t index, LogFormat::Record& record) const;
 
+    // Reads up to `count` records from `index` into `out` (count x RecordSize bytes) with one
+    // read; returns the number of whole records read (fewer at the end of the log).
+    std::uint64_t readRecords(std::uint64_t index, std::uint64_t count, std::uint8_t* out) const;
+
     // Reads the header and the reserved block as they stand in the file.
     bool readPreamble(std::uint8_t* preamble) const;
 

@@ -1,6 +1,7 @@
 #include "log/logfilter.h"
 
 #include "base/atomicfile.h"
+#include "base/workprogress.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,8 +43,47 @@ bool slotFails(const Slot& s, const LogFormat::Record& r) {
            ((s.tests & BitTest) && (raw & s.mask) == 0);
 }
 
+// Reads records of a log through a block of 512 (64 KiB) and writes the kept ones through a
+// block of the same size, so that filtering makes a system call per block, not per record.
+class BlockedRecords {
+public:
+    static constexpr std::uint64_t Block = 512;
+    explicit BlockedRecords(const LogFile& source) : source_(source) {
+        in_.resize(Block * LogFormat::RecordSize);
+        out_.reserve(Block * LogFormat::RecordSize);
+    }
+    // Record `index` of the source, or null past its end or on a read error. A step back (at
+    // most a window) rereads from there.
+    const std::uint8_t* at(std::uint64_t index) {
+        if (index < first_ || index >= first_ + count_) {
+            first_ = index;
+            count_ = source_.readRecords(index, Block, in_.data());
+            if (count_ == 0)
+                return nullptr;
+        }
+        return in_.data() + (index - first_) * LogFormat::RecordSize;
+    }
+    bool write(AtomicFile& out, const std::uint8_t* record) {
+        out_.insert(out_.end(), record, record + LogFormat::RecordSize);
+        return out_.size() < out_.capacity() || flush(out);
+    }
+    bool flush(AtomicFile& out) {
+        const bool ok = out_.empty() || out.write(out_.data(), out_.size());
+        out_.clear();
+        return ok;
+    }
+
+private:
+    const LogFile& source_;
+    std::vector<std::uint8_t> in_;
+    std::vector<std::uint8_t> out_;
+    std::uint64_t first_ = 0;
+    std::uint64_t count_ = 0;
+};
+
 // Copies the preamble, the first record and the windows around passing records.
-bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
+bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots,
+                  WorkProgress* progress) {
     std::vector<std::uint8_t> preamble(LogFormat::DataOffset);
     LogFormat::Record record;
     if (!source.readPreamble(preamble.data()) ||
@@ -56,16 +96,23 @@ bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
         return false;
     std::uint64_t after = 0;   // records still to copy behind the last passing one
     std::uint64_t skipped = 0; // records not copied since the last copied one
+    ProgressTicker ticker(progress);
+    BlockedRecords records(source);
     for (std::uint64_t i = 1; i < source.recordCount(); ++i) {
-        if (!source.readRecord(i, record))
+        if (ticker.step())
             return false;
+        const std::uint8_t* bytes = records.at(i);
+        if (bytes == nullptr)
+            return false;
+        std::copy(bytes, bytes + LogFormat::RecordSize, record.begin());
         if (!passes(slots, record)) {
             after -= after > 0 ? 1 : 0;
         } else if (after == 0) {
             // Resume up to 99 records before this one; they are tested again in order.
             const std::uint64_t back = std::min(skipped, MaxWindow);
             i -= back > 0 ? back - 1 : 0;
-            if (!source.readRecord(i, record))
+            bytes = records.at(i);
+            if (bytes == nullptr)
                 return false;
             after = MaxWindow;
             skipped = 0;
@@ -74,13 +121,13 @@ bool copyFiltered(const LogFile& source, AtomicFile& out, const Slots& slots) {
             skipped = 0;
         }
         if (after > 0) {
-            if (!out.write(record.data(), record.size()))
+            if (!records.write(out, bytes))
                 return false;
         } else {
             ++skipped;
         }
     }
-    return true;
+    return records.flush(out) && !ticker.flush();
 }
 
 } // namespace
@@ -103,12 +150,15 @@ bool passes(const Slots& slots, const LogFormat::Record& record) {
     });
 }
 
-bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots) {
+bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots,
+                      WorkProgress* progress) {
     // Writing over the log being read would destroy it before it is read.
     if (!source.isOpen() || source.isSameFile(target))
         return false;
+    if (progress != nullptr)
+        progress->start(source.recordCount());
     AtomicFile out;
-    return out.open(target) && copyFiltered(source, out, slots) && out.commit();
+    return out.open(target) && copyFiltered(source, out, slots, progress) && out.commit();
 }
 
 std::string createTemporaryLogPath() {

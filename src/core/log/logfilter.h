@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class WorkProgress;
+
 // Conditions on the bytes of a log record, and the filtered copy of a log that keeps the
 // windows of records around those that pass.
 namespace LogFilter {
@@ -49,7 +51,10 @@ bool passes(const Slots& slots, const LogFormat::Record& record);
 // it has one), then every passing record with up to 99 records before it and 99 after its run.
 // The target is replaced only when the whole copy was written (see AtomicFile): on failure it
 // stays as it was. A target that is the source itself is refused untouched.
-bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots);
+// `progress` (may be null) counts the source's records and can cancel: then the target stays
+// as it was.
+bool writeFilteredLog(const LogFile& source, const std::string& target, const Slots& slots,
+                      WorkProgress* progress = nullptr);
 
 // A new empty file in the temporary directory whose name begins with "~QMDLog"; empty on
 // failure.

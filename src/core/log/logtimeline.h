@@ -24,10 +24,11 @@ public:
 
     // Takes the next record's timestamp; true when it begins a new segment (never the first).
     bool add(std::uint32_t timestamp);
-    // Reads the records of the log at `path`, at most `maxRecords` of them, so that a log of
-    // any size opens quickly (later records keep to the last segment found); false when it
-    // cannot be read.
-    bool scan(const std::string& path, std::uint64_t maxRecords = ScanLimit);
+    // Reads the records of the log at `path`, all of them or at most `maxRecords` (so that a
+    // log of any size opens quickly; later records then keep to the last segment found);
+    // false when it cannot be read.
+    bool scan(const std::string& path, std::uint64_t maxRecords = AllRecords);
+    static constexpr std::uint64_t AllRecords = ~std::uint64_t{0};
     // 128 MiB of records: hours of logging, read in well under a second.
     static constexpr std::uint64_t ScanLimit = 1u << 20;
 

@@ -8,6 +8,7 @@
 #include "log/logfile.h"
 #include "log/logfilter.h"
 #include "log/logtimeline.h"
+#include "viewer/logsummary.h"
 
 #include <array>
 #include <bitset>
@@ -16,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ItemSource;
+class WorkProgress;
 class LiveSampler;
 
 // What the viewer shows.
@@ -40,6 +43,10 @@ struct CursorReadout {
     std::vector<Item> items;
 };
 
+// How a trace is scaled: on the shared axis, or on a scale of its own, from its definition
+// limits (MinValue .. MaxValue times its multiplier) or fitted to the data on the page.
+enum class ViewerScale { Shared = 0, Limits = 1, Fitted = 2 };
+
 // One plotted data item: its trace in the engine, its legend entry and what page loading
 // computes.
 struct ViewerTrace {
@@ -58,9 +65,23 @@ struct ViewerTrace {
     std::string statusBarText;
     std::string toolTip;
     bool shown = false; // legend state (trace visible)
+    ViewerScale scale = ViewerScale::Shared;
     // Legend geometry in client pixels: check button (x0, top) .. (x0 + 10, bottom), label
     // (x0 + 18, top) .. (x1, bottom).
     int x0 = 0, top = 0, x1 = 0, bottom = 0;
+};
+
+// A long operation of the viewer in two halves: `work` runs on any thread and touches no
+// state of the model (it counts its progress and polls for cancellation), `finish` runs on the
+// user interface thread afterwards with the outcome. A cancelled job leaves the viewer as it
+// was and no file behind.
+struct ViewerJob {
+    std::string title; // what the progress dialog says
+    std::string unit;  // what work counts: "records" or "bytes"
+    std::function<bool(WorkProgress&)> work;
+    std::function<void(bool done, bool cancelled)> finish;
+    // Runs both halves on this thread; the work's result.
+    bool runHere();
 };
 
 // The graphical data viewer without its window: the viewer's graph engine (50 traces of 200
@@ -85,6 +106,9 @@ public:
     static constexpr const char* EmptyCaption = "Graphical Data Viewer";
     static constexpr const char* LiveCaption = "Live Data Viewer";
     static constexpr const char* ViewerItemsSection = "GraphicalDataViewerItems";
+    static constexpr const char* ViewerScalesSection = "GraphicalDataViewerScales";
+    static constexpr const char* ViewerSection = "GraphicalDataViewer";
+    static constexpr const char* ClockTimeKey = "ClockTime";
 
     // `document` and `sampler` may be null. The viewer registers with the live engine, which
     // feeds it while live viewing runs.
@@ -101,6 +125,11 @@ public:
     const std::vector<ViewerTrace>& traces() const { return traces_; }
     // A legend button: the trace's visibility, stored in the settings.
     void SetTraceShown(int trace, bool shown);
+    // The trace's scale, stored in the settings.
+    void SetTraceScale(int trace, ViewerScale scale);
+    // The range of a trace on its own scale in the item's units ("0 .. 8000"); empty on the
+    // shared scale.
+    std::string ScaleText(int trace);
 
     // --- logs ---------------------------------------------------------------------------------
     // The "Open Log File" command after its dialog: closes the current log, opens `path`,
@@ -113,22 +142,64 @@ public:
     void CloseLog();
     // Loads the page (first record, zoom) into the engine.
     void ShowPage();
-    // +1 zooms out, -1 in; the middle of the page stays.
-    void Zoom(int step);
+    // +1 zooms out, -1 in; the record at `anchorColumn` (the page's middle unless given: the
+    // pointer's or the cursor's column) stays where it is.
+    void Zoom(int step, float anchorColumn = Columns / 2);
+    // The whole log on one page, however long (beyond the widest zoom steps reach).
+    void FitWholeLog();
+    // Shows the records drawn from column `from` to column `to` (either order) across the
+    // page: a time range dragged out on the graph. False when nothing changed.
+    bool ZoomToColumns(float from, float to);
+    // Back to the page before the last FitWholeLog or ZoomToColumns; false when none.
+    bool ZoomBack();
+    bool canZoomBack() const { return !zoomHistory_.empty(); }
+    // The page's column at client x, with the scale of the last drawing (fractional).
+    float ColumnAt(int x);
     void Scroll(ViewerScroll action, int position = 0);
     // The viewer's keys (the graph engine's key codes): Page Up / Page Down scroll a page,
     // Left / Right a line, Up zooms in, Down out. False for other keys.
     bool HandleKey(int key);
     // The mouse wheel: a turn towards the user (negative delta) zooms out, away zooms in.
-    void HandleWheel(int delta);
+    // The zoom keeps the record at `anchorColumn` (the pointer's column) in place.
+    void HandleWheel(int delta, float anchorColumn = Columns / 2);
     void ViewLiveData();
     // The filter dialog closed: with OK (`accepted`) the log is shown filtered by `options`,
     // with Cancel unfiltered.
     void ApplyFilter(bool accepted, const LogFilter::Options& options);
+    // The filter dialog's OK as a job: the filtered copy is written by the work, the view
+    // changes to it in the finish (a failed copy: empty under the filtered caption).
+    ViewerJob FilterJob(const LogFilter::Options& options);
     // Writes the filtered copy of the current log to `target`, or to a new temporary file when
     // `target` is empty (then remembered as the filtered file). A named target becomes the
     // current path.
     bool WriteFilteredLog(const std::string& target = {});
+
+    // --- time format -----------------------------------------------------------------------
+    // Log times as seconds ("%.2f", the default) or as a clock: "m:ss.cc" below an hour,
+    // "h:mm:ss" from an hour on (the column labels hold 8 characters); kept in the settings.
+    void SetClockTime(bool on);
+    bool clockTime() const { return clockTime_; }
+    // `seconds` as the column labels show them.
+    std::string TimeLabel(double seconds) const;
+
+    // --- background summary -------------------------------------------------------------------
+    // Each log shown is read once beside the user interface: the whole time line and the
+    // spans of the shown items, so that a page at any zoom draws every excursion. Until the
+    // pass ends, columns of more than DirectSpan records draw their plotted sample only.
+    static constexpr std::uint64_t DirectSpan = 64;
+    // Asked on the worker thread when a pass has finished; the window then calls
+    // AdoptSummary on its own thread.
+    void setSummaryNotice(std::function<void()> notice) { summaryNotice_ = std::move(notice); }
+    // Takes a finished pass over the current log: the time line completes and the page is
+    // shown again. False when none is ready.
+    bool AdoptSummary();
+    // Waits for the running pass and adopts it; false when there was none to adopt.
+    bool WaitForSummary();
+    // How far the running pass has come, 0 to 1; negative when none runs (or it has ended).
+    double SummaryProgress() const;
+    // The adopted pass over the current log; null before.
+    const LogSummary* summary() const { return summary_.get(); }
+    const LogTimeline& timeline() const { return timeline_; }
 
     // --- vertical cursor ----------------------------------------------------------------------
     // Places the cursor on the column nearest client x (the record drawn there, or the live
@@ -157,6 +228,10 @@ public:
     // write left (0: none known); a CSV target that is the log itself says so.
     static constexpr const char* SaveFailedCaption = "Save Data Log Error:";
     std::string SaveFailedText(const std::string& target, bool filteredOnly, int error) const;
+    // The two saves as jobs; SaveCsv and SaveCopy run them here.
+    // `timeColumn`: elapsed seconds as the first column.
+    ViewerJob SaveCsvJob(const std::string& target, bool filteredOnly, bool timeColumn = false);
+    ViewerJob SaveCopyJob(const std::string& target, bool filteredOnly);
 
     // --- state for the window -----------------------------------------------------------------
     ViewerMode mode() const;
@@ -187,6 +262,14 @@ public:
     void LiveStreamGap() override;
 
 private:
+    // Starts a pass over the current log unless one covering the shown items ran or runs.
+    void ensureSummary();
+    // Cancels and joins a running pass; a finished one not yet adopted is dropped.
+    void stopSummary();
+    // The spans of the shown traces over records [begin, end) of the current log.
+    void columnRanges(std::uint64_t begin, std::uint64_t end, std::vector<GraphRange>& ranges);
+    // Gives the engine every trace's scale; the engine lock is held.
+    void applyScales();
     void resetScroll();
     void setScrollRange();
     void fitWholeLog();
@@ -201,6 +284,8 @@ private:
     std::string logCaption(bool filtered) const;
     // The number of live columns holding samples; the engine lock is held.
     int liveColumns() const;
+    // The live sample shown in column 0; the engine lock is held.
+    std::uint64_t firstLiveSample() const;
     CursorReadout readLogCursor();
     CursorReadout readLiveCursor();
 
@@ -211,22 +296,34 @@ private:
     std::unique_ptr<RecordFormula> formula_; // page loading (user interface thread)
 
     std::vector<ViewerTrace> traces_;
+    std::vector<PlottedItem> plotted_; // by trace
+    std::vector<std::uint8_t> spanBuffer_;
     LogFile log_;
     LogTimeline timeline_;
     std::string path_;
     std::string filteredPath_;
     std::uint64_t firstRecord_ = 0;
     std::uint32_t zoom_ = InitialZoom;
+    struct Page {
+        std::uint64_t first;
+        std::uint32_t zoom;
+    };
+    std::vector<Page> zoomHistory_; // for ZoomBack, newest last
+    void showAt(std::uint64_t first, std::uint32_t zoom);
     std::int64_t scrollLimit_ = 0;
     std::int64_t scrollPosition_ = 0;
     bool filterOn_ = false;
+    bool clockTime_ = false;
     LogFilter::Slots slots_{};
     bool saveEnabled_ = false;
     bool viewLiveEnabled_ = true;
     std::string caption_ = EmptyCaption;
     bool cursorPlaced_ = false;
     std::uint64_t cursorRecord_ = 0; // log views
-    int cursorColumn_ = 0;           // live view
+    std::uint64_t cursorSample_ = 0; // live view: the sample under the cursor
+    // Live view: the time shown for cursorTimeSample_ (read from the labels when first shown).
+    std::string cursorTime_;
+    std::uint64_t cursorTimeSample_ = 0;
 
     // Guarded by engineMutex_.
     ViewerMode mode_ = ViewerMode::Empty;
@@ -240,4 +337,15 @@ private:
     std::bitset<MaxTraces> pendingSet_;
     std::bitset<MaxTraces> pendingMissing_;
     std::function<void()> repaint_;
+
+    // The background pass. summaryThread_ runs LogSummary::build for summaryPath_ and leaves
+    // its result in finished_ (guarded by summaryMutex_).
+    std::thread summaryThread_;
+    std::unique_ptr<WorkProgress> summaryProgress_;
+    std::mutex summaryMutex_;
+    std::unique_ptr<LogSummary> finished_;
+    std::string summaryPath_;
+    std::vector<int> summaryTraces_;
+    std::unique_ptr<LogSummary> summary_;
+    std::function<void()> summaryNotice_;
 };

@@ -19,6 +19,7 @@
 #include "shell/historywindow.h"
 #include "shell/powerevents.h"
 #include "shell/qtnotifier.h"
+#include "shell/recordingindicator.h"
 #include "shell/savefiledialog.h"
 #include "shell/startdlg.h"
 #include "tuning/curvegridwindow.h"
@@ -251,8 +252,10 @@ void CMainFrame::createDashboardBar() {
     dashboard_ = new CDashboard(doc_);
     dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
+    recording_ = new RecordingIndicator(doc_.sampler(), dashboardBar_, this);
+    statusBar()->insertPermanentWidget(0, recording_);
     connect(dashboard_, &CDashboard::captionChanged, this, [this](const QString& caption) {
-        dashboardBar_->setWindowTitle(caption);
+        recording_->setDashboardCaption(caption); // with the recording's name while it runs
         // Long commands hold this thread: show the state now, as the status bar does.
         if (dashboardBar_->isVisible())
             dashboardBar_->repaint();
@@ -644,6 +647,7 @@ void CMainFrame::OnStartDataLog() {
     if (doc_.sampler() == nullptr || !DataLogCommands::StartDataLogEnabled(*doc_.sampler()))
         return;
     DataLogCommands::StartDataLog(*doc_.sampler(), *dashboard_, doc_.notifier());
+    recording_->refresh();
     UpdateCommandUI();
 }
 
@@ -651,6 +655,7 @@ void CMainFrame::OnStopDataLog() {
     if (doc_.sampler() == nullptr || !DataLogCommands::StopDataLogEnabled(*doc_.sampler()))
         return;
     DataLogCommands::StopDataLog(*doc_.sampler(), *dashboard_);
+    recording_->refresh();
     UpdateCommandUI();
 }
 

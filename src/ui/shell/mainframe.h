@@ -33,6 +33,7 @@ class CurveGridWindow;
 class ControllerLinks;
 class PowerEvents;
 class QDockWidget;
+class RecordingIndicator;
 class QLabel;
 class QPrinter;
 class QProgressBar;
@@ -173,6 +174,7 @@ public:
     QDockWidget* dashboardBar() const { return dashboardBar_; }
     HistoryWindow* historyWindow() const { return historyWindow_; }
     CurveGridWindow* curveTable() const { return curveTable_; }
+    RecordingIndicator* recordingIndicator() const { return recording_; }
     CDataDisplay* dataViewer() const;
     CShiftTableWindow* shiftTable() const;
     LiveShiftFeed* liveShifts() const { return liveShifts_; }
@@ -238,6 +240,7 @@ private:
     QDockWidget* dashboardBar_ = nullptr;
     HistoryWindow* historyWindow_ = nullptr;
     CurveGridWindow* curveTable_ = nullptr;
+    RecordingIndicator* recording_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};
     std::function<LockKeyStates()> lockKeys_ = readLockKeyStates;

@@ -19,6 +19,9 @@ constexpr const char* ReportFailedText = "The diagnostic report could not be wri
 constexpr const char* ReportNotOpenedText =
     "The diagnostic report was written to these files; no program could be found to show "
     "them:\n\n%1\n%2";
+constexpr const char* ReportSavedText = "Diagnostic report saved as %1 and %2";
+constexpr const char* ReportShownText =
+    "The diagnostic report was written to these files:\n\n%1\n%2";
 // xdg-email's exit code when no method of composing a mail is available.
 constexpr int NoComposerExitCode = 3;
 
@@ -86,10 +89,13 @@ void SupportCommands::OnGenerateDiagnosticReport() {
     }
     const QString html = absolute(report.HtmlPath(name));
     const QString text = absolute(report.TextPath(name));
-    if (!opener_(QUrl::fromLocalFile(html)) && !opener_(QUrl::fromLocalFile(text)))
-        doc_.notifier().message(
-            QString::fromLatin1(ReportNotOpenedText).arg(html, text).toStdString(), "",
-            MessageIcon::Information, MessageButtons::Ok);
+    // The status bar says where the report went, whether a program shows it or not.
+    doc_.notifier().status(QString::fromLatin1(ReportSavedText).arg(html, text).toStdString());
+    const bool shown = opener_(QUrl::fromLocalFile(html)) || opener_(QUrl::fromLocalFile(text));
+    doc_.notifier().message(QString::fromLatin1(shown ? ReportShownText : ReportNotOpenedText)
+                                .arg(html, text)
+                                .toStdString(),
+                            "", MessageIcon::Information, MessageButtons::Ok);
 }
 
 // --- E-mail Data to Tech Support

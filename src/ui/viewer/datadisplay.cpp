@@ -2,18 +2,22 @@
 
 #include "document/gdxdoc.h"
 #include "shell/savefiledialog.h"
+#include "shell/workrunner.h"
 #include "viewer/dataviewermodel.h"
 #include "viewer/filterdialog.h"
 #include "viewer/legendentry.h"
 #include "viewer/logsaveoptiondlg.h"
 #include "viewer/viewergraph.h"
 
+#include <QActionGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +57,40 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
+    // Zoom commands beyond the wheel and the keys: the whole log, and back to the page before.
+    fit_ = new QPushButton(tr("Fit Whole Log"), this);
+    back_ = new QPushButton(tr("Zoom Back"), this);
+    fit_->setToolTip(tr("Show the whole log on one page"));
+    back_->setToolTip(tr("Back to the page before the last zoom to a range (Backspace); drag "
+                         "over the graph to zoom to a time range"));
+    auto* zoomButtons = new QVBoxLayout;
+    for (QPushButton* b : {fit_, back_}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        zoomButtons->addWidget(b);
+    }
+    // Times as h:mm:ss instead of seconds, kept in the settings.
+    clock_ = new QCheckBox(tr("h:mm:ss"), this);
+    clock_->setToolTip(tr("Show times as minutes and seconds (hours from an hour on)"));
+    clock_->setFocusPolicy(Qt::NoFocus);
+    clock_->setChecked(model_->clockTime());
+    connect(clock_, &QCheckBox::toggled, this, [this](bool on) {
+        model_->SetClockTime(on);
+        updateCursorPanel();
+        graph_->update();
+    });
+    zoomButtons->addWidget(clock_);
+    zoomButtons->addStretch(1);
+    connect(fit_, &QPushButton::clicked, this, [this] {
+        model_->FitWholeLog();
+        updateControls();
+        graph_->update();
+    });
+    connect(back_, &QPushButton::clicked, this, [this] {
+        model_->ZoomBack();
+        updateControls();
+        graph_->update();
+    });
     connect(open_, &QPushButton::clicked, this, &CDataDisplay::OnOpenLogFile);
     connect(viewLive_, &QPushButton::clicked, this, &CDataDisplay::ViewLiveData);
     connect(save_, &QPushButton::clicked, this, &CDataDisplay::OnSaveLogFile);
@@ -62,6 +100,8 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     legendArea_->setFrameShape(QFrame::NoFrame);
     legendArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     legendArea_->setWidgetResizable(true);
+    // A click on the legend leaves the focus where it was (the graph, with the viewer's keys).
+    legendArea_->setFocusPolicy(Qt::NoFocus);
     auto* legendHolder = new QWidget(legendArea_);
     legendLayout_ = new QGridLayout(legendHolder);
     legendLayout_->setContentsMargins(8, 4, 4, 4);
@@ -72,6 +112,7 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
 
     auto* band = new QHBoxLayout;
     band->addLayout(buttons);
+    band->addLayout(zoomButtons);
     band->addWidget(legendArea_, 1);
 
     graph_ = new ViewerGraph(*model_, this);
@@ -90,7 +131,17 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     cursorPanel_->setFocusPolicy(Qt::NoFocus);
     cursorPanel_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     cursorPanel_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    passStatus_ = new QLabel(this);
+    passStatus_->setToolTip(tr("The whole log is read beside the window: the time line past "
+                               "its first million records and the spans of zoomed-out columns "
+                               "follow when it ends"));
+    passStatus_->hide();
+    passTimer_ = new QTimer(this);
+    passTimer_->setInterval(200);
+    connect(passTimer_, &QTimer::timeout, this, &CDataDisplay::updatePassStatus);
+    passTimer_->start();
     auto* cursorColumn = new QVBoxLayout;
+    cursorColumn->addWidget(passStatus_);
     cursorColumn->addWidget(cursorTime_);
     cursorColumn->addWidget(cursorPanel_, 1);
     auto* cursorHolder = new QWidget(this);
@@ -113,10 +164,21 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
     layout->addLayout(band);
     layout->addLayout(middle, 1);
 
-    // Samples arrive on the stream reader's thread: the repaint is posted to this one.
+    // Samples arrive on the stream reader's thread: repaints are posted to this one, at most
+    // one a frame.
     ViewerGraph* graph = graph_;
-    model_->setRepaintRequest([graph] {
-        QMetaObject::invokeMethod(graph, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    model_->setRepaintRequest([graph] { graph->requestFrame(); });
+    // A pass over the whole log ends on its worker: the page is shown again here.
+    model_->setSummaryNotice([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (model_->AdoptSummary()) {
+                    updateControls();
+                    graph_->update();
+                }
+            },
+            Qt::QueuedConnection);
     });
     BuildLegend();
     updateControls();
@@ -124,6 +186,8 @@ CDataDisplay::CDataDisplay(CGDXDoc& doc, QWidget* parent)
 }
 
 CDataDisplay::~CDataDisplay() {
+    // A running job ends (cancelled) before the model it would finish into goes.
+    delete job_;
     // The model leaves the live engine first, so that the reader no longer feeds it.
     model_.reset();
 }
@@ -143,12 +207,15 @@ void CDataDisplay::BuildLegend() {
             new LegendEntry(static_cast<int>(i), traces[i], legendLayout_->parentWidget());
         connect(entry, &LegendEntry::toggled, this, [this](int trace, bool shown) {
             model_->SetTraceShown(trace, shown);
+            updateCursorPanel(); // the panel lists the shown items
             graph_->update();
         });
+        connect(entry, &LegendEntry::scaleMenuRequested, this, &CDataDisplay::showScaleMenu);
         const int index = static_cast<int>(i);
         legendLayout_->addWidget(entry, index % LegendRows, index / LegendRows);
         legend_.push_back(entry);
     }
+    updateLegendRanges();
     // Every row stays in sight, also above the scroll bar of a narrow window.
     legendArea_->setMinimumHeight(legendLayout_->parentWidget()->sizeHint().height() +
                                   legendArea_->horizontalScrollBar()->sizeHint().height());
@@ -177,11 +244,58 @@ void CDataDisplay::updateCursorPanel() {
     }
 }
 
+void CDataDisplay::SetTraceScale(int trace, ViewerScale scale) {
+    model_->SetTraceScale(trace, scale);
+    updateLegendRanges();
+    graph_->update();
+}
+
+void CDataDisplay::showScaleMenu(int trace, const QPoint& globalPos) {
+    if (trace < 0 || trace >= static_cast<int>(model_->traces().size()))
+        return;
+    QMenu menu(this);
+    auto* group = new QActionGroup(&menu);
+    const ViewerScale current = model_->traces()[static_cast<std::size_t>(trace)].scale;
+    const std::pair<ViewerScale, QString> choices[] = {
+        {ViewerScale::Shared, tr("Shared Scale")},
+        {ViewerScale::Limits, tr("Own Scale from the Item's Limits")},
+        {ViewerScale::Fitted, tr("Own Scale Fitted to the Page")},
+    };
+    for (const auto& [scale, text] : choices) {
+        QAction* action = menu.addAction(text);
+        action->setCheckable(true);
+        action->setChecked(scale == current);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, trace, scale = scale] { SetTraceScale(trace, scale); });
+    }
+    menu.exec(globalPos);
+}
+
+void CDataDisplay::updatePassStatus() {
+    const double done = model_->SummaryProgress();
+    if (done < 0.0) {
+        passStatus_->hide();
+        return;
+    }
+    passStatus_->setText(tr("Reading the whole log: %1 %").arg(qRound(done * 100.0)));
+    passStatus_->show();
+}
+
+void CDataDisplay::updateLegendRanges() {
+    for (LegendEntry* entry : legend_)
+        entry->setRange(QString::fromStdString(model_->ScaleText(entry->trace())));
+}
+
 void CDataDisplay::updateControls() {
+    updateLegendRanges();
     updateCursorPanel();
     setWindowTitle(QString::fromStdString(model_->caption()));
     save_->setEnabled(model_->saveEnabled());
     viewLive_->setEnabled(model_->viewLiveEnabled());
+    const bool log = model_->mode() == ViewerMode::Log || model_->mode() == ViewerMode::FilteredLog;
+    fit_->setEnabled(log && job_ == nullptr);
+    back_->setEnabled(log && model_->canZoomBack() && job_ == nullptr);
     const QSignalBlocker block(scrollBar_);
     scrollBar_->setRange(0, static_cast<int>(std::max<std::int64_t>(model_->scrollLimit(), 0)));
     scrollBar_->setValue(static_cast<int>(model_->scrollPosition()));
@@ -215,6 +329,7 @@ void CDataDisplay::onScrollAction(int action) {
     }
     // The model decides where the page stands.
     scrollBar_->setSliderPosition(static_cast<int>(model_->scrollPosition()));
+    updateLegendRanges(); // fitted scales follow the page
     graph_->update();
 }
 
@@ -274,6 +389,33 @@ bool CDataDisplay::SaveLogFile(int what, int how, const std::string& target) {
     return saved;
 }
 
+void CDataDisplay::runJob(ViewerJob job) {
+    if (job_ != nullptr)
+        return;
+    for (QPushButton* b : {open_, viewLive_, save_, filter_})
+        b->setEnabled(false);
+    job_ = WorkRunner::start(this, QString::fromStdString(job.title),
+                             QString::fromStdString(job.unit), std::move(job.work),
+                             [this, finish = std::move(job.finish)](bool done, bool cancelled) {
+                                 job_ = nullptr;
+                                 finish(done, cancelled);
+                                 filter_->setEnabled(true);
+                                 open_->setEnabled(true);
+                                 updateControls();
+                                 graph_->update();
+                             });
+}
+
+void CDataDisplay::StartSaveLogFile(int what, int how, const std::string& target, bool timeColumn) {
+    const bool filteredOnly = what == CLogSaveOptionDlg::FilteredData;
+    runJob(how == CLogSaveOptionDlg::AsCsv ? model_->SaveCsvJob(target, filteredOnly, timeColumn)
+                                           : model_->SaveCopyJob(target, filteredOnly));
+}
+
+void CDataDisplay::StartFilter(const LogFilter::Options& options) {
+    runJob(model_->FilterJob(options));
+}
+
 void CDataDisplay::OnOpenLogFile() {
     const QString path = QFileDialog::getOpenFileName(
         this, QString::fromLatin1(OpenTitle), QDir::currentPath(), QString::fromLatin1(LogFilter_));
@@ -283,8 +425,10 @@ void CDataDisplay::OnOpenLogFile() {
 
 void CDataDisplay::OnFilter() {
     CFilterDialog dialog(this);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    ApplyFilter(accepted, dialog.options());
+    if (dialog.exec() == QDialog::Accepted)
+        StartFilter(dialog.options());
+    else
+        ApplyFilter(false, dialog.options());
 }
 
 QString CDataDisplay::chooseSaveName(int what, int how) {
@@ -304,5 +448,5 @@ void CDataDisplay::OnSaveLogFile() {
         return;
     const QString target = chooseSaveName(options.what(), options.how());
     if (!target.isEmpty())
-        SaveLogFile(options.what(), options.how(), target.toStdString());
+        StartSaveLogFile(options.what(), options.how(), target.toStdString(), options.timeColumn());
 }

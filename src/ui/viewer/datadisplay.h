@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/logfilter.h"
+#include "viewer/dataviewermodel.h"
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 class CDataViewerModel;
+class QCheckBox;
 class CGDXDoc;
 class LegendEntry;
 class QGridLayout;
@@ -19,6 +21,8 @@ class QScrollBar;
 class QTimer;
 class QTreeWidget;
 class ViewerGraph;
+class WorkRunner;
+struct ViewerJob;
 
 // The "Graphical Data Viewer": a window that plots the logged data items over time, from a
 // data log file or from the controller's live data, with a legend to show and hide traces and
@@ -38,9 +42,16 @@ public:
     const std::vector<LegendEntry*>& legend() const { return legend_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* viewLiveButton() const { return viewLive_; }
+    QPushButton* fitButton() const { return fit_; }
+    QPushButton* backButton() const { return back_; }
+    QCheckBox* clockTimeBox() const { return clock_; }
     // The values at the vertical cursor: time and every shown item.
     QTreeWidget* cursorPanel() const { return cursorPanel_; }
     QLabel* cursorTime() const { return cursorTime_; }
+    // "Reading the whole log: n %" while the background pass runs.
+    QLabel* passStatus() const { return passStatus_; }
+    // The scale of a trace, as its legend's context menu sets it.
+    void SetTraceScale(int trace, ViewerScale scale);
     // Fills the cursor panel from the model.
     void updateCursorPanel();
 
@@ -56,6 +67,11 @@ public:
     void ApplyFilter(bool accepted, const LogFilter::Options& options);
     // `what` and `how` as the save options dialog gives them; `target` the chosen name.
     bool SaveLogFile(int what, int how, const std::string& target);
+    // The same beside the window, with progress and Cancel (the commands' own way).
+    void StartSaveLogFile(int what, int how, const std::string& target, bool timeColumn = false);
+    void StartFilter(const LogFilter::Options& options);
+    // The long operation under way; null when none runs.
+    WorkRunner* runningJob() const { return job_; }
 
 public slots:
     void OnOpenLogFile();
@@ -64,9 +80,13 @@ public slots:
 
 private:
     void updateControls();
+    // Shows the range of every own scale in the legend.
+    void updateLegendRanges();
+    void showScaleMenu(int trace, const QPoint& globalPos);
     void onScrollAction(int action);
     void clearLegend();
     QString chooseSaveName(int what, int how);
+    void runJob(ViewerJob job);
 
     CGDXDoc& doc_;
     std::unique_ptr<CDataViewerModel> model_;
@@ -79,7 +99,14 @@ private:
     QPushButton* viewLive_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* filter_ = nullptr;
+    QPushButton* fit_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QCheckBox* clock_ = nullptr;
     QLabel* cursorTime_ = nullptr;
+    QLabel* passStatus_ = nullptr;
+    QTimer* passTimer_ = nullptr;
+    void updatePassStatus();
     QTreeWidget* cursorPanel_ = nullptr;
     QTimer* liveCursorTimer_ = nullptr; // live values move under a placed cursor
+    WorkRunner* job_ = nullptr;
 };

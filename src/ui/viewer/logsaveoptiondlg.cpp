@@ -1,5 +1,6 @@
 #include "viewer/logsaveoptiondlg.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -28,7 +29,13 @@ CLogSaveOptionDlg::CLogSaveOptionDlg(QWidget* parent) : QDialog(parent) {
         tr("Save as CSV File for Use in Microsoft Excel or Other Spreadsheet Programs"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group(tr("Select What to Save:"), entire_, filtered_, this));
-    layout->addWidget(group(tr("Select How to Save:"), log_, csv_, this));
+    QGroupBox* how = group(tr("Select How to Save:"), log_, csv_, this);
+    // Outside tools take derivatives over time: the CSV may carry its own time column.
+    time_ = new QCheckBox(tr("Add a Time Column (Elapsed Seconds) to the CSV File"), how);
+    time_->setEnabled(false);
+    how->layout()->addWidget(time_);
+    connect(csv_, &QRadioButton::toggled, time_, &QCheckBox::setEnabled);
+    layout->addWidget(how);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -37,6 +44,10 @@ CLogSaveOptionDlg::CLogSaveOptionDlg(QWidget* parent) : QDialog(parent) {
 
 int CLogSaveOptionDlg::what() const {
     return filtered_->isChecked() ? FilteredData : EntireLog;
+}
+
+bool CLogSaveOptionDlg::timeColumn() const {
+    return csv_->isChecked() && time_->isChecked();
 }
 
 int CLogSaveOptionDlg::how() const {

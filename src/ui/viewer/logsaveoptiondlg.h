@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QRadioButton;
 
 // "Log File Save Options": what to save (the entire log, or only the filtered data) and how
@@ -21,10 +22,14 @@ public:
 
     QRadioButton* filteredDataButton() const { return filtered_; }
     QRadioButton* csvButton() const { return csv_; }
+    // CSV only: a first column of elapsed seconds (off unless chosen).
+    bool timeColumn() const;
+    QCheckBox* timeColumnBox() const { return time_; }
 
 private:
     QRadioButton* entire_ = nullptr;
     QRadioButton* filtered_ = nullptr;
     QRadioButton* log_ = nullptr;
     QRadioButton* csv_ = nullptr;
+    QCheckBox* time_ = nullptr;
 };
