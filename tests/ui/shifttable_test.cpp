@@ -255,9 +255,15 @@ private slots:
             QCOMPARE(window->table().heading(ShiftTable::Speed), std::string("Speed km/h"));
         }
 
-        // The marks go with the shift table.
+        // The marks go with the shift table (the live stream's may follow at once: the
+        // controller keeps driving).
+        std::vector<std::string> logMarks;
+        for (const ShiftMarks::Mark& m : marks.marks())
+            logMarks.push_back(m.details);
         window->close();
-        QTRY_VERIFY(marks.empty());
+        QTRY_VERIFY(std::none_of(marks.marks().begin(), marks.marks().end(), [&](const auto& m) {
+            return std::find(logMarks.begin(), logMarks.end(), m.details) != logMarks.end();
+        }));
     }
 
     // Dragging 2-1 Down above 1-2 Up at 30 %: marked while the point moves, the problem named
