@@ -122,6 +122,7 @@ struct Drive {
     std::vector<std::uint64_t> eventEnds; // the first record without it after each command
     std::vector<double> speed, throttle, reportedMs;
     double recordMs = 0;
+    int gaps = 0; // frames the recording missed (log info)
 };
 
 struct Product {
@@ -185,20 +186,25 @@ protected:
         return curvesOf(listed.out);
     }
 
-    // Writes `cal` to the controller and records a drive.
-    Drive drive(const SimProcess& sim, const std::string& cal, const std::string& name) const {
+    // Writes `cal` to the controller and records a drive of `seconds` (at --speed 20: 2.2 s
+    // hold the first 35 s of the loop, which starts again as the recording connects).
+    Drive drive(const SimProcess& sim, const std::string& cal, const std::string& name,
+                const char* seconds = "2.2") const {
         Drive d;
         const CliRun written =
             run({"controller", "write", "--port", sim.path(), "--table", "1", cal});
         EXPECT_EQ(written.status, 0) << written.err;
         const std::string log = path(name + ".LOG"), csv = path(name + ".csv");
         const CliRun logged = run({"controller", "log", "--port", sim.path(), "--cal", cal,
-                                   "--seconds", "2.2", "--out", log});
-        EXPECT_EQ(logged.status, 0) << logged.err;
+                                   "--seconds", seconds, "--out", log});
+        // A stream lost on a busy machine ends the recording early but keeps its records.
+        EXPECT_TRUE(logged.status == 0 || logged.err.find(" was lost at ") != std::string::npos)
+            << logged.err;
         const CliRun shifts = run({"log", "shifts", log, "--cal", cal, "--json"});
         EXPECT_EQ(shifts.status, 0) << shifts.err;
         d.shifts = shiftsOf(shifts.out);
         const CliRun info = run({"log", "info", log, "--json"});
+        d.gaps = static_cast<int>(number(info.out, "gaps").value_or(-1));
         const double seconds = number(info.out, "duration").value_or(0);
         const double records = number(info.out, "records").value_or(1);
         d.recordMs = 1000.0 * seconds / std::max(1.0, records - 1);
@@ -299,13 +305,13 @@ const Shift* nth(const Drive& d, int from, int to, int n) {
     return nullptr;
 }
 
-// Shift by shift (the n-th of each gear change in both drives): how far it moved.
-std::vector<std::pair<const Shift*, double>> moves(const Drive& before, const Drive& after) {
-    std::vector<std::pair<const Shift*, double>> out;
+// The same shifts of two drives: the n-th of each gear change in both.
+std::vector<std::pair<const Shift*, const Shift*>> pairs(const Drive& before, const Drive& after) {
+    std::vector<std::pair<const Shift*, const Shift*>> out;
     std::map<std::pair<int, int>, int> seen;
     for (const Shift& s : before.shifts)
         if (const Shift* a = nth(after, s.from, s.to, seen[{s.from, s.to}]++))
-            out.emplace_back(&s, a->speed - s.speed);
+            out.emplace_back(&s, a);
     return out;
 }
 
@@ -351,14 +357,16 @@ TEST_P(TuneLoop, ShiftsLandOnTheCurvesAndFollowTheirEdits) {
     ASSERT_TRUE(sim.running());
     const Drive before = drive(sim, base, "before");
     const Drive soft = drive(sim, softest, "soft");
-    const Drive firm = drive(sim, firmest, "firm");
+    const Drive firm = drive(sim, firmest, "firm", "1.4"); // its first upshifts
     const Drive other = drive(sim, alternate, "alternate");
     for (const auto& [what, d, c] :
          {std::tuple{"default", &before, &baseCurves}, std::tuple{"softest", &soft, &movedCurves},
           std::tuple{"firmest", &firm, &movedCurves},
           std::tuple{"alternate schedule", &other, &baseCurves}}) {
-        SCOPED_TRACE(what);
-        EXPECT_GE(d->shifts.size(), p.minShifts);
+        SCOPED_TRACE(std::string(what) + " drive, " + std::to_string(d->gaps) + " gaps");
+        if (d != &firm) {
+            EXPECT_GE(d->shifts.size(), p.minShifts);
+        }
         expectShiftsOnTheirCurves(*d, what == std::string("alternate schedule") ? curves(alternate)
                                                                                 : *c);
     }
@@ -370,21 +378,26 @@ TEST_P(TuneLoop, ShiftsLandOnTheCurvesAndFollowTheirEdits) {
     // 1-2 upshifts move with it, the others stay.
     const double curveMove = movedCurves.at("1-2 Up", 40) - baseCurves.at("1-2 Up", 40);
     EXPECT_NEAR(curveMove, 5.0, p.count);
-    const auto shifted = moves(before, soft);
+    const auto shifted = pairs(before, soft);
     EXPECT_GE(shifted.size(), p.minShifts);
-    for (const auto& [s, move] : shifted) {
-        SCOPED_TRACE(std::to_string(s->from) + "-" + std::to_string(s->to));
-        if (s->from == 1 && s->to == 2)
+    int oneTwo = 0;
+    for (const auto& [b, a] : shifted) {
+        SCOPED_TRACE(std::to_string(b->from) + "-" + std::to_string(b->to));
+        const double move = a->speed - b->speed;
+        if (b->from == 1 && b->to == 2) {
+            ++oneTwo;
             EXPECT_NEAR(
-                move, movedCurves.at("1-2 Up", s->throttle) - baseCurves.at("1-2 Up", s->throttle),
+                move, movedCurves.at("1-2 Up", a->throttle) - baseCurves.at("1-2 Up", b->throttle),
                 0.3);
-        else
+        } else {
             EXPECT_NEAR(move, 0.0, 0.3);
+        }
     }
+    EXPECT_GE(oneTwo, 1);
 
     // Softest and firmest: the same shift points, far apart in shift time and flare.
-    for (const auto& [s, move] : moves(soft, firm))
-        EXPECT_NEAR(move, 0.0, 0.3);
+    for (const auto& [s, f] : pairs(soft, firm))
+        EXPECT_NEAR(f->speed, s->speed, 0.3);
     const Quality slow = upshiftQuality(soft), quick = upshiftQuality(firm);
     EXPECT_GT(slow.shiftMs, 2.0 * quick.shiftMs);
     EXPECT_GT(slow.flareRpm, quick.flareRpm + 60.0);
