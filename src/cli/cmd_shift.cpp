@@ -341,10 +341,10 @@ int cmdLogShifts(CliContext& ctx) {
         if (sum.curve < 0)
             continue;
         const auto& t = set.settings.throttle;
-        const std::string band =
-            sum.band < 0 ? "all"
-                         : shortest(t[static_cast<std::size_t>(sum.band)]) + "-" +
-                               shortest(t[static_cast<std::size_t>(sum.band + 1)]) + " %";
+        const std::string band = sum.band < 0
+                                     ? "all"
+                                     : shortest(t[static_cast<std::size_t>(sum.band)]) + "-" +
+                                           shortest(ThrottleBandEnd(t, sum.band)) + " %";
         ctx.out << "  " << curveName(set, sum.curve) << "  " << band << "  " << sum.count
                 << "  mean offset " << dash(fixed(sum.meanOffset, 2)) << "  largest "
                 << dash(fixed(sum.maxOffset, 1)) << "  mean shift "

@@ -554,7 +554,8 @@ SimValues DrivingCycle::values(std::int64_t ms) const {
     const Moment m = momentAt(p);
     const bool park = m.commanded == 0;
     const bool brake = (m.flags & Brake) != 0;
-    const int mode = drive_.mode();
+    // The mode of the schedule in force: a mode the calibration does not enable is not entered.
+    const int mode = drive_.schedule.empty() ? drive_.mode() : drive_.schedule.mode;
 
     // Drivetrain speeds.
     const double output = outputRpm(m.kmh);

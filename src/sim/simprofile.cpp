@@ -250,6 +250,7 @@ SimSchedule readSchedule(std::span<const std::uint8_t> image, const SimScheduleL
         l.alternateMode >= 0 && d.mode() == l.alternateMode &&
         (static_cast<std::uint32_t>(d.systemConfig) & l.alternateMask) == l.alternateMask;
     s.alternate = alternate;
+    s.mode = !alternate && d.mode() == l.alternateMode ? 0 : d.mode();
     readTables(image, l, alternate ? l.alternate : l.normal, s);
     if (s.empty())
         return s;
@@ -438,6 +439,7 @@ SimProfile SimProfile::pid6() {
     s.alternate.gapWidth = 2;
     s.alternate.gapDivisor = 32;
     s.alternateMode = 2;                                     // tow/haul
+    s.alternateMask = 0x02;                                  // ShiftConfig bit 1: tow/haul enabled
     s.tccApply = {0x310, 0x310, 0x310, 0x310, 0x310, 0x324}; // TCCApply5, TCCApply6
     s.tccRelease = {-1, -1, -1, -1, -1, 0x338};              // TCCRelease6
     s.revLimitOffset = 0x03C;

@@ -157,6 +157,9 @@ struct SimSchedule {
     std::vector<int> lineKpa;       // line pressure against throttle; empty: built-in
     std::vector<int> shiftAdderKpa; // added during a shift; empty: built-in
     bool alternate = false;         // the alternate schedule (performance, tow/haul) runs
+    // The shift mode the controller reports (SimDrive::mode): the drive's, or normal (0) when
+    // the drive asks for the alternate schedule's mode but the option word does not enable it.
+    int mode = 0;
     bool empty() const { return up.empty(); }
     // A table's value at `throttlePercent`: throttle column k lies at 10 k % (column 9 from 90 %
     // to wide open), linear between columns. 0 for an empty table.

@@ -83,7 +83,7 @@ TEST(ShiftCli, CurvesOfEveryShippedSampleAndTheirScheduleIsSane) {
     const ShiftDir d;
     const CliRun demo = d.run({"cal", "curves", Demo, "--json"});
     ASSERT_EQ(demo.status, 0) << demo.err;
-    EXPECT_EQ(demo.out.rfind("{\"throttle\":[0,10,20,30,40,50,60,70,80,100],\"curves\":[{"
+    EXPECT_EQ(demo.out.rfind("{\"throttle\":[0,10,20,30,40,50,60,70,80,90],\"curves\":[{"
                              "\"logicalName\":\"Up12Mph\",\"name\":\"1-2 Up\",\"enabled\":true,"
                              "\"values\":[8.6992,9.94194,",
                              0),

@@ -162,12 +162,13 @@ TEST(ShiftAnalysis, TieUpIsTheOutputDipOfTheTorquePhase) {
     // Accelerating at 200 rpm/s before the command; both clutches pull the output back by
     // 3 rpm per record (300 rpm/s) from 3100 to 3150 ms.
     const Analysis run = analyse(tuning, drive(5000, 20, [](double t) {
-        Moment m = upshift12(t);
-        m.flare = 0;
-        const double dip = std::clamp((t - 3100.0) / 10.0, 0.0, 5.0) * 3.0;
-        m.output = static_cast<int>(std::lround(300 + 0.2 * t - dip));
-        return m;
-    }));
+                                     Moment m = upshift12(t);
+                                     m.flare = 0;
+                                     const double dip =
+                                         std::clamp((t - 3100.0) / 10.0, 0.0, 5.0) * 3.0;
+                                     m.output = static_cast<int>(std::lround(300 + 0.2 * t - dip));
+                                     return m;
+                                 }));
     ASSERT_EQ(run.shifts.size(), 1u);
     // From +200 rpm/s before to -100 rpm/s in the dip.
     EXPECT_DOUBLE_EQ(*run.shifts[0].tieUpRpmPerS, 300.0);
@@ -307,4 +308,14 @@ TEST(ShiftAnalysis, CurveSpeedInterpolatesBetweenColumnsAndHoldsTheEnds) {
         EXPECT_DOUBLE_EQ(CurveSpeedAt(values, throttle, c.throttle), c.speed) << c.throttle;
         EXPECT_EQ(ThrottleBand(throttle, c.throttle), c.band) << c.throttle;
     }
+    // The default columns end at 90 %: the last column's value holds to wide open, in a band
+    // of its own.
+    const std::array<double, 10> columns = TuningShiftSettings{}.throttle;
+    EXPECT_DOUBLE_EQ(CurveSpeedAt(values, columns, 85), 31);
+    EXPECT_DOUBLE_EQ(CurveSpeedAt(values, columns, 95), 36);
+    EXPECT_EQ(ThrottleBand(columns, 85), 8);
+    EXPECT_EQ(ThrottleBand(columns, 90), 9);
+    EXPECT_EQ(ThrottleBand(columns, 100), 9);
+    EXPECT_DOUBLE_EQ(ThrottleBandEnd(columns, 8), 90);
+    EXPECT_DOUBLE_EQ(ThrottleBandEnd(columns, 9), 100);
 }

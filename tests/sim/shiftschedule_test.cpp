@@ -7,6 +7,8 @@
 #include "definition/tablestore.h"
 #include "definition/variabletable.h"
 #include "drivingcycle.h"
+#include "shift/shiftcurves.h"
+#include "shift/shiftkeys.h"
 #include "simfactory.h"
 #include "support/controllerdoc.h"
 #include "virtualcontroller.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -176,6 +179,34 @@ TEST(SimSchedule, TableOffsetsAreThoseOfTheDeliveredDefinitions) {
     }
 }
 
+// The shift analysis reads a curve at a throttle with the columns of the definition's
+// ThrottleColumns: it must find the value the controller shifts at.
+TEST(SimSchedule, TheDefinitionsThrottleColumnsAreTheControllers) {
+    for (const LayoutCase& c : layoutCases()) {
+        SCOPED_TRACE(c.definition);
+        DefinitionText def;
+        ASSERT_TRUE(def.LoadDefinitionText(AppDir + "/" + c.definition));
+        const TuningShiftSettings settings = ReadTuningShiftSettings(def);
+        EXPECT_TRUE(settings.problems.empty());
+        // A curve as the tuning view holds it (ten columns), and as the image stores it: with
+        // two cells per column the odd cells are the means of their neighbours.
+        const std::array<double, 10> values{12, 20, 24, 40, 42, 60, 90, 96, 130, 180};
+        SimSchedule schedule;
+        schedule.interpolation = c.profile.schedule->interpolation;
+        std::vector<int> cells;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (k > 0 && schedule.interpolation == 2)
+                cells.push_back(static_cast<int>(values[k - 1] + values[k]) / 2);
+            cells.push_back(static_cast<int>(values[k]));
+        }
+        ASSERT_EQ(static_cast<int>(cells.size()), c.profile.schedule->cells);
+        for (double throttle = 0.0; throttle <= 100.0; throttle += 2.5)
+            EXPECT_DOUBLE_EQ(CurveSpeedAt(values, settings.throttle, throttle),
+                             schedule.at(cells, throttle))
+                << throttle << " %";
+    }
+}
+
 // --- which schedule is in force -----------------------------------------------------------------
 
 TEST(SimSchedule, TheTableChoosesTheScheduleInForce) {
@@ -193,22 +224,26 @@ TEST(SimSchedule, TheTableChoosesTheScheduleInForce) {
         int firstUp;   // where the first upshift curve in force lies
         int firstDown; // and its downshift, -1: the upshift less `gap`
         int gap;
+        int mode; // the shift mode reported: the curves' ShiftModes in the definitions
     };
+    // ShiftConfig with tow/haul enabled (bit 1) and the drive mode tow/haul.
+    const std::vector<std::uint8_t> tow = with(with(six, 0x030, six[0x030] | 0x02), 0x055, 2);
     const Case cases[] = {
-        {"normal", p205, sim, 0x100, 0x10A, 0},
-        {"track cycle: performance", p205, with(sim, 0x14, 3), 0x150, 0x15A, 0},
+        {"normal", p205, sim, 0x100, 0x10A, 0, 0},
+        {"track cycle: performance", p205, with(sim, 0x14, 3), 0x150, 0x15A, 0, 1},
         {"track, performance off", p205, with(with(sim, 0x14, 3), 0x08, sim[0x08] & ~0x01), 0x100,
-         0x10A, 0},
+         0x10A, 0, 0},
         {"automatic downshifts", p205, with(with(sim, 0x08, sim[0x08] | 0x08), 0x19, 12), 0x100, -1,
-         12},
-        {"six-speed normal", p6, six, 0x180, 0x1E4, 0},
-        {"tow/haul by the drive mode", p6, sealed(p6, with(six, 0x055, 2)), 0x248, 0x2AC, 0},
+         12, 0},
+        {"six-speed normal", p6, six, 0x180, 0x1E4, 0, 0},
+        {"tow/haul by the drive mode", p6, sealed(p6, tow), 0x248, 0x2AC, 0, 2},
+        {"tow/haul mode, not enabled", p6, sealed(p6, with(six, 0x055, 2)), 0x180, 0x1E4, 0, 0},
         {"automatic tow downshifts", p6,
-         sealed(p6, with(with(with(with(six, 0x055, 2), 0x030, six[0x030] | 0x40), 0x046, 0x40),
-                         0x047, 0x01)), // TowDownshiftGap 320 rpm: 10 counts
-         0x248, -1, 10},
-        {"four-speed normal", p4, four, 0x60, 0x6A, 0},
-        {"4L80E image", p4, with(four, 0x00, 0x80), 0x60, 0x6A, 0},
+         sealed(p6, with(with(with(tow, 0x030, tow[0x030] | 0x40), 0x046, 0x40), 0x047,
+                         0x01)), // TowDownshiftGap 320 rpm: 10 counts
+         0x248, -1, 10, 2},
+        {"four-speed normal", p4, four, 0x60, 0x6A, 0, 0},
+        {"4L80E image", p4, with(four, 0x00, 0x80), 0x60, 0x6A, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +259,9 @@ TEST(SimSchedule, TheTableChoosesTheScheduleInForce) {
                 v = std::max(0, v - c.gap);
         EXPECT_EQ(d.schedule.down.front(), down);
         EXPECT_EQ(static_cast<int>(d.schedule.up.size()), c.profile.gears - 1);
+        EXPECT_EQ(d.schedule.mode, c.mode);
+        const DrivingCycle cycle(c.profile, d);
+        EXPECT_EQ(cycle.values(30000)[static_cast<std::size_t>(SimSignal::ShiftMode)], c.mode);
     }
     // Images the product does not run keep the built-in gear choice.
     EXPECT_TRUE(p205.driveFor(with(sim, 0x00, 0x00)).schedule.empty()) << "not its own";

@@ -309,6 +309,8 @@ TEST(SimFrames, RunningChecksumIsTheTablesAndAMismatchIsRefused) {
     ASSERT_TRUE(rig.opened);
     ASSERT_TRUE(rig.identifyAndUse("6SpeedRWD.def"));
     rig.doc->ResolveInteger("DriveModeDefault").set(2); // tow/haul
+    IntegerRef config = rig.doc->ResolveInteger("ShiftConfig");
+    config.set(config.get() | 0x02); // tow/haul enabled
     rig.choices.tableAnswers = {0};
     ASSERT_TRUE(rig.transfer->OnWriteCalibration().ok());
     rig.server.stopThread(); // the test talks to the controller from here on

@@ -723,7 +723,7 @@ std::vector<ShiftSummary> ShiftAnalyzer::summary(bool bands) const {
         entry(c, -1);
     if (bands)
         for (int c = 0; c < static_cast<int>(curves_.curves.size()); ++c)
-            for (int b = 0; b < 9; ++b)
+            for (int b = 0; b < 10; ++b)
                 entry(c, b);
     return out;
 }

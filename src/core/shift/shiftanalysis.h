@@ -113,8 +113,8 @@ struct LockupEvent {
     std::optional<double> slipRpm;
 };
 
-// The events of one curve, in all (band -1) or in one throttle band (0..8: from column band
-// to band + 1).
+// The events of one curve, in all (band -1) or in one throttle band (ThrottleBand: 0..8 from
+// column band to band + 1, 9 from the last column to wide open).
 struct ShiftSummary {
     int curve = -1;
     int band = -1;

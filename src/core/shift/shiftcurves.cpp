@@ -128,10 +128,16 @@ double CurveSpeedAt(const std::array<double, 10>& values, const std::array<doubl
 }
 
 int ThrottleBand(const std::array<double, 10>& columns, double throttle) {
+    if (columns.back() < 100.0 && throttle >= columns.back())
+        return 9;
     int b = 0;
     while (b < 8 && throttle >= columns[static_cast<std::size_t>(b + 1)])
         ++b;
     return b;
+}
+
+double ThrottleBandEnd(const std::array<double, 10>& columns, int band) {
+    return band >= 9 ? 100.0 : columns[static_cast<std::size_t>(std::max(0, band) + 1)];
 }
 
 std::vector<ScheduleProblem> CheckSchedule(const ShiftCurveSet& set) {

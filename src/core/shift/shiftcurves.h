@@ -47,9 +47,12 @@ ShiftCurveSet ReadShiftCurves(CGDXDoc& doc, const CGraphEngine& engine);
 double CurveSpeedAt(const std::array<double, 10>& values, const std::array<double, 10>& throttle,
                     double throttle_percent);
 
-// The columns of a throttle value: the band [columns[b], columns[b+1]) it falls in, 0..8
-// (100 % and above in band 8).
+// The columns of a throttle value: the band [columns[b], columns[b+1]) it falls in, 0..8;
+// band 9 from the last column to wide open when that column lies below 100 % (the controller
+// holds the last column's value there), else 100 % and above in band 8.
 int ThrottleBand(const std::array<double, 10>& columns, double throttle);
+// The throttle where band `band` ends: the next column, 100 for band 9.
+double ThrottleBandEnd(const std::array<double, 10>& columns, int band);
 
 // One problem of the schedule check.
 struct ScheduleProblem {

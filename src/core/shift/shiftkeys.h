@@ -70,7 +70,7 @@ struct TuningShiftSettings {
     int forwardGears = 0; // ForwardGears; 0 when absent
     // ThrottleColumns: the throttle (percent) of each of the ten columns, as the controller
     // interpolates between them.
-    std::array<double, 10> throttle{0, 10, 20, 30, 40, 50, 60, 70, 80, 100};
+    std::array<double, 10> throttle{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
     // ScheduleMargin: how far (table counts) a downshift stays below its upshift.
     double margin = 2.0;
     std::vector<std::string> problems;

@@ -79,5 +79,5 @@ private:
     std::vector<Mark> marks_;
     std::vector<Offset> offsets_;
     int hovered_ = -1;
-    std::array<double, 10> throttle_{0, 10, 20, 30, 40, 50, 60, 70, 80, 100};
+    std::array<double, 10> throttle_{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
 };

@@ -152,7 +152,7 @@ void ShiftTable::set(const ShiftCurveSet& curves, const ShiftLogResult& result) 
         if (s.band >= 0) {
             const auto& t = curves.settings.throttle;
             line[SummaryBand] = fixed(t[static_cast<std::size_t>(s.band)], 0) + "-" +
-                                fixed(t[static_cast<std::size_t>(s.band + 1)], 0);
+                                fixed(ThrottleBandEnd(t, s.band), 0);
         } else {
             line[SummaryBand] = "all";
         }
