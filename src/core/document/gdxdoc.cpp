@@ -293,6 +293,13 @@ std::int16_t CGDXDoc::PadCell(int t, int cell, int mode) {
     return image_.PadCell(t, cell, mode);
 }
 
+CGDXDoc::Condition CGDXDoc::BlockCondition(const char* key) {
+    int match = 0; // compare only
+    if (ApplyAssignments(key, BlockScope, nullptr, &match) == AssignmentKeyMissing)
+        return Condition::Absent;
+    return match == 1 ? Condition::Matches : Condition::Fails;
+}
+
 int CGDXDoc::ApplyAssignments(std::string_view key, EntryScope scope, const AssignmentValue* v,
                               int* match) {
     bool changed = false;

@@ -228,6 +228,15 @@ public:
                                     std::uint32_t* checksum = nullptr) const {
         return ::CalChecksum32(image, variables_, checksum);
     }
+    // An assignment list of the current definition block read as a condition (compare only).
+    enum class Condition { Absent, Matches, Fails };
+    Condition BlockCondition(const char* key);
+    // Whether the block is shown: its EnableCondition does not fail and its DisableCondition
+    // does not match (absent ones count as met).
+    bool BlockConditionsMet() {
+        return BlockCondition("EnableCondition") != Condition::Fails &&
+               BlockCondition("DisableCondition") != Condition::Matches;
+    }
     // Marks the document modified when write mode changed a value.
     int ApplyAssignments(std::string_view key, EntryScope scope, const AssignmentValue* v,
                          int* match);

@@ -13,20 +13,6 @@
 
 namespace {
 
-enum class Condition { Absent, Matches, Fails };
-
-Condition condition(CGDXDoc& doc, const char* key) {
-    int match = 0; // compare only
-    if (doc.ApplyAssignments(key, BlockScope, nullptr, &match) == AssignmentKeyMissing)
-        return Condition::Absent;
-    return match == 1 ? Condition::Matches : Condition::Fails;
-}
-
-bool conditionsMet(CGDXDoc& doc) {
-    return condition(doc, "EnableCondition") != Condition::Fails &&
-           condition(doc, "DisableCondition") != Condition::Matches;
-}
-
 std::string columnLabel(int c) {
     if (c == 0)
         return "Idle";
@@ -83,7 +69,7 @@ ShiftCurveSet ReadShiftCurves(CGDXDoc& doc, const CGraphEngine& engine) {
     std::string kind;
     for (bool more = d.FindBlock("GraphElement", kind, false); more;
          more = d.FindBlock("GraphElement", kind, true)) {
-        if (kind != "Trace" || !conditionsMet(doc))
+        if (kind != "Trace" || !doc.BlockConditionsMet())
             continue;
         std::int32_t t = -1;
         d.ReadEntryInt("TraceNum", t, BlockScope, -1);
@@ -95,7 +81,8 @@ ShiftCurveSet ReadShiftCurves(CGDXDoc& doc, const CGraphEngine& engine) {
         d.ReadEntryText("DisplayName", curve.name, 80, BlockScope, "");
         curve.shift = ReadTraceShiftKeys(d);
         curve.speedUnit = curve.shift.speedUnit;
-        if (curve.shift.mphConditionPresent && condition(doc, "MphCondition") == Condition::Matches)
+        if (curve.shift.mphConditionPresent &&
+            doc.BlockCondition("MphCondition") == CGDXDoc::Condition::Matches)
             curve.speedUnit = "mph";
         if (const GraphTrace* g = engine.GetTrace(t)) {
             curve.shown = g->visible != 0;

@@ -62,21 +62,6 @@ std::string helpText(const DefinitionText& d) {
     return text;
 }
 
-// An assignment list as a condition: absent, matching or not matching.
-enum class Condition { Absent, Matches, Fails };
-
-Condition condition(CGDXDoc& doc, const char* key) {
-    int match = 0; // compare only
-    if (doc.ApplyAssignments(key, BlockScope, nullptr, &match) == AssignmentKeyMissing)
-        return Condition::Absent;
-    return match == 1 ? Condition::Matches : Condition::Fails;
-}
-
-bool conditionsMet(CGDXDoc& doc) {
-    return condition(doc, "EnableCondition") != Condition::Fails &&
-           condition(doc, "DisableCondition") != Condition::Matches;
-}
-
 class Builder {
 public:
     Builder(CGDXDoc& doc, CGraphEngine& engine)
@@ -106,10 +91,10 @@ private:
 
     void element(const std::string& kind) {
         if (kind == "Trace") {
-            if (conditionsMet(doc_))
+            if (doc_.BlockConditionsMet())
                 trace();
         } else if (kind == "TraceLinkButton") {
-            if (conditionsMet(doc_))
+            if (doc_.BlockConditionsMet())
                 buttonRow(GraphControlKind::LinkButton);
         } else if (kind == "ControlButton") {
             buttonRow(GraphControlKind::ControlButton);
@@ -188,7 +173,8 @@ private:
         engine_.SetTraceText(t, name, readText(d_, "CallOutFmt", CallOutLength));
         // The unit of the display values, another one while UnitTextAltEnable matches (the
         // conversion follows a units option).
-        const bool alternative = condition(doc_, "UnitTextAltEnable") == Condition::Matches;
+        const bool alternative =
+            doc_.BlockCondition("UnitTextAltEnable") == CGDXDoc::Condition::Matches;
         engine_.SetTraceUnit(t,
                              readText(d_, alternative ? "UnitTextAlt" : "UnitText", UnitsLength));
         doc_.ReadTraceAttributes(t);
@@ -209,8 +195,8 @@ private:
         case 1: {
             if (!roomForRow())
                 return;
-            const bool wholeRow =
-                button == 0 || condition(doc_, "SingleLabelEnable") == Condition::Matches;
+            const bool wholeRow = button == 0 || doc_.BlockCondition("SingleLabelEnable") ==
+                                                     CGDXDoc::Condition::Matches;
             GraphControlRow row = newRow(GraphControlKind::Legend);
             const bool shown = doc_.displayState().traceVisible(t);
             row.state = shown ? 1 : 0;
@@ -223,7 +209,7 @@ private:
             break;
         }
         case 2:
-            if (condition(doc_, "ProxyEnable") == Condition::Matches) {
+            if (doc_.BlockCondition("ProxyEnable") == CGDXDoc::Condition::Matches) {
                 if (validTrace)
                     doc_.traces().at(t).proxy = 1;
                 return;
