@@ -18,26 +18,47 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
+// The tuning view of the six-speed definition (the largest, with formula conversions) at
+// 1600 x 900, its graph controls built.
+struct SixSpeedView {
+    SixSpeedView() : doc(notifier, settings, TORQUILL_APP_DIR) {
+        doc.identification().DeviceType = 6;
+        doc.identification().FirmwareVersion = 3;
+        doc.UpdateProductDirectory();
+        if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
+            !doc.ReadApplicationID() || !doc.ParseDeclarations(1))
+            return;
+        doc.displayState().Reset();
+        undo = std::make_unique<DocumentUndo>(doc);
+        view = std::make_unique<CGDXView>(doc, *undo);
+        view->resize(1600, 900);
+        bar = std::make_unique<CDynamicDialogBar>(doc, *view, *undo);
+        bar->BuildGraphControls(true);
+    }
+    bool loaded() const { return bar != nullptr; }
+
     SilentNotifier notifier;
     IniFile settings;
-    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
-    doc.identification().DeviceType = 6;
-    doc.identification().FirmwareVersion = 3;
-    doc.UpdateProductDirectory();
-    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
-        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+    CGDXDoc doc;
+    std::unique_ptr<DocumentUndo> undo;
+    std::unique_ptr<CGDXView> view;
+    std::unique_ptr<CDynamicDialogBar> bar;
+};
+
+void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
+    SixSpeedView six;
+    if (!six.loaded()) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    doc.displayState().Reset();
-    DocumentUndo undo(doc);
-    CGDXView view(doc, undo);
-    view.resize(1600, 900);
-    CDynamicDialogBar bar(doc, view, undo);
-    bar.BuildGraphControls(true);
+    [[maybe_unused]] CGDXDoc& doc = six.doc;
+    [[maybe_unused]] DocumentUndo& undo = *six.undo;
+    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
+    CGDXView& view = *six.view;
     view.render();
 
     // Trace 0 (1-2 up) is linked with trace 5 (2-1 down): grab its point at 50 % throttle.
@@ -63,23 +84,15 @@ BENCHMARK(BM_DragStepOfALinkedCurveToTheRepaintedView)->Unit(benchmark::kMillise
 // The repaint of the 1600 x 900 view with 2 000 shift marks on its shown curves (a long drive's
 // shifts, spread over the throttle columns).
 void BM_RepaintWith2000ShiftMarks(benchmark::State& state) {
-    SilentNotifier notifier;
-    IniFile settings;
-    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
-    doc.identification().DeviceType = 6;
-    doc.identification().FirmwareVersion = 3;
-    doc.UpdateProductDirectory();
-    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
-        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+    SixSpeedView six;
+    if (!six.loaded()) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    doc.displayState().Reset();
-    DocumentUndo undo(doc);
-    CGDXView view(doc, undo);
-    view.resize(1600, 900);
-    CDynamicDialogBar bar(doc, view, undo);
-    bar.BuildGraphControls(true);
+    [[maybe_unused]] CGDXDoc& doc = six.doc;
+    [[maybe_unused]] DocumentUndo& undo = *six.undo;
+    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
+    CGDXView& view = *six.view;
     const ShiftCurveSet curves = ReadShiftCurves(doc, view.engine());
     std::vector<ShiftEvent> shifts;
     for (int i = 0; i < 2000; ++i) {
@@ -108,23 +121,15 @@ BENCHMARK(BM_RepaintWith2000ShiftMarks)->Unit(benchmark::kMillisecond);
 // document's conversion of each cell, the undo step and the table's refresh, to the repainted
 // 1600 x 900 view image.
 void BM_CurveTableOperationOn10x10ToTheRepaintedView(benchmark::State& state) {
-    SilentNotifier notifier;
-    IniFile settings;
-    CGDXDoc doc(notifier, settings, TORQUILL_APP_DIR);
-    doc.identification().DeviceType = 6;
-    doc.identification().FirmwareVersion = 3;
-    doc.UpdateProductDirectory();
-    if (!doc.LoadDefinitionText(doc.productDirectory() + "/6SpeedRWD.def") ||
-        !doc.ReadApplicationID() || !doc.ParseDeclarations(1)) {
+    SixSpeedView six;
+    if (!six.loaded()) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    doc.displayState().Reset();
-    DocumentUndo undo(doc);
-    CGDXView view(doc, undo);
-    view.resize(1600, 900);
-    CDynamicDialogBar bar(doc, view, undo);
-    bar.BuildGraphControls(true);
+    [[maybe_unused]] CGDXDoc& doc = six.doc;
+    [[maybe_unused]] DocumentUndo& undo = *six.undo;
+    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
+    CGDXView& view = *six.view;
     for (int t = 0; t < 10; ++t)
         view.engine().SetTraceVisible(t, true);
     CurveGridWindow window(doc, view, undo, notifier);
