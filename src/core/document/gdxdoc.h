@@ -258,7 +258,8 @@ public:
     // Empty while the definition belongs to the controller that answered (or none has), else
     // why the calibration is not the controller's, naming both (ControllerMatch::mismatchText).
     std::string ControllerMismatchText() const;
-    bool ControllerMismatch() const { return !ControllerMismatchText().empty(); }
+    // The same as last checked (after an identification or an [ApplicationID] read): cheap.
+    bool ControllerMismatch() const { return controllerMismatch_; }
     // The controller name (ProdName) of the generic definition in `productDirectory`;
     // "Controller" without one.
     static std::string ProductNameIn(const std::string& productDirectory);
@@ -313,6 +314,7 @@ private:
     // The product the calibration was made for, kept when identification found another
     // controller without a definition for it (ProdName then names the controller).
     std::string calibrationProduct_;
+    bool controllerMismatch_ = false;
     CGraphEngine* graphEngine_ = nullptr;
     char packageLetter_ = 0;
     int dataLevel_ = 1;

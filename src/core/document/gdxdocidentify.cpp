@@ -82,8 +82,9 @@ std::string CGDXDoc::ControllerMismatchText() const {
 }
 
 void CGDXDoc::refreshControllerMatch() {
+    controllerMismatch_ = !ControllerMismatchText().empty();
     if (sampler_)
-        sampler_->withhold_values(ControllerMismatch());
+        sampler_->withhold_values(controllerMismatch_);
 }
 
 void CGDXDoc::followChangedController(int rebuild, bool& warn) {

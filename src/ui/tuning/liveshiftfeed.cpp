@@ -22,7 +22,9 @@ void LiveShiftFeed::restart() {
 
 void LiveShiftFeed::poll() {
     CXCU_Monitor* monitor = doc_.monitor();
-    if (monitor == nullptr || monitor->connected() == 0 || monitor->nvm_type() < 3) {
+    // No shift is read with a definition that is not the controller's.
+    if (monitor == nullptr || monitor->connected() == 0 || monitor->nvm_type() < 3 ||
+        doc_.ControllerMismatch()) {
         if (analyzer_)
             restart();
         return;
