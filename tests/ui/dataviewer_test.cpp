@@ -7,6 +7,7 @@
 
 #include "base/inifile.h"
 #include "document/gdxdoc.h"
+#include "log/logfile.h"
 #include "log/logtimeline.h"
 #include "shell/workrunner.h"
 #include "viewer/datadisplay.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -104,12 +106,18 @@ private slots:
     void initTestCase() {
         log_ = QString::fromStdString(writeTestLog(scratch_, "viewer.LOG", 1000));
         QVERIFY(!log_.isEmpty());
-        // Two seconds of the simulator (some 200 000 records) seven times over: a recorded log
-        // of some 1.4 million records with six restarts of the controller, the last beyond
-        // the first 1 048 576 records.
+        // Two seconds of the simulator (some 200 000 records) seven times over or more: a
+        // recorded log of some 1.4 million records with six restarts of the controller or more,
+        // the last beyond the first 1 048 576 records.
         const std::string recorded = recordSimulatorLog(scratch_, "recorded.LOG", 2);
         QVERIFY(!recorded.empty());
-        recorded_ = repeatLog(recorded, scratch_.path() + "/long.LOG", 7);
+        // However fast the machine recorded: at least seven copies, the last starting beyond
+        // the first 1 048 576 records.
+        LogFile once;
+        QVERIFY(once.open(recorded) && once.recordCount() > 0);
+        const auto copies = static_cast<int>(
+            std::max<std::uint64_t>(7, LogTimeline::ScanLimit / once.recordCount() + 2));
+        recorded_ = repeatLog(recorded, scratch_.path() + "/long.LOG", copies);
         QVERIFY(!recorded_.empty());
     }
 
