@@ -6,16 +6,15 @@
 #include "document/gdxdoc.h"
 #include "log/logcsv.h"
 #include "log/logformat.h"
-#include "log/logwriter.h"
 #include "simlink.h"
 #include "viewer/dataviewermodel.h"
+
+#include "benchlog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -131,36 +130,8 @@ void fillRecord(std::uint64_t i, LogFormat::Record& r) {
     r[127] = 45;
 }
 
-std::string benchLogPath() {
-    return "/tmp/torquill_bench_" + std::to_string(::getpid()) + ".LOG";
-}
-
-void removeBenchLog() {
-    std::remove(benchLogPath().c_str());
-}
-
-// The 1 000 000-record log, written once per run and removed at exit.
 const std::string& millionRecordLog() {
-    static const std::string path = [] {
-        const std::string p = benchLogPath();
-        LogWriter writer;
-        writer.create(p, "bench.def");
-        LogFormat::Record r;
-        for (std::uint64_t i = 0; i < LogRecords; ++i) {
-            fillRecord(i, r);
-            writer.append(r);
-        }
-        writer.close();
-        std::atexit(removeBenchLog);
-        return p;
-    }();
-    return path;
-}
-
-long maxRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return benchLog("bench", "bench.def", LogRecords, fillRecord);
 }
 
 struct Document {

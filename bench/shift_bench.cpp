@@ -9,17 +9,16 @@
 #include "graph/graphengine.h"
 #include "log/logfile.h"
 #include "log/logformat.h"
-#include "log/logwriter.h"
 #include "shift/shiftanalysis.h"
 #include "tuning/graphcontrols.h"
+
+#include "benchlog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,35 +82,8 @@ void fillRecord(std::uint64_t i, LogFormat::Record& r) {
     r[127] = 45;
 }
 
-std::string benchLogPath() {
-    return "/tmp/torquill_shift_bench_" + std::to_string(::getpid()) + ".LOG";
-}
-
-void removeBenchLog() {
-    std::remove(benchLogPath().c_str());
-}
-
 const std::string& millionRecordLog() {
-    static const std::string path = [] {
-        const std::string p = benchLogPath();
-        LogWriter writer;
-        writer.create(p, "TransSim.def");
-        LogFormat::Record r;
-        for (std::uint64_t i = 0; i < LogRecords; ++i) {
-            fillRecord(i, r);
-            writer.append(r);
-        }
-        writer.close();
-        std::atexit(removeBenchLog);
-        return p;
-    }();
-    return path;
-}
-
-long maxRssKiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return benchLog("shift_bench", "TransSim.def", LogRecords, fillRecord);
 }
 
 // The whole of log shifts after its files are open: the log read record by record and every
