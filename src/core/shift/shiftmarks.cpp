@@ -103,12 +103,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const ShiftEvent& e) {
         return;
     const ShiftCurve& c = curves.curves[static_cast<std::size_t>(e.curve)];
     const std::string unit = curves.speedUnit();
-    Mark m;
-    m.record = e.record;
-    m.trace = c.trace;
-    m.curve = c.name;
-    m.throttle = *e.throttle;
-    m.speed = *e.speed;
+    Mark m{e.record, c.trace, c.name, *e.throttle, *e.speed, {}};
     char head[128];
     std::snprintf(head, sizeof head, "%d-%d %s at %.2f s (record %llu)\n", e.from, e.to,
                   ShiftKindName(e.kind), e.time, static_cast<unsigned long long>(e.record));
@@ -120,12 +115,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const ShiftEvent& e) {
         line("Tie-up", e.tieUpRpmPerS, 0, "rpm/s") +
         (e.samples ? "Samples " + std::to_string(*e.samples) + "\n" : std::string()) +
         (e.lowConfidence ? "Low confidence" : "");
-    while (!m.details.empty() && m.details.back() == '\n')
-        m.details.pop_back();
-    marks_.push_back(std::move(m));
-    if (e.offset)
-        offsets_.push_back(
-            {e.record, c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
+    place(std::move(m), e.offset);
 }
 
 void ShiftMarks::add(const ShiftCurveSet& curves, const LockupEvent& e) {
@@ -134,12 +124,7 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const LockupEvent& e) {
         return;
     const ShiftCurve& c = curves.curves[static_cast<std::size_t>(e.curve)];
     const std::string unit = curves.speedUnit();
-    Mark m;
-    m.record = e.record;
-    m.trace = c.trace;
-    m.curve = c.name;
-    m.throttle = *e.throttle;
-    m.speed = *e.speed;
+    Mark m{e.record, c.trace, c.name, *e.throttle, *e.speed, {}};
     char head[128];
     std::snprintf(head, sizeof head, "Converter clutch %s at %.2f s (record %llu)\n",
                   ShiftKindName(e.kind), e.time, static_cast<unsigned long long>(e.record));
@@ -147,12 +132,16 @@ void ShiftMarks::add(const ShiftCurveSet& curves, const LockupEvent& e) {
                 line("Throttle", e.throttle, 1, "%") + line("Speed", e.speed, 1, unit.c_str()) +
                 c.name + line(":", e.curveSpeed, 1, unit.c_str()) +
                 line("Offset", e.offset, 1, unit.c_str()) + line("Slip", e.slipRpm, 0, "rpm");
+    place(std::move(m), e.offset);
+}
+
+void ShiftMarks::place(Mark m, const std::optional<double>& offset) {
     while (!m.details.empty() && m.details.back() == '\n')
         m.details.pop_back();
-    marks_.push_back(std::move(m));
-    if (e.offset)
+    if (offset)
         offsets_.push_back(
-            {e.record, c.trace, static_cast<int>(std::lround(columnOf(*e.throttle))), *e.offset});
+            {m.record, m.trace, static_cast<int>(std::lround(columnOf(m.throttle))), *offset});
+    marks_.push_back(std::move(m));
 }
 
 double ShiftMarks::columnOf(double throttle) const {

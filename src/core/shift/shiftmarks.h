@@ -4,6 +4,7 @@
 #include "shift/shiftcurves.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
 private:
     // The fractional column of a throttle value.
     double columnOf(double throttle) const;
+    // Keeps `m` (its details without a trailing line break) and its offset for the summaries.
+    void place(Mark m, const std::optional<double>& offset);
     struct Offset {
         std::uint64_t record;
         int trace;
