@@ -517,16 +517,6 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
     const int word = event.value_or(0);
     const int bits = (word & 0x08) != 0 ? 0 : word & 0x03; // garage shifts follow no curve
     const int key = bits != 0 ? (bits | (word & 0xFF00)) : 0;
-    auto finishShift = [&] {
-        State::OpenShift& open = *s.shift;
-        const std::optional<double> ratioNew = newRatio(s, open);
-        open.event.reportedShiftTimeMs = open.reported;
-        measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
-                open.gearReachedMs, open.accelerationBefore);
-        const ShiftEvent done = open.event;
-        s.shift.reset();
-        publish(done);
-    };
     if (key != 0 && key != s.eventKey) {
         if (s.shift)
             finishShift();
@@ -604,14 +594,6 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
         const auto state = roundedInt(items_.read(ShiftRole::ConverterState, record));
         const std::optional<bool> engaged =
             state ? std::optional((*state & items_.engagedMask()) != 0) : std::nullopt;
-        auto finishApply = [&] {
-            State::OpenApply& open = *s.apply;
-            if (open.slips > 0)
-                open.event.slipRpm = std::round(open.slipSum / open.slips);
-            const LockupEvent done = open.event;
-            s.apply.reset();
-            publish(done);
-        };
         if (s.apply) {
             State::OpenApply& open = *s.apply;
             const double after = ms - open.commandMs;
@@ -679,26 +661,34 @@ void ShiftAnalyzer::add(std::span<const std::uint8_t> record) {
         s.gear = gear;
 }
 
+void ShiftAnalyzer::finishShift() {
+    State& s = *state_;
+    State::OpenShift& open = *s.shift;
+    const std::optional<double> ratioNew = newRatio(s, open);
+    open.event.reportedShiftTimeMs = open.reported;
+    measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples, open.gearReachedMs,
+            open.accelerationBefore);
+    const ShiftEvent done = open.event;
+    s.shift.reset();
+    publish(done);
+}
+
+void ShiftAnalyzer::finishApply() {
+    State& s = *state_;
+    State::OpenApply& open = *s.apply;
+    if (open.slips > 0)
+        open.event.slipRpm = std::round(open.slipSum / open.slips);
+    const LockupEvent done = open.event;
+    s.apply.reset();
+    publish(done);
+}
+
 void ShiftAnalyzer::finish() {
     State& s = *state_;
-    if (s.shift) {
-        State::OpenShift& open = *s.shift;
-        const std::optional<double> ratioNew = newRatio(s, open);
-        open.event.reportedShiftTimeMs = open.reported;
-        measure(open.event, open.commandMs, open.ratioOld, ratioNew, open.samples,
-                open.gearReachedMs, open.accelerationBefore);
-        const ShiftEvent done = open.event;
-        s.shift.reset();
-        publish(done);
-    }
-    if (s.apply) {
-        State::OpenApply& open = *s.apply;
-        if (open.slips > 0)
-            open.event.slipRpm = std::round(open.slipSum / open.slips);
-        const LockupEvent done = open.event;
-        s.apply.reset();
-        publish(done);
-    }
+    if (s.shift)
+        finishShift();
+    if (s.apply)
+        finishApply();
 }
 
 std::vector<ShiftSummary> ShiftAnalyzer::summary(bool bands) const {

@@ -162,6 +162,9 @@ public:
 private:
     void publish(const ShiftEvent& e);
     void publish(const LockupEvent& e);
+    // The open shift (lock-up apply) measured, published and closed.
+    void finishShift();
+    void finishApply();
 
     const ShiftCurveSet& curves_;
     ShiftItems& items_;
