@@ -48,6 +48,13 @@ struct SimulatorDoc {
     CGDXDoc doc;
 };
 
+// Shows `viewer` at 1600 x 900 and opens `log` in it; false when either fails.
+bool showWithLog(CDataDisplay& viewer, const std::string& log) {
+    viewer.resize(1600, 900);
+    viewer.show();
+    return QTest::qWaitForWindowExposed(&viewer) && viewer.OpenLogFile(log);
+}
+
 QString outputPath(const QString& name) {
     const QString dir = QDir(QStringLiteral(TORQUILL_APP_DIR "/../test-output/ui")).absolutePath();
     QDir().mkpath(dir);
@@ -127,10 +134,7 @@ private slots:
     void longWorkRunsBesideTheWindowAndCancelLeavesNothing() {
         SimulatorDoc s;
         CDataDisplay viewer(s.doc);
-        viewer.resize(1600, 900);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QVERIFY(viewer.OpenLogFile(recorded_));
+        QVERIFY(showWithLog(viewer, recorded_));
         const QDir dir(QString::fromStdString(scratch_.path()));
         const QStringList before = dir.entryList(QDir::Files | QDir::Hidden);
         const QString csv = dir.filePath(QStringLiteral("long.CSV"));
@@ -411,10 +415,7 @@ private slots:
     void separateScalesInTheLegendAndTheSettings() {
         SimulatorDoc s;
         CDataDisplay viewer(s.doc);
-        viewer.resize(1600, 900);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QVERIFY(viewer.OpenLogFile(recorded_));
+        QVERIFY(showWithLog(viewer, recorded_));
         CDataViewerModel& model = viewer.model();
         QVERIFY(QTest::qWaitFor([&] { return model.summary() != nullptr; }, 30000));
         viewer.graph()->render();
