@@ -25,15 +25,6 @@ namespace {
 constexpr std::uint64_t LogRecords = 1000000;
 constexpr std::uint64_t Cycle = 6000; // records of one minute
 
-class SilentNotifier : public Notifier {
-public:
-    MessageResult message(const std::string&, const std::string&, MessageIcon,
-                          MessageButtons) override {
-        return MessageResult::Ok;
-    }
-    void status(const std::string&) override {}
-};
-
 void put16(LogFormat::Record& r, std::size_t at, int v) {
     r[at] = static_cast<std::uint8_t>(v & 0xFF);
     r[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);

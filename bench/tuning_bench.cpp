@@ -55,9 +55,6 @@ void BM_DragStepOfALinkedCurveToTheRepaintedView(benchmark::State& state) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    [[maybe_unused]] CGDXDoc& doc = six.doc;
-    [[maybe_unused]] DocumentUndo& undo = *six.undo;
-    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
     CGDXView& view = *six.view;
     view.render();
 
@@ -89,9 +86,7 @@ void BM_RepaintWith2000ShiftMarks(benchmark::State& state) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    [[maybe_unused]] CGDXDoc& doc = six.doc;
-    [[maybe_unused]] DocumentUndo& undo = *six.undo;
-    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
+    CGDXDoc& doc = six.doc;
     CGDXView& view = *six.view;
     const ShiftCurveSet curves = ReadShiftCurves(doc, view.engine());
     std::vector<ShiftEvent> shifts;
@@ -126,9 +121,9 @@ void BM_CurveTableOperationOn10x10ToTheRepaintedView(benchmark::State& state) {
         state.SkipWithError("the six-speed definition did not load");
         return;
     }
-    [[maybe_unused]] CGDXDoc& doc = six.doc;
-    [[maybe_unused]] DocumentUndo& undo = *six.undo;
-    [[maybe_unused]] SilentNotifier& notifier = six.notifier;
+    CGDXDoc& doc = six.doc;
+    DocumentUndo& undo = *six.undo;
+    SilentNotifier& notifier = six.notifier;
     CGDXView& view = *six.view;
     for (int t = 0; t < 10; ++t)
         view.engine().SetTraceVisible(t, true);
