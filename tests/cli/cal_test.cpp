@@ -23,20 +23,7 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A scratch directory with an empty settings file, and the cal commands run against the
-// build's application directory.
-struct CalDir {
-    CalDir() { settings = dir.write("s.ini", ""); }
-
-    CliRun run(std::vector<std::string> args) const {
-        args.insert(args.end(), {"--app-dir", AppDir, "--settings", settings});
-        return runCliProgram(args);
-    }
-    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
-
-    ScratchDir dir;
-    std::string settings;
-};
+using CalDir = CliAppDir;
 
 // Two 16-bit sums of the little-endian words, at offsets that are multiples of 4 and the others.
 std::uint32_t checksum32(const std::string& image, std::size_t length) {

@@ -56,3 +56,17 @@ struct CliSandbox {
     ScratchDir dir;
     std::string settings;
 };
+
+// A scratch directory with an empty settings file; every run adds --app-dir (the build's
+// application directory) and --settings at the end.
+struct CliAppDir {
+    CliAppDir() : settings(dir.write("s.ini", "")) {}
+    CliRun run(std::vector<std::string> args) const {
+        args.insert(args.end(), {"--app-dir", TORQUILL_APP_DIR, "--settings", settings});
+        return runCliProgram(args);
+    }
+    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+
+    ScratchDir dir;
+    std::string settings;
+};

@@ -21,16 +21,7 @@ namespace {
 const std::string AppDir = TORQUILL_APP_DIR;
 const std::string Demo = AppDir + "/samples/TransSim_Demo.gdc";
 
-struct ShiftDir {
-    ShiftDir() { settings = dir.write("s.ini", ""); }
-    CliRun run(std::vector<std::string> args) const {
-        args.insert(args.end(), {"--app-dir", AppDir, "--settings", settings});
-        return runCliProgram(args);
-    }
-    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
-    ScratchDir dir;
-    std::string settings;
-};
+using ShiftDir = CliAppDir;
 
 // The ten values of a curve from the text of cal curves.
 std::vector<double> valuesOf(const std::string& listing, const std::string& logicalName) {
