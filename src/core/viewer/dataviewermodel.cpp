@@ -507,6 +507,16 @@ void CDataViewerModel::ensureSummary() {
     });
 }
 
+void CDataViewerModel::showWholeLog() {
+    fitWholeLog();
+    if (log_.isOpen()) {
+        ShowPage();
+        return;
+    }
+    std::lock_guard lock(engineMutex_);
+    engine_.ResetPoints();
+}
+
 void CDataViewerModel::stopSummary() {
     if (summaryThread_.joinable()) {
         summaryProgress_->cancel();
@@ -786,13 +796,7 @@ void CDataViewerModel::ApplyFilter(bool accepted, const LogFilter::Options& opti
     setMode(log_.isOpen() ? ViewerMode::Log : ViewerMode::Empty);
     saveEnabled_ = log_.isOpen();
     viewLiveEnabled_ = true;
-    fitWholeLog();
-    if (log_.isOpen()) {
-        ShowPage();
-    } else {
-        std::lock_guard lock(engineMutex_);
-        engine_.ResetPoints();
-    }
+    showWholeLog();
 }
 
 ViewerJob CDataViewerModel::FilterJob(const LogFilter::Options& options) {
@@ -829,13 +833,7 @@ ViewerJob CDataViewerModel::FilterJob(const LogFilter::Options& options) {
         // Also when filtering left the live view: the way back to it stays open.
         saveEnabled_ = true;
         viewLiveEnabled_ = true;
-        fitWholeLog();
-        if (log_.isOpen()) {
-            ShowPage();
-        } else {
-            std::lock_guard lock(engineMutex_);
-            engine_.ResetPoints();
-        }
+        showWholeLog();
     };
     return job;
 }

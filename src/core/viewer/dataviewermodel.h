@@ -273,6 +273,8 @@ private:
     void resetScroll();
     void setScrollRange();
     void fitWholeLog();
+    // The whole log fitted and its first page shown (no points without a log).
+    void showWholeLog();
     // Appends a value (times the trace's multiplier) to a trace; the engine lock is held.
     void plotValue(int trace, float value, bool missing);
     // Live column labels from `start` in steps of a tenth; the engine lock is held.
