@@ -288,6 +288,8 @@ private:
     void resetIdentityStrings();
     // Identification found another product: loads its definition under the document's name.
     void followChangedController(int rebuild, bool& warn);
+    // Whether a controller has answered that the definition does not admit (no texts read).
+    bool controllerRefuses() const;
     // Tells the live engine whether values may be decoded with the definition.
     void refreshControllerMatch();
     // Keeps a hold on the link until the identification's rebuild has run.

@@ -70,9 +70,14 @@ bool CGDXDoc::IdentifyController(int rebuild, bool warn) {
     return true;
 }
 
+bool CGDXDoc::controllerRefuses() const {
+    return identification_.identityConfirmed != 0 &&
+           !ControllerMatch::admits(identity_, identification_);
+}
+
 std::string CGDXDoc::ControllerMismatchText() const {
     const IdentificationRecord& r = identification_;
-    if (r.identityConfirmed == 0 || ControllerMatch::admits(identity_, r))
+    if (!controllerRefuses())
         return {};
     const std::string& product =
         calibrationProduct_.empty() ? identity_.prodName : calibrationProduct_;
@@ -82,7 +87,7 @@ std::string CGDXDoc::ControllerMismatchText() const {
 }
 
 void CGDXDoc::refreshControllerMatch() {
-    controllerMismatch_ = !ControllerMismatchText().empty();
+    controllerMismatch_ = controllerRefuses();
     if (sampler_)
         sampler_->withhold_values(controllerMismatch_);
 }
