@@ -8,7 +8,9 @@
 #include "controls/controlhelp.h"
 #include "document/gdxdoc.h"
 #include "modalwatch.h"
+#include "shell/historywindow.h"
 #include "simulatedprogram.h"
+#include "tuning/curvegridwindow.h"
 #include "tuning/dynamicdialogbar.h"
 #include "tuning/gdxview.h"
 #include "viewer/datadisplay.h"
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWhatsThis>
@@ -119,6 +122,44 @@ private slots:
         QCOMPARE(itemsOf(c.helpMenu), (QStringList{"&Help Topics", "-", "&Getting Started...", "-",
                                                    "&About Torquill..."}));
         QCOMPARE(program_->frame->menuBar()->actions().size(), 4);
+    }
+
+    // View > Curve Table and View > History: made when first shown, filled at once, their check
+    // marks follow the windows, and a window left open comes back at the next start.
+    void editingWindowsOpenFromTheViewMenuAndComeBack() {
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("T.INI"));
+        const auto command = [](CMainFrame& frame, const QString& text) -> QAction* {
+            for (QAction* a : frame.commands().viewMenu->actions())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        };
+        {
+            SimulatedProgram p(settings);
+            QVERIFY(QTest::qWaitFor([&] { return p.doc->monitor()->connected() == 1; }, ConnectMs));
+            QAction* table = command(*p.frame, QStringLiteral("C&urve Table"));
+            QAction* history = command(*p.frame, QStringLiteral("&History"));
+            QVERIFY(table != nullptr && history != nullptr);
+            table->trigger();
+            history->trigger();
+            auto* grid = p.frame->findChild<CurveGridWindow*>();
+            auto* steps = p.frame->findChild<HistoryWindow*>();
+            QVERIFY(grid != nullptr && steps != nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(grid));
+            QVERIFY(grid->table()->rowCount() > 0);
+            QVERIFY(steps->isVisible() && table->isChecked() && history->isChecked());
+            steps->close(); // its title bar's button
+            QVERIFY(!history->isChecked());
+            QVERIFY(p.frame->close()); // the layout is saved
+        }
+        SimulatedProgram again(settings);
+        auto* grid = again.frame->findChild<CurveGridWindow*>();
+        QVERIFY(grid != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        QVERIFY(command(*again.frame, QStringLiteral("C&urve Table"))->isChecked());
+        QVERIFY(again.frame->findChild<HistoryWindow*>() == nullptr);
+        QVERIFY(!command(*again.frame, QStringLiteral("&History"))->isChecked());
     }
 
     void commandsCarryTheirKeysAndStates_data() {

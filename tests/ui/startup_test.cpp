@@ -11,6 +11,7 @@
 #include "shell/recentfilelist.h"
 #include "shell/startupoptions.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,10 +77,20 @@ private slots:
     void secondInstanceIsNoticed() {
         QTemporaryDir dir;
         const QString lock = dir.filePath(QStringLiteral("torquill.lock"));
-        InstanceGuard first(lock);
-        QVERIFY(!first.anotherInstanceRuns());
-        InstanceGuard second(lock);
-        QVERIFY(second.anotherInstanceRuns());
+        {
+            // A file left by an instance that ended (or was killed) holds no lock.
+            QFile left(lock);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("4242\ntorquill\n");
+        }
+        {
+            InstanceGuard first(lock);
+            QVERIFY(!first.anotherInstanceRuns());
+            InstanceGuard second(lock);
+            QVERIFY(second.anotherInstanceRuns());
+        }
+        // The first one's end frees it.
+        QVERIFY(!InstanceGuard(lock).anotherInstanceRuns());
         // The advice fits the system the program runs on.
         const QString text = QString::fromLatin1(InstanceGuard::RunningText);
         QVERIFY(text.endsWith(QStringLiteral("try restarting the computer.")));

@@ -77,16 +77,20 @@ void CDynamicStatic::applyColours() {
     // Owner drawing paints its own text on a transparent background.
     const bool own = colourMode_ != 0 && !ownerDraw_;
     setAutoFillBackground(own);
-    QPalette p = palette();
-    if (own) {
-        p.setColor(QPalette::Window, colourOf(backgroundColour_));
-        for (QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, QPalette::WindowText, colourOf(textColour_));
-    } else {
-        p = QPalette();
+    // A palette is set only when it changes: each one set is passed to the label's children
+    // and restyles it (the graph controls set several while a row is built).
+    if (!own) {
+        if (testAttribute(Qt::WA_SetPalette))
+            setPalette(QPalette());
+        update();
+        return;
     }
-    setPalette(p);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colourOf(backgroundColour_));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::WindowText, colourOf(textColour_));
+    if (!testAttribute(Qt::WA_SetPalette) || p != palette())
+        setPalette(p);
     update();
 }
 

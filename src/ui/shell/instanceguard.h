@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-// Tells a second instance of the program that one is running already: a lock file in the
-// user's runtime directory, held for the life of the process. A second instance is warned,
-// not refused.
+// Tells a second instance of the program that one is running already: an advisory lock
+// (flock) on a file in the user's runtime directory, held for the life of the process and
+// released by the system however the process ends. A second instance is warned, not refused.
 class InstanceGuard {
 public:
     static constexpr const char* RunningText =
@@ -16,13 +15,17 @@ public:
     static constexpr const char* RunningCaption = "Application Already Running!";
 
     explicit InstanceGuard(const QString& lockPath = defaultLockPath());
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-    // True when another running process holds the lock.
+    // True when another running process holds the lock. A file that cannot be opened counts
+    // as no other instance.
     bool anotherInstanceRuns() const { return anotherRuns_; }
 
     static QString defaultLockPath();
 
 private:
-    QLockFile lock_;
+    int fd_ = -1;
     bool anotherRuns_ = false;
 };

@@ -76,6 +76,8 @@ constexpr const char* StateKey = "State";
 constexpr const char* GeometryKey = "Geometry";
 constexpr const char* DataViewerKey = "DataViewer";
 constexpr const char* StatusBarKey = "StatusBar";
+constexpr const char* CurveTableKey = "CurveTable";
+constexpr const char* HistoryKey = "History";
 constexpr int RecentTextWidth = 60;
 
 QString fromStd(const std::string& s) {
@@ -219,6 +221,46 @@ void CMainFrame::createGraphControlsBar() {
 }
 
 void CMainFrame::createEditingWindows() {
+    // The windows themselves are made when first shown: start-up paints sooner without them.
+    curveTableCommand_ = new QAction(tr("C&urve Table"), this);
+    curveTableCommand_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    curveTableCommand_->setStatusTip(tr("Show or hide the shown curves as a table of numbers"));
+    historyCommand_ = new QAction(tr("&History"), this);
+    historyCommand_->setStatusTip(
+        tr("Show or hide the list of undo steps; click one to go back to it"));
+    for (QAction* command : {curveTableCommand_, historyCommand_}) {
+        command->setCheckable(true);
+        connect(command, &QAction::triggered, this, [this, command](bool on) {
+            QDockWidget* window = command == curveTableCommand_
+                                      ? static_cast<QDockWidget*>(curveTable())
+                                      : static_cast<QDockWidget*>(historyWindow());
+            // As the window's own toggle does.
+            if (on)
+                window->show();
+            else
+                window->close();
+        });
+    }
+    // After Controller Fault Display, before the separator that follows it.
+    QMenu* view = commands_->viewMenu;
+    const QList<QAction*> items = view->actions();
+    const qsizetype fault = items.indexOf(commands_->viewFaultDisplay);
+    QAction* before = fault + 1 < items.size() ? items[fault + 1] : nullptr;
+    view->insertAction(before, curveTableCommand_);
+    view->insertAction(before, historyCommand_);
+}
+
+// A window made after the layout was restored takes the place the layout kept for it; its
+// command's check mark follows whether it is shown.
+void CMainFrame::placeEditingWindow(QDockWidget* window, QAction* command) {
+    restoreDockWidget(window);
+    command->setChecked(!window->isHidden());
+    connect(window->toggleViewAction(), &QAction::toggled, command, &QAction::setChecked);
+}
+
+CurveGridWindow* CMainFrame::curveTable() {
+    if (curveTable_ != nullptr)
+        return curveTable_;
     curveTable_ = new CurveGridWindow(doc_, *view_, undo_, notifier_, this);
     // Under the graph, above the dashboard, the full width of the window.
     addDockWidget(Qt::BottomDockWidgetArea, curveTable_);
@@ -226,23 +268,18 @@ void CMainFrame::createEditingWindows() {
     curveTable_->hide();
     connect(curveTable_, &CurveGridWindow::edited, this, &CMainFrame::UpdateCommandUI);
     connect(graphControls_, &CDynamicDialogBar::rebuilt, curveTable_, &CurveGridWindow::refresh);
-    QAction* table = curveTable_->toggleViewAction();
-    table->setText(tr("C&urve Table"));
-    table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    table->setStatusTip(tr("Show or hide the shown curves as a table of numbers"));
+    placeEditingWindow(curveTable_, curveTableCommand_);
+    return curveTable_;
+}
+
+HistoryWindow* CMainFrame::historyWindow() {
+    if (historyWindow_ != nullptr)
+        return historyWindow_;
     historyWindow_ = new HistoryWindow(undo_, this);
     addDockWidget(Qt::RightDockWidgetArea, historyWindow_);
     historyWindow_->hide();
-    QAction* history = historyWindow_->toggleViewAction();
-    history->setText(tr("&History"));
-    history->setStatusTip(tr("Show or hide the list of undo steps; click one to go back to it"));
-    // After Controller Fault Display, before the separator that follows it.
-    QMenu* view = commands_->viewMenu;
-    const QList<QAction*> items = view->actions();
-    const qsizetype fault = items.indexOf(commands_->viewFaultDisplay);
-    QAction* before = fault + 1 < items.size() ? items[fault + 1] : nullptr;
-    view->insertAction(before, table);
-    view->insertAction(before, history);
+    placeEditingWindow(historyWindow_, historyCommand_);
+    return historyWindow_;
 }
 
 void CMainFrame::createDashboardBar() {
@@ -253,7 +290,7 @@ void CMainFrame::createDashboardBar() {
     dashboardBar_->setWidget(new CDashboardScrollArea(dashboard_, dashboardBar_));
     addDockWidget(Qt::BottomDockWidgetArea, dashboardBar_);
     recording_ = new RecordingIndicator(doc_.sampler(), dashboardBar_, this);
-    statusBar()->insertPermanentWidget(0, recording_);
+    statusBar()->insertPermanentWidget(1, recording_); // after the status text, before the rest
     connect(dashboard_, &CDashboard::captionChanged, this, [this](const QString& caption) {
         recording_->setDashboardCaption(caption); // with the recording's name while it runs
         // Long commands hold this thread: show the state now, as the status bar does.
@@ -1008,6 +1045,11 @@ void CMainFrame::restoreLayout() {
     const std::string state = s.getString(LayoutSection, StateKey, "");
     if (!geometry.empty())
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+    // The editing windows that were shown are made now, so that the layout places them.
+    if (s.getInt(LayoutSection, CurveTableKey, 0) != 0)
+        curveTable();
+    if (s.getInt(LayoutSection, HistoryKey, 0) != 0)
+        historyWindow();
     if (!state.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
     viewerWasOpen_ = s.getInt(LayoutSection, DataViewerKey, 1) != 0;
@@ -1020,6 +1062,8 @@ void CMainFrame::saveLayout() {
     s.writeString(LayoutSection, StateKey, saveState().toBase64().toStdString());
     s.writeInt(LayoutSection, DataViewerKey, viewer_ ? 1 : 0);
     s.writeInt(LayoutSection, StatusBarKey, statusBar()->isHidden() ? 0 : 1);
+    s.writeInt(LayoutSection, CurveTableKey, curveTableCommand_->isChecked() ? 1 : 0);
+    s.writeInt(LayoutSection, HistoryKey, historyCommand_->isChecked() ? 1 : 0);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -172,8 +172,9 @@ public:
     QPrinter& printer();
     CDashboard* dashboard() const { return dashboard_; }
     QDockWidget* dashboardBar() const { return dashboardBar_; }
-    HistoryWindow* historyWindow() const { return historyWindow_; }
-    CurveGridWindow* curveTable() const { return curveTable_; }
+    // View > History and View > Curve Table, made when first asked for.
+    HistoryWindow* historyWindow();
+    CurveGridWindow* curveTable();
     RecordingIndicator* recordingIndicator() const { return recording_; }
     CDataDisplay* dataViewer() const;
     CShiftTableWindow* shiftTable() const;
@@ -212,6 +213,7 @@ private:
     // View > Curve Table and View > History: the docks of the curves' numbers and the undo
     // steps.
     void createEditingWindows();
+    void placeEditingWindow(QDockWidget* window, QAction* command);
     void createStatusBar();
     void updateTitle();
     void updateRecentFiles();
@@ -240,6 +242,8 @@ private:
     QDockWidget* dashboardBar_ = nullptr;
     HistoryWindow* historyWindow_ = nullptr;
     CurveGridWindow* curveTable_ = nullptr;
+    QAction* historyCommand_ = nullptr;
+    QAction* curveTableCommand_ = nullptr;
     RecordingIndicator* recording_ = nullptr;
     QLabel* statusPane_ = nullptr;
     QLabel* lockIndicators_[3] = {};

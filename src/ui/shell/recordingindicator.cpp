@@ -4,12 +4,17 @@
 #include "live/recordingstatus.h"
 
 #include <QDockWidget>
+#include <QPalette>
 #include <QTimer>
 
 RecordingIndicator::RecordingIndicator(LiveSampler* sampler, QDockWidget* dashboard,
                                        QWidget* parent)
     : QLabel(parent), sampler_(sampler), dashboard_(dashboard) {
-    setStyleSheet(QStringLiteral("QLabel { color: #b00000; padding: 0 6px; }"));
+    // A palette, not a style sheet: a style sheet costs its own style at start-up.
+    QPalette red = palette();
+    red.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x00));
+    setPalette(red);
+    setContentsMargins(6, 0, 6, 0);
     setToolTip(tr("A data log is being recorded (File > Stop Data Log ends it)"));
     hide();
     if (dashboard_ != nullptr)
