@@ -52,6 +52,13 @@ test)
         -DTORQUILL_BUILD_UI=OFF -DTORQUILL_BUILD_BENCH=OFF -DTORQUILL_WERROR=ON
     cmake --build "$tsan" -j "$jobs" --target torquill_thread_tests
     TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/torquill_thread_tests" --gtest_filter='Live*'
+    # The widget tests, which build and destroy whole main windows, with undefined-behaviour
+    # checks (a handler running on a destroyed window stops its test).
+    ubsan="$root/build-ubsan"
+    cmake -S "$root" -B "$ubsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_UBSAN=ON \
+        -DTORQUILL_BUILD_BENCH=OFF -DTORQUILL_WERROR=ON
+    cmake --build "$ubsan" -j "$jobs" --target torquill_widget_tests
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$ubsan" -R '^ui_' --output-on-failure -j "$jobs"
     # The parsers of outside input under libFuzzer, with address and undefined-behaviour checks.
     fuzz="$root/build-fuzz"
     CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORQUILL_FUZZ=ON \
