@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -127,6 +129,23 @@ std::size_t padded(const Conversion& conv, char* text, std::size_t end) {
     return width;
 }
 
+// printf's "%.*f": a whole number below 2^53 is its digits and `precision` zeros (the sign of
+// -0.0 included), every other number std::to_chars'.
+std::to_chars_result fixedText(char* text, char* last, double x, int precision) {
+    if (std::trunc(x) != x || !(std::fabs(x) < 9007199254740992.0))
+        return std::to_chars(text, last, x, std::chars_format::fixed, precision);
+    char* at = text;
+    if (std::signbit(x))
+        *at++ = '-';
+    std::to_chars_result r = std::to_chars(at, last, static_cast<std::uint64_t>(std::fabs(x)));
+    if (precision > 0 && r.ec == std::errc{}) {
+        *r.ptr++ = '.';
+        std::memset(r.ptr, '0', static_cast<std::size_t>(precision));
+        r.ptr += precision;
+    }
+    return r;
+}
+
 // The conversions used most, formatted without printf where the text is the same: a real by
 // "f" (std::to_chars with a precision is specified as printf's "%.*f", nan and inf included)
 // with the flag "-"; an integer by "d i u x X" with the flags "-" and "0" and no precision.
@@ -139,8 +158,7 @@ bool formatDirect(const Conversion& conv, const FormatArg& a, char* dest, std::s
     char* const last = text + DirectTextSize;
     std::to_chars_result r{};
     if (a.type == FormatArgType::Real && conv.type == 'f' && !conv.zeros) {
-        r = std::to_chars(text, last, a.real, std::chars_format::fixed,
-                          conv.precision < 0 ? 6 : conv.precision);
+        r = fixedText(text, last, a.real, conv.precision < 0 ? 6 : conv.precision);
     } else if (a.type == FormatArgType::Integer && conv.precision < 0 && conv.h == 0) {
         const auto u = static_cast<unsigned>(a.integer);
         switch (conv.type) {

@@ -72,7 +72,9 @@ public:
     void cell(bool first, const std::string& text) {
         if (!first)
             text_ += ',';
-        if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        // One pass over the cell (find_first_of searches the four characters for each one).
+        if (std::none_of(text.begin(), text.end(),
+                         [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
             text_ += text;
             return;
         }
