@@ -56,39 +56,16 @@ TEST(CheckedFormat, LongResultsAreCutToTheBuffer) {
 
 // The common conversions are formatted without printf: every text, cut or not, is printf's.
 TEST(CheckedFormat, NumbersAsPrintfGivesThem) {
-    const double reals[] = {0.0,
-                            -0.0,
-                            0.5,
-                            1.5,
-                            2.5,
-                            -0.5,
-                            -2.5,
-                            0.125,
-                            0.375,
-                            -0.004,
-                            0.05,
-                            0.15,
-                            1.005,
-                            2.675,
-                            1234.5,
-                            99999.95,
-                            1e15 + 0.5,
-                            123456789012.345,
-                            9007199254740993.0,
-                            1.7976931348623157e308,
-                            5e-324,
-                            2.2250738585072014e-308,
-                            1.0 / 3.0,
-                            -7.0,
-                            9007199254740991.0,
-                            -9007199254740992.0,
-                            1e22,
-                            -2.0 / 3.0,
-                            4294967295.0,
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN(),
-                            -std::numeric_limits<double>::quiet_NaN()};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Each with both signs: exact halves, near halves, the extremes, no numbers, and whole
+    // numbers about 2^53.
+    std::vector<double> reals = {0.0,  0.004, 7.0,   0.5,  1.5,    2.5,      0.125,  0.375, 0.05,
+                                 0.15, 1.005, 2.675, 1e22, 1234.5, 99999.95, 5e-324, inf,   nan};
+    reals.insert(reals.end(),
+                 {0.3333333333333333, 0.6666666666666666, 1000000000000000.5, 123456789012.345,
+                  4294967295.0, 1.7976931348623157e308, 2.2250738585072014e-308, 9007199254740991.0,
+                  9007199254740992.0, 9007199254740993.0});
     const char* realFormats[] = {"%f",      "%.0f",  "%.1f",     "%.2f",   "%5.1f",   "%10.0f",
                                  "%-8.3f|", "%.15f", "%.20f",    "%.999f", "%999.2f", "%-999f",
                                  "%lf ms",  "%4.f",  "x%.1f%%y", "%0.3f"};
@@ -101,12 +78,13 @@ TEST(CheckedFormat, NumbersAsPrintfGivesThem) {
         std::vector<char> out(size);
         std::vector<char> expected(size);
         for (const char* format : realFormats)
-            for (const double x : reals) {
-                const FormatArg arg = FormatArg::Real(x);
-                ASSERT_TRUE(FormatChecked(out.data(), size, format, {&arg, 1}));
-                std::snprintf(expected.data(), size, format, x);
-                EXPECT_STREQ(out.data(), expected.data()) << format << " " << x << " " << size;
-            }
+            for (const double r : reals)
+                for (const double x : {r, -r}) {
+                    const FormatArg arg = FormatArg::Real(x);
+                    ASSERT_TRUE(FormatChecked(out.data(), size, format, {&arg, 1}));
+                    std::snprintf(expected.data(), size, format, x);
+                    EXPECT_STREQ(out.data(), expected.data()) << format << " " << x << " " << size;
+                }
         for (const char* format : integerFormats)
             for (const int n : integers) {
                 const FormatArg arg = FormatArg::Integer(n);
