@@ -2,6 +2,7 @@
 
 #include "base/memorynames.h"
 #include "calibration/livevalues.h"
+#include "items/recordformula.h"
 #include "support/docfixture.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,54 @@ TEST(ReferencesWithoutMonitor, MemoryFailsAndRecordsStillServeLiveValues) {
     formula = "D:\\35:";
     EXPECT_EQ(f.doc.SubstituteReferences(formula, 0.0f, record), -2);
     EXPECT_EQ(formula, "-2");
+}
+
+// A formula bound once gives, on every record, the text and the result of substituting it on
+// that record, however its references are written. A formula without a bound form fails on
+// records anyway (it reads memory, or a reference cannot be served), or holds the marker.
+TEST_F(References, BoundFormulasSubstituteAsTheText) {
+    RecordFormula formula(f.doc.variables(), f.doc.tables());
+    const char* bindable[] = {
+        "U:\\0x4006:/10",
+        "%5.0f = D:\\0x400E:",
+        "L:\\0x8040:/3+l:\\0x8008:",
+        "u:\\6:d:\\7:", // adjacent values run together
+        "(U:\\0x14:-40)*I:A:+S:Neg:-F:Tiny:+T:Tab:",
+        "U:Bogus:+U:\\0x23", // an unknown name, a reference without its end
+        "3*2",               // no reference: the result 1000
+        "",
+    };
+    const char* failing[] = {
+        "M:TPS:+U:\\6:",
+        "U:\\6:+I:Missing:",
+        "X:\\6:",
+        ":U:\\6:",
+        "F:Tiny::U:\\6:",      // the colon after a value is read as a reference...
+        "U:\\6::",             // ... with the value's last digit as its letter
+        "U:\\6 +2:+D:\\0x23:", // a name cut at the blank leaves "+2:"
+        "U: \\0x4006:+1",      // a blank before the name leaves its colon
+    };
+    std::vector<LogFormat::Record> records(4);
+    records[1].fill(0xFF);
+    for (std::size_t i = 0; i < LogFormat::RecordSize; ++i) {
+        records[2][i] = static_cast<std::uint8_t>(i * 37 + 11);
+        records[3][i] = static_cast<std::uint8_t>(i % 2 == 0 ? 0x80 : 0x7F);
+    }
+    RecordFormula::Bound bound;
+    std::string expected, got;
+    for (const char* text : bindable) {
+        ASSERT_TRUE(formula.Bind(text, bound)) << text;
+        for (const LogFormat::Record& r : records) {
+            const std::int32_t raw = formula.Substitute(text, r, expected);
+            EXPECT_EQ(formula.Substitute(bound, r, got), raw) << text;
+            EXPECT_EQ(got, expected) << text;
+        }
+    }
+    for (const char* text : failing) {
+        EXPECT_FALSE(formula.Bind(text, bound)) << text;
+        EXPECT_EQ(formula.Substitute(text, records[2], expected), -1000) << text;
+    }
+    EXPECT_FALSE(formula.Bind("U:\\6:+\x01", bound));
 }
 
 class TraceConversion : public References {

@@ -51,7 +51,10 @@ int addressOf(std::string_view name) {
 
 std::int32_t liveValueIn(std::string_view name, bool isSigned,
                          std::span<const std::uint8_t> bytes) {
-    const int code = addressOf(name);
+    return liveValueAt(addressOf(name), isSigned, bytes);
+}
+
+std::int32_t liveValueAt(int code, bool isSigned, std::span<const std::uint8_t> bytes) {
     const int widthBits = code & 0xC000;
     const std::size_t width = widthBits == 0x4000 ? 2 : widthBits == 0x8000 ? 4 : 1;
     const std::size_t offset = static_cast<std::size_t>(code & 0x3FFF);

@@ -27,5 +27,7 @@ int addressOf(std::string_view name);
 // The live value `name` decoded from `bytes` (sign-extended when asked); 0 when it does not
 // lie inside them or inside the live buffer.
 std::int32_t liveValueIn(std::string_view name, bool isSigned, std::span<const std::uint8_t> bytes);
+// The same for a LiveAddress code (as addressOf gives it).
+std::int32_t liveValueAt(int code, bool isSigned, std::span<const std::uint8_t> bytes);
 
 } // namespace MemoryNames

@@ -101,8 +101,13 @@ int ReferenceSubstituter::resolveTable(std::string_view name) {
     return variables_.ResolveTable(name);
 }
 
-int ReferenceSubstituter::SubstituteReferences(std::string& formula, float cellPosition,
-                                               std::span<const std::uint8_t> liveRecord) {
+namespace {
+
+// The loop of SubstituteReferences with the live references (M, D, U, L) handed to `live`:
+// live(letter, name, value, result) sets the value's text and the result, or is false when the
+// reference cannot be served.
+template <class Live>
+int substituteEach(ReferenceSubstituter& s, std::string& formula, float cellPosition, Live&& live) {
     int result = NoLiveValue;
     for (;;) {
         const std::size_t colon = formula.find(':');
@@ -115,77 +120,120 @@ int ReferenceSubstituter::SubstituteReferences(std::string& formula, float cellP
         std::string name(word.substr(0, word.find(':')));
 
         std::string value;
-        switch (formula[colon - 1]) {
+        const char letter = formula[colon - 1];
+        switch (letter) {
         case 'S':
         case 's':
         case 'I':
         case 'i': {
-            const IntegerRef ref = resolveInteger(name);
+            const IntegerRef ref = s.resolveInteger(name);
             if (!ref)
                 return NoValue;
-            const bool isSigned = formula[colon - 1] == 'S' || formula[colon - 1] == 's';
+            const bool isSigned = letter == 'S' || letter == 's';
             value = isSigned ? std::to_string(static_cast<std::int32_t>(ref.get()))
                              : std::to_string(ref.get());
             break;
         }
         case 'T':
         case 't': {
-            const int table = resolveTable(name);
+            const int table = s.resolveTable(name);
             if (table < 0)
                 return NoValue;
-            const int low = tables_.cell(table, cellIndex(cellPosition));
+            const int low = s.tables().cell(table, cellIndex(cellPosition));
             const int high =
-                tables_.cell(table, cellIndex(static_cast<double>(cellPosition) + 0.5));
+                s.tables().cell(table, cellIndex(static_cast<double>(cellPosition) + 0.5));
             value = std::to_string((low + high) / 2);
             break;
         }
         case 'F':
         case 'f': {
-            const FloatRef ref = resolveFloat(name);
+            const FloatRef ref = s.resolveFloat(name);
             if (!ref)
                 return NoValue;
             value = formatted("%g", static_cast<double>(ref.get()));
             break;
         }
         case 'M':
-        case 'm': {
-            const int v = live_ != nullptr ? live_->ReadMemory(name) : NoValue;
-            if (v == NoValue)
-                return NoValue;
-            result = v;
-            value = std::to_string(v);
-            break;
-        }
+        case 'm':
         case 'D':
-        case 'd': {
-            const std::int32_t v = live_ != nullptr
-                                       ? live_->LiveValue(name, true, liveRecord)
-                                       : MemoryNames::liveValueIn(name, true, liveRecord);
-            result = v;
-            value = std::to_string(v);
-            break;
-        }
+        case 'd':
         case 'U':
         case 'u':
         case 'L':
-        case 'l': {
-            const auto v = static_cast<std::uint32_t>(
-                live_ != nullptr ? live_->LiveValue(name, false, liveRecord)
-                                 : MemoryNames::liveValueIn(name, false, liveRecord));
-            if (formula[colon - 1] == 'U' || formula[colon - 1] == 'u') {
-                result = static_cast<std::int32_t>(v);
-                value = std::to_string(v);
-            } else {
-                const auto real = static_cast<float>(v);
-                result = static_cast<std::int32_t>(numeric::truncToInt64(real));
-                value = formatted("%f", static_cast<double>(real));
-            }
+        case 'l':
+            if (!live(letter, name, value, result))
+                return NoValue;
             break;
-        }
         default:
             return NoValue;
         }
         const std::size_t start = colon - 1;
         formula.replace(start, std::min(name.size() + 3, formula.size() - start), value);
     }
+}
+
+} // namespace
+
+bool ReferenceSubstituter::liveText(char letter, const std::string& name,
+                                    std::span<const std::uint8_t> liveRecord, std::string& value,
+                                    int& result) {
+    switch (letter) {
+    case 'M':
+    case 'm': {
+        const int v = live_ != nullptr ? live_->ReadMemory(name) : NoValue;
+        if (v == NoValue)
+            return false;
+        result = v;
+        value = std::to_string(v);
+        return true;
+    }
+    case 'D':
+    case 'd': {
+        const std::int32_t v = live_ != nullptr ? live_->LiveValue(name, true, liveRecord)
+                                                : MemoryNames::liveValueIn(name, true, liveRecord);
+        result = v;
+        value = std::to_string(v);
+        return true;
+    }
+    default: {
+        const auto v = static_cast<std::uint32_t>(
+            live_ != nullptr ? live_->LiveValue(name, false, liveRecord)
+                             : MemoryNames::liveValueIn(name, false, liveRecord));
+        if (letter == 'U' || letter == 'u') {
+            result = static_cast<std::int32_t>(v);
+            value = std::to_string(v);
+        } else {
+            const auto real = static_cast<float>(v);
+            result = static_cast<std::int32_t>(numeric::truncToInt64(real));
+            value = formatted("%f", static_cast<double>(real));
+        }
+        return true;
+    }
+    }
+}
+
+int ReferenceSubstituter::SubstituteReferences(std::string& formula, float cellPosition,
+                                               std::span<const std::uint8_t> liveRecord) {
+    return substituteEach(
+        *this, formula, cellPosition,
+        [&](char letter, const std::string& name, std::string& value, int& result) {
+            return liveText(letter, name, liveRecord, value, result);
+        });
+}
+
+bool ReferenceSubstituter::SubstituteConstants(std::string& formula, float cellPosition,
+                                               char marker, std::vector<LiveReference>& live) {
+    if (formula.find(marker) != std::string::npos)
+        return false;
+    live.clear();
+    const int result =
+        substituteEach(*this, formula, cellPosition,
+                       [&](char letter, const std::string& name, std::string& value, int&) {
+                           if (letter == 'M' || letter == 'm')
+                               return false;
+                           live.push_back({letter, name});
+                           value.assign(1, marker);
+                           return true;
+                       });
+    return result != NoValue;
 }

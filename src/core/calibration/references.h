@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LiveValueSource;
 class TableStore;
@@ -39,6 +40,20 @@ public:
     int SubstituteReferences(std::string& formula, float cellPosition,
                              std::span<const std::uint8_t> liveRecord = {});
 
+    // A live reference (D, U or L, in either case) left in a formula by SubstituteConstants.
+    struct LiveReference {
+        char letter;
+        std::string name;
+    };
+    // Substitutes `formula` as SubstituteReferences does, except that each D, U or L reference
+    // becomes the single character `marker` and is appended to `live`, in the order of the
+    // text: putting the text of each live value in place of its marker then gives
+    // SubstituteReferences' text (live values have no ":", and a marker stands for their last
+    // digit, which is no reference letter either). False, the text unusable, when a reference
+    // cannot be served, one reads memory (M) or the formula already holds `marker`.
+    bool SubstituteConstants(std::string& formula, float cellPosition, char marker,
+                             std::vector<LiveReference>& live);
+
     // The lookups by name (messages as the variable table's resolvers).
     IntegerRef resolveInteger(std::string_view name);
     FloatRef resolveFloat(std::string_view name);
@@ -61,6 +76,10 @@ public:
 
 private:
     struct NameIndex;
+
+    // The text and the result of an M, D, U or L reference; false when it cannot be served.
+    bool liveText(char letter, const std::string& name, std::span<const std::uint8_t> liveRecord,
+                  std::string& value, int& result);
 
     VariableTable& variables_;
     TableStore& tables_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 class Notifier;
 class TableStore;
@@ -48,6 +49,24 @@ public:
     std::int32_t Substitute(const std::string& formula, std::span<const std::uint8_t> record,
                             std::string& substituted);
     double Evaluate(const std::string& substituted, double xValue, bool simplify, bool& refused);
+
+    // A formula prepared for many records: its other references substituted once (cell
+    // position 0), its live references (D, U, L) bound to their bytes of the record. Valid while
+    // the variables and tables do not change.
+    struct Bound {
+        struct Live {
+            char letter; // D, U or L, in either case
+            int code;    // LiveAddress
+        };
+        std::vector<std::string> texts; // the text around the live references: one more
+        std::vector<Live> live;
+    };
+    // False, with `bound` unusable, when `formula` has no bound form (a reference fails or
+    // reads memory): Substitute it on each record instead.
+    bool Bind(const std::string& formula, Bound& bound);
+    // Substitute on a bound formula: the same text and result.
+    std::int32_t Substitute(const Bound& bound, std::span<const std::uint8_t> record,
+                            std::string& substituted);
 
 private:
     double Evaluate(const std::string& substituted, double xValue, bool simplify);

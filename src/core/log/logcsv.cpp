@@ -44,6 +44,9 @@ struct Column {
     std::string lastText;
     std::string lastCell;
     std::string scratch;
+    // The formula with its references bound once, when it has that form.
+    bool bound = false;
+    RecordFormula::Bound boundFormula;
 };
 
 // The items taking part (at most 100) and, of those, the columns.
@@ -69,7 +72,9 @@ public:
     void cell(bool first, const std::string& text) {
         if (!first)
             text_ += ',';
-        if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        // One pass over the cell (find_first_of searches the four characters for each one).
+        if (std::none_of(text.begin(), text.end(),
+                         [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
             text_ += text;
             return;
         }
@@ -132,7 +137,8 @@ const std::string& cellText(Column& c, RecordFormula& formula, std::span<const s
             return c.lastCell;
         for (const std::uint8_t at : c.reads)
             c.lastBytes[at] = record[at];
-        v.raw = formula.Substitute(c.item.formula, record, c.scratch);
+        v.raw = c.bound ? formula.Substitute(c.boundFormula, record, c.scratch)
+                        : formula.Substitute(c.item.formula, record, c.scratch);
         if (c.haveLast && v.raw == c.lastRaw && c.scratch == c.lastText)
             return c.lastCell;
         v.x = formula.Evaluate(c.scratch, 1.0, false, v.refused);
@@ -205,8 +211,10 @@ bool CsvExport::run(const std::string& csvPath, const std::string& logPath, Noti
         c.item = item;
         c.failed = formula.Compute(c.item.formula, zeros);
         c.resolved = c.failed.raw != NoValue;
-        if (c.resolved)
+        if (c.resolved) {
             findReads(c, formula);
+            c.bound = formula.Bind(c.item.formula, c.boundFormula);
+        }
         columns.push_back(std::move(c));
     }
 
