@@ -4,6 +4,7 @@
 #include "base/programsignals.h"
 #include "calibration/buildinfo.h"
 #include "comm/xcu_monitor.h"
+#include "document/definitionchoice.h"
 #include "document/gdxdoc.h"
 #include "exitafterfirstpaint.h"
 #include "shell/appicon.h"
@@ -114,6 +115,12 @@ int main(int argc, char** argv) {
         logDir != workingDir && doc.sampler() != nullptr)
         doc.sampler()->set_log_directory(logDir);
 
+    // The built-in controller answers at once: identified before the window is built, the
+    // window's views start from its definition instead of being built twice. A calibration
+    // named on the command line opens first, as before.
+    const bool early = connection.simulator && options.calibration.isEmpty();
+    const bool started = early && StartWithController(doc);
+
     CMainFrame frame(doc, notifier);
     frame.SetControllerLinks(
         std::make_unique<ControllerLinks>(*doc.monitor(), settings, connection));
@@ -121,7 +128,9 @@ int main(int argc, char** argv) {
     // the message that says why.
     if (!options.calibration.isEmpty() && !frame.OpenDocumentFile(options.calibration))
         return 1;
-    if (connection.simulator)
+    if (started)
+        frame.ControllerStarted(true);
+    else if (connection.simulator && !early)
         frame.StartWithSimulator(true);
     if (std::getenv("TORQUILL_BENCH_EXIT_AFTER_PAINT") != nullptr)
         frame.installEventFilter(new ExitAfterFirstPaint(&frame));

@@ -46,3 +46,14 @@ bool LoadChosenDefinition(CGDXDoc& doc, const DefinitionChoice& choice) {
     doc.SetModifiedFlag(true);
     return true;
 }
+
+bool StartWithController(CGDXDoc& doc) {
+    if (!doc.IdentifyController(0, true))
+        return false;
+    if (doc.identity().transmissionType == ApplicationIdentity::NoTransmissionType) {
+        const std::vector<DefinitionChoice> choices = ListDefinitionFiles(doc.productDirectory());
+        if (!choices.empty() && LoadChosenDefinition(doc, choices.front()))
+            doc.SetModifiedFlag(false); // nothing of the user's to save yet
+    }
+    return true;
+}

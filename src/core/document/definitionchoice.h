@@ -23,3 +23,8 @@ std::vector<DefinitionChoice> ListDefinitionFiles(const std::string& productDire
 // with the document's fresh-calibration flag as rebuild flag, views rebuilt, document modified.
 // False, changing nothing, when the file cannot be read.
 bool LoadChosenDefinition(CGDXDoc& doc, const DefinitionChoice& choice);
+
+// A controller's first contact: identifies it (as `doc.IdentifyController(0, true)`) and, when
+// no transmission type is chosen yet, makes the product's first selectable definition the
+// calibration, unmodified. False when the controller did not answer.
+bool StartWithController(CGDXDoc& doc);

@@ -71,7 +71,6 @@ QSize firstWindowSize() {
     return preferred.boundedTo(QSize(room.width() * 19 / 20, room.height() * 9 / 10));
 }
 
-constexpr const char* NoTransmissionType = "None";
 constexpr const char* StateKey = "State";
 constexpr const char* GeometryKey = "Geometry";
 constexpr const char* DataViewerKey = "DataViewer";
@@ -452,14 +451,13 @@ void CMainFrame::RequestViewRefresh() {
 // --- start-up -----------------------------------------------------------------------------------
 
 void CMainFrame::StartWithSimulator(bool viewerAfterFirstPaint) {
-    if (!doc_.IdentifyController(0, true))
+    if (!StartWithController(doc_))
         return;
-    if (doc_.identity().transmissionType == NoTransmissionType) {
-        const std::vector<DefinitionChoice> choices = ListDefinitionFiles(doc_.productDirectory());
-        if (!choices.empty() && LoadChosenDefinition(doc_, choices.front()))
-            doc_.SetModifiedFlag(false); // nothing of the user's to save yet
-    }
     calibrationReplaced();
+    ControllerStarted(viewerAfterFirstPaint);
+}
+
+void CMainFrame::ControllerStarted(bool viewerAfterFirstPaint) {
     if (viewerWasOpen_ && !viewer_) {
         if (viewerAfterFirstPaint && !painted_)
             viewerAfterFirstPaint_ = true;

@@ -82,6 +82,9 @@ public:
     // `viewerAfterFirstPaint`: the live data viewer, when it opens, waits for the main window's
     // first paint (the program's start, so that the main window is up sooner).
     void StartWithSimulator(bool viewerAfterFirstPaint = false);
+    // The rest of StartWithSimulator when StartWithController(document) ran before this window
+    // was built (its views then start from the controller's definition, built once).
+    void ControllerStarted(bool viewerAfterFirstPaint = false);
     // The About and Getting Started boxes, as the settings ask.
     void ShowStartupBoxes();
     // The switch of the controller link (Communication Setup, USB devices coming and going).
