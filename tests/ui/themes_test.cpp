@@ -148,6 +148,10 @@ private slots:
                     ++labels;
                     light += pixelsNear(label->grab().toImage(), QColor(0xEE, 0xEE, 0xEE)) > 4;
                 }
+                // The unit above the plot is on the graph's white, not the window's dark.
+                const int left = p.frame->view()->engine().ColumnToX(0) * 2;
+                const QImage unit = picture.copy(left, 0, 160, CGDXView::UnitMarginTop * 2);
+                QVERIFY(pixelsNear(unit, Qt::black) > 20);
                 QVERIFY(labels > 4);
                 QVERIFY2(
                     light * 2 > labels,

@@ -67,7 +67,9 @@ QImage CGDXView::render() {
     // In the margin above the plot, right of the vertical axis's labels.
     QPainter painter(&image);
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
+    // On the graph's own background (a definition's colour), not the window's: dark or light.
+    const QColor background = canvasColourToQColor(engine_.GetBackgroundColour());
+    painter.setPen(background.lightness() < 128 ? Qt::white : Qt::black);
     const int top = 1;
     const int bottom = UnitMarginTop - 2;
     painter.drawText(QRect(engine_.ColumnToX(0) + 4, top, width(), bottom - top),
