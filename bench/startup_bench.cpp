@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -106,19 +108,55 @@ void run(benchmark::State& state, const std::vector<std::string>& argv,
     }
 }
 
-void BM_StartupToFirstPaint_Torquill(benchmark::State& state) {
-    // A settings file of its own without the start-up boxes (modal, they wait for the user),
-    // and a runtime directory of its own so that no other running instance is noticed.
+// A settings file of its own without the start-up boxes (modal, they wait for the user), and a
+// runtime directory of its own so that no other running instance is noticed.
+struct TorquillRun {
     ScratchDir scratch;
-    const std::string settings =
+    std::string settings =
         scratch.write("Torquill.INI", "[AboutBox]\nShowAtStartup=0\n[StartBox]\nShowAtStartup=0\n");
-    run(state, {TORQUILL_GUI_PATH, "--settings", settings, "--app-dir", TORQUILL_APP_DIR},
+    std::vector<std::string> argv{TORQUILL_GUI_PATH, "--settings", settings, "--app-dir",
+                                  TORQUILL_APP_DIR};
+    std::vector<std::string> env =
         environmentWith({"QT_QPA_PLATFORM=" + platform(), "TORQUILL_BENCH_EXIT_AFTER_PAINT=1",
-                         "XDG_RUNTIME_DIR=" + scratch.path()}));
+                         "XDG_RUNTIME_DIR=" + scratch.path()});
+};
+
+std::vector<std::string> bareArgv() {
+    return {TORQUILL_BARE_WINDOW_PATH};
+}
+
+std::vector<std::string> bareEnv() {
+    return environmentWith({"QT_QPA_PLATFORM=" + platform()});
+}
+
+void BM_StartupToFirstPaint_Torquill(benchmark::State& state) {
+    const TorquillRun torquill;
+    run(state, torquill.argv, torquill.env);
 }
 
 void BM_StartupToFirstPaint_BareQtMainWindow(benchmark::State& state) {
-    run(state, {TORQUILL_BARE_WINDOW_PATH}, environmentWith({"QT_QPA_PLATFORM=" + platform()}));
+    run(state, bareArgv(), bareEnv());
+}
+
+// Both programs one after the other in each iteration, so that a change in the machine's load
+// meets both: the iteration's time is torquill's, "ratio" the median of torquill's time over
+// the bare window's of the same iteration.
+void BM_StartupToFirstPaint_TorquillOverBare(benchmark::State& state) {
+    const TorquillRun torquill;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double bare = secondsToFirstPaint(bareArgv(), bareEnv());
+        const double ours = secondsToFirstPaint(torquill.argv, torquill.env);
+        if (bare <= 0 || ours < 0) {
+            state.SkipWithError("a program did not report its first paint");
+            return;
+        }
+        state.SetIterationTime(ours);
+        ratios.push_back(ours / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+        state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 } // namespace
@@ -131,5 +169,10 @@ BENCHMARK(BM_StartupToFirstPaint_Torquill)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+BENCHMARK(BM_StartupToFirstPaint_TorquillOverBare)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 BENCHMARK_MAIN();

@@ -65,6 +65,13 @@ void CDynamicStatic::setOwnerDraw(bool on) {
     applyColours();
 }
 
+void CDynamicStatic::setColours(int mode, std::uint32_t text, std::uint32_t background) {
+    colourMode_ = mode;
+    textColour_ = text;
+    backgroundColour_ = background;
+    applyColours();
+}
+
 void CDynamicStatic::setGreyWhenDisabled(bool on, std::uint32_t enabledColour) {
     greyWhenDisabled_ = on;
     enabledColour_ = enabledColour;

@@ -47,6 +47,8 @@ public:
     void setUnderline(std::uint32_t penStyle, int width);
     bool ownerDraw() const { return ownerDraw_; }
     void setOwnerDraw(bool on);
+    // Colour mode, text and background colour together, for one palette change instead of three.
+    void setColours(int mode, std::uint32_t text, std::uint32_t background);
     // While disabled the background shows DisabledColour, while enabled `enabledColour`.
     void setGreyWhenDisabled(bool on, std::uint32_t enabledColour);
 

@@ -20,29 +20,26 @@ constexpr int TextPadding = 8;
 // A row's label as the dynamic static of its look.
 CDynamicStatic* makeLabel(const GraphControlLabel& spec, QWidget* parent) {
     auto* label = new CDynamicStatic(QString::fromStdString(spec.text), parent);
+    // Owner drawing first: its labels then need no palette of their own at all.
     switch (spec.look) {
     case LabelLook::Plain:
         label->setAlignment(Qt::AlignCenter);
         break;
     case LabelLook::Filled:
         label->setAlignment(Qt::AlignCenter);
-        label->setColourMode(1);
-        label->setTextColour(spec.textColour);
-        label->setBackgroundColour(spec.backColour);
+        label->setColours(1, spec.textColour, spec.backColour);
         break;
     case LabelLook::Underlined:
-        label->setColourMode(1);
-        label->setTextColour(spec.textColour);
-        label->setPaletteTextColour(!spec.textColourGiven);
-        label->setBackgroundColour(spec.backColour);
-        label->setUnderline(spec.underlineStyle, spec.underlineWidth);
         label->setOwnerDraw(true);
+        label->setColours(1, spec.textColour, spec.backColour);
+        label->setPaletteTextColour(!spec.textColourGiven);
+        label->setUnderline(spec.underlineStyle, spec.underlineWidth);
         break;
     case LabelLook::Text:
-        label->setColourMode(CDynamicStatic::NoUnderlineMode);
-        label->setTextColour(spec.textColour);
-        label->setPaletteTextColour(!spec.textColourGiven);
         label->setOwnerDraw(true);
+        label->setColours(CDynamicStatic::NoUnderlineMode, spec.textColour,
+                          label->backgroundColour());
+        label->setPaletteTextColour(!spec.textColourGiven);
         break;
     }
     return label;
