@@ -102,7 +102,7 @@ bool parseSimFault(const std::string& text, SimFault& fault) {
 }
 
 VirtualController::VirtualController(SimProfile profile, Clock::time_point powerUp)
-    : profile_(std::move(profile)), cycle_(profile_, profile_.drive), powerUp_(powerUp) {
+    : profile_(std::move(profile)), powerUp_(powerUp) {
     profile_.tableCount = std::clamp(profile_.tableCount, 1, 16);
     profile_.ramSize = std::clamp(profile_.ramSize, 256, 0x10000);
     if (profile_.nvmType == 0)
@@ -365,8 +365,15 @@ void VirtualController::syncRunningTable(std::int64_t ms) {
     runningChecksum_ = CalibrationImage::ImageChecksum32(
         image, static_cast<std::size_t>(std::max(profile_.checksumLength(), 0)));
     const SimDrive drive = profile_.driveFor(image);
-    if (!(drive == cycle_.drive()))
-        cycle_ = DrivingCycle(profile_, drive, cycle_.carryAt(ms), ms);
+    const SimDrive& current = cycle_ ? cycle_->drive() : profile_.drive;
+    if (!(drive == current))
+        cycle_ = DrivingCycle(profile_, drive, drivingCycle().carryAt(ms), ms);
+}
+
+DrivingCycle& VirtualController::drivingCycle() {
+    if (!cycle_)
+        cycle_.emplace(profile_, profile_.drive);
+    return *cycle_;
 }
 
 bool VirtualController::streaming() const {
@@ -454,7 +461,7 @@ void VirtualController::refreshRam(std::int64_t ms) {
     if (!any)
         return;
     syncRunningTable(ms);
-    const SimValues values = cycle_.values(ms);
+    const SimValues values = drivingCycle().values(ms);
     for (const SimField& field : profile_.fields) {
         if (field.frameType != 0)
             continue;
@@ -787,7 +794,7 @@ void VirtualController::emit(std::uint8_t byte, SimPhase phase, Clock::time_poin
 
 std::vector<std::uint8_t> VirtualController::buildFrame(int type, std::int64_t ms) {
     syncRunningTable(ms);
-    SimValues values = cycle_.values(ms);
+    SimValues values = drivingCycle().values(ms);
     values[static_cast<std::size_t>(SimSignal::FrameCounter)] = frameCounter_ & 0xFF;
     values[static_cast<std::size_t>(SimSignal::RunningChecksum)] = runningChecksum_;
     values[static_cast<std::size_t>(SimSignal::RunningTable)] = runningTableIndex() + 1;

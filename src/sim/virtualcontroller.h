@@ -111,6 +111,8 @@ private:
     int runningTableIndex() const;
     // Follows a change of the NVM: the running table's checksum, and its drive from `ms` on.
     void syncRunningTable(std::int64_t ms);
+    // The driving cycle, scanned when first driven (not while the program starts up).
+    DrivingCycle& drivingCycle();
     bool flashRange(int block, int count, int& start, int& length) const;
     void emitFrames(Clock::time_point now);
     // The driving cycle's clock for a wall-clock time, and back.
@@ -121,7 +123,7 @@ private:
 
     mutable std::mutex mutex_;
     SimProfile profile_;
-    DrivingCycle cycle_;
+    std::optional<DrivingCycle> cycle_; // the profile's own drive until the NVM gives another
     Clock::time_point powerUp_;
     Clock::duration byteTime_{0};
     int timeScale_ = 1;
