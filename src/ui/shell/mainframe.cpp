@@ -119,7 +119,6 @@ CMainFrame::CMainFrame(CGDXDoc& doc, QtNotifier& notifier, QWidget* parent)
     createDashboardBar();
     support_ = new SupportCommands(doc_, this);
     connectCommands();
-    helpViewer_ = new CHelpDialog(notifier_, this);
     sheets_ = new SettingsSheets(doc_, undo_, notifier_, *this, *this);
     setAcceptDrops(true);
     resize(firstWindowSize());
@@ -1018,7 +1017,7 @@ void CMainFrame::RunSetupWizard() {
 }
 
 void CMainFrame::ShowRtf(const std::string& path) {
-    helpViewer_->ShowHelpFile(fromStd(path));
+    helpViewer()->ShowHelpFile(fromStd(path));
 }
 
 bool CMainFrame::ShowHelpFile(const QString& name) {
@@ -1032,7 +1031,13 @@ bool CMainFrame::ShowHelpFile(const QString& name) {
                           "", MessageIcon::Warning);
         return false;
     }
-    return helpViewer_->ShowHelpFile(QDir(fromStd(doc_.appDir())).filePath(file));
+    return helpViewer()->ShowHelpFile(QDir(fromStd(doc_.appDir())).filePath(file));
+}
+
+CHelpDialog* CMainFrame::helpViewer() {
+    if (helpViewer_ == nullptr)
+        helpViewer_ = new CHelpDialog(notifier_, this);
+    return helpViewer_;
 }
 
 // --- layout and closing -------------------------------------------------------------------------
@@ -1074,7 +1079,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     delete viewer_.data();
     if (faultDisplay_ != nullptr)
         faultDisplay_->hide();
-    helpViewer_->hide();
+    if (helpViewer_ != nullptr)
+        helpViewer_->hide();
     event->accept();
 }
 

@@ -183,7 +183,8 @@ public:
     CShiftTableWindow* shiftTable() const;
     LiveShiftFeed* liveShifts() const { return liveShifts_; }
     CFaultDisplay* faultDisplay() const { return faultDisplay_; }
-    CHelpDialog* helpViewer() const { return helpViewer_; }
+    // The Tuning Help Viewer, made hidden when first asked for.
+    CHelpDialog* helpViewer();
     SettingsSheets& settingsSheets() { return *sheets_; }
     const MainFrameCommands& commands() const { return *commands_; }
     // File > E-mail Data to Tech Support and File > Generate Diagnostic Report.
@@ -256,7 +257,7 @@ private:
     QPointer<CShiftTableWindow> shiftTable_;
     LiveShiftFeed* liveShifts_ = nullptr;
     CFaultDisplay* faultDisplay_ = nullptr;
-    CHelpDialog* helpViewer_ = nullptr; // created hidden, lives as long as the window
+    CHelpDialog* helpViewer_ = nullptr; // made when first needed, lives as long as the window
     SettingsSheets* sheets_ = nullptr;
     QTimer* commandTimer_ = nullptr;
     std::unique_ptr<ControllerLinks> links_;
