@@ -10,6 +10,7 @@ writes fuzz/corpus/<target>/limit-*; the output is the same on every run.
 """
 
 import os
+import struct
 import sys
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
@@ -84,8 +85,10 @@ def definition_seeds(size):
         for n in range(20)
     )
     many = (head + body + tail + "[DataItems]\n" + items).encode()
-    # Exactly the rows the table holds, the last one a two-row string that does not fit.
-    exact = (head + declarations(4095, kinds=("I8 1:AUTO",)) + "last STR 1:AUTO Def:x\n"
+    # Exactly the rows the table holds, the last two a string's: every 97th declaration is a
+    # string of two rows.
+    single = next(n for n in range(4096) if n + (n + 96) // 97 == 4094)
+    exact = (head + declarations(single, kinds=("I8 1:AUTO",)) + "last STR 1:AUTO Def:x\n"
              + formula_lists(41)).encode()
     return {
         "limit-rows.def": fit(many, size, b"\n// padding to the length limit"),
@@ -122,9 +125,9 @@ def formula_seeds(size):
             n += 1
 
     accepted = fit(sums(size - 2).encode(), size - 2, b"x-") [:size - 2] + b"x1"
-    # One level more than the limit, at the end of a text of the maximal length.
+    # One level more than the limit, at the end of a long text.
     refused_tail = ("(" * (depth + 1) + "x" + ")" * (depth + 1)).encode()
-    budget = size - len(refused_tail)
+    budget = 16384 - len(refused_tail)
     refused = fit(sums(budget).encode(), budget, b"1") + refused_tail
     return {"limit-deep": accepted, "limit-refused": refused}
 
@@ -284,6 +287,88 @@ def settings_seeds(size):
     return {"limit-sections": data}
 
 
+# Calibrations -------------------------------------------------------------------------------
+
+
+def gdc_string(data):
+    """A narrow string of the calibration file: a one-byte length below 255, else 0xFF and a
+    16-bit length."""
+    if len(data) < 0xFF:
+        return bytes([len(data)]) + data
+    assert len(data) < 0xFFFE
+    return b"\xff" + struct.pack("<H", len(data)) + data
+
+
+class GdcReader:
+    """Walks the parts of a calibration file of narrow strings, as far as its rows."""
+
+    def __init__(self, data):
+        self.data = data
+        self.pos = len(b"GDC03\n")
+
+    def skip(self, n):
+        self.pos += n
+
+    def string(self):
+        n = self.data[self.pos]
+        self.pos += 1
+        if n == 0xFF:
+            n = struct.unpack_from("<H", self.data, self.pos)[0]
+            self.pos += 2
+        text = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return text
+
+
+def calibration_seeds(size):
+    # A calibration of the most rows a file may hold (4096) and of more formulas than are kept
+    # (40 of each list), its fixed parts from a small calibration of the corpus.
+    with open(os.path.join(ROOT, "corpus", "calibration", "tiny.gdc"), "rb") as tiny:
+        source = tiny.read()
+    r = GdcReader(source)
+    for _ in range(15):  # identity strings
+        r.string()
+    r.skip(142 + 100 * 10 * 2)  # identification record, tables
+    r.string()  # option values
+    r.string()  # reserved text
+    r.skip(508 + 188 + 100 * 20 * 8)  # display records, conversion tables
+    layout = r.pos
+    r.skip(84)
+    r.string()  # definition text
+    r.skip(1024)  # reserved block
+    rows_at = r.pos
+    (count,) = struct.unpack_from("<i", source, layout + 40)
+    template = []
+    for _ in range(count):
+        value, address, kind, cells = struct.unpack_from("<IHBB", source, r.pos)
+        r.skip(8)
+        template.append((value, address, kind, cells, r.string()))
+
+    rows_total, formulas = 4096, 44
+    formula_bytes = b"".join(gdc_string(b"I@Rate=I:Rate:+%d" % n) for n in range(formulas))
+    formula_bytes += b"".join(gdc_string(b"F@Gain=I:Rate:/%d" % (n + 1)) for n in range(formulas))
+    rows = []
+    for n in range(rows_total):
+        value, address, kind, cells, name = template[n % len(template)]
+        if n >= len(template):
+            name = b"n%x" % n if n % 4 == 0 else b""
+            value = (value + n * 0x01010101) & 0xFFFFFFFF
+        rows.append((value, address, kind, cells, name))
+
+    def encoded(rows):
+        return b"".join(struct.pack("<IHBB", *row[:4]) + gdc_string(row[4]) for row in rows)
+
+    head = bytearray(source[:rows_at])
+    struct.pack_into("<iii", head, layout + 40, rows_total, formulas, formulas)
+    # The last row's text takes what is left of the limit.
+    room = size - len(head) - len(encoded(rows)) - len(formula_bytes)
+    value, address, kind, cells, name = rows[-1]
+    text = b"padding text of the last row " * (room // 29 + 1)
+    text = text[:room - 2 if room - 2 >= 0xFF else room]
+    rows[-1] = (value, address, kind, cells, text)
+    return {"limit-rows.gdc": bytes(head) + encoded(rows) + formula_bytes}
+
+
 # Data logs ----------------------------------------------------------------------------------
 
 PREAMBLE = 4224  # the header and the reserved block
@@ -343,6 +428,7 @@ def monitor_seeds(size):
 
 
 TARGETS = {
+    "calibration": calibration_seeds,
     "definition": definition_seeds,
     "datacheck": datacheck_seeds,
     "formula": formula_seeds,
