@@ -56,8 +56,8 @@ APPLICATION_ID = (
 
 
 def declarations(count, kinds=("I8 1:AUTO", "I16 1:0x10 Def:7", "F32 1:AUTO Def:1.5")):
-    """`count` declarations of distinct names, short ones mostly, and the formula lists of
-    more entries than are kept."""
+    """`count` declarations of distinct names: of `kinds` in turn, every 97th a string (two
+    rows), some tables among them."""
     lines = []
     for n in range(count):
         kind = kinds[n % len(kinds)] if n % 97 else "STR 1:AUTO Def:text"
@@ -68,6 +68,7 @@ def declarations(count, kinds=("I8 1:AUTO", "I16 1:0x10 Def:7", "F32 1:AUTO Def:
 
 
 def formula_lists(count):
+    """Store and load formula lists of `count` entries each."""
     store = "".join("@%s = I:%s:*2\n" % (name36(n), name36(n)) for n in range(count))
     load = "".join("@%s = X/%d\n" % (name36(n), n + 1) for n in range(count))
     return "StoreFormulae:\n" + store + "LoadFormulae:\n" + load
@@ -113,6 +114,7 @@ def formula_seeds(size):
     depth = 256  # factors nested as deep as is evaluated
     nested = "(" * (depth - 1) + "x" + ")" * (depth - 1)
     calls = "sin(" * 60 + "cos(x" + ")" * 61
+
     def sums(budget):
         body = ""
         n = 0
@@ -124,11 +126,12 @@ def formula_seeds(size):
             body += group
             n += 1
 
-    accepted = fit(sums(size - 2).encode(), size - 2, b"x-") [:size - 2] + b"x1"
+    # Each text ends in a number after the last operator, zeros as long as the padding needs.
+    accepted = fit(sums(size - 1).encode(), size, b"0")
     # One level more than the limit, at the end of a long text.
-    refused_tail = ("(" * (depth + 1) + "x" + ")" * (depth + 1)).encode()
+    refused_tail = ("+" + "(" * (depth + 1) + "x" + ")" * (depth + 1)).encode()
     budget = 16384 - len(refused_tail)
-    refused = fit(sums(budget).encode(), budget, b"1") + refused_tail
+    refused = fit(sums(budget - 1).encode(), budget, b"0") + refused_tail
     return {"limit-deep": accepted, "limit-refused": refused}
 
 
@@ -275,7 +278,7 @@ def settings_seeds(size):
     n = 0
     room = size - len(writes) - len(program)
     while True:
-        section = "[Section %04d]\n" % n if n % 9 else "[SECTION %04d]\n" % (n - 9)
+        section = "[Section %04d]\n" % n if n % 9 or n == 0 else "[SECTION %04d]\n" % (n - 9)
         keys = "".join("Key %d = value %d %s\n" % (k, k, "w" * (n % 40)) for k in range(6))
         extra = "; comment %d\n" % n if n % 4 == 0 else "=orphan\n" if n % 4 == 1 else ""
         chunk = section + keys + extra
