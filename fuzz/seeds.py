@@ -2,7 +2,8 @@
 """Writes the seeds at the length limits: for each fuzz target, one or a few inputs of (or
 near) the -max_len of its .flags that run into the bounds of its reader (row and entry counts,
 nesting depths, line and comment lengths). libFuzzer starts mutating at the length of its
-longest seed, so these let every run explore inputs up to the limit from the start.
+longest seed: from these it explores inputs up to the limit at once (scripts/fuzz.sh gives them
+to the second half of its runs only, after the first has grown inputs gradually).
 
     fuzz/seeds.py [TARGET...]
 
