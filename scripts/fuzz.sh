@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [options] [MINUTES] [TARGET...]
 #
 #   MINUTES       how long each target runs (default 10): the first half as libFuzzer grows
-#                 inputs, the second with -len_control=0; the longest input reached is printed
+#                 inputs, the second with -len_control=0 and the seeds at the length limits
+#                 (limit-*, see fuzz/seeds.py); the longest input reached is printed
 #   TARGET        the targets to run (default: every fuzz/<name>_fuzz.cpp)
 #   -j N          run N targets at once, each niced (default 1)
 #   --keep        afterwards add the new inputs that reach new code to fuzz/corpus/<name>
@@ -27,7 +28,7 @@ keep=0
 runs=""
 
 usage() {
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
