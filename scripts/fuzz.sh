@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [options] [MINUTES] [TARGET...]
 #
 #   MINUTES       how long each target runs (default 10): the first half as libFuzzer grows
-#                 inputs, the second with -len_control=0; the longest input reached is printed
+#                 inputs, the second with -len_control=0 and the seeds at the length limits
+#                 (limit-*, see fuzz/seeds.py); the longest input reached is printed
 #   TARGET        the targets to run (default: every fuzz/<name>_fuzz.cpp)
 #   -j N          run N targets at once, each niced (default 1)
 #   --keep        afterwards add the new inputs that reach new code to fuzz/corpus/<name>
@@ -27,7 +28,7 @@ keep=0
 runs=""
 
 usage() {
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -95,18 +96,27 @@ run_timed() {
     log="$found/run.log"
     : >"$log"
     status=0
-    # The first half lets libFuzzer grow inputs slowly, as it does best for coverage; the second
-    # half (-len_control=0) mutates at any length up to the target's -max_len at once, so that
-    # the limits the flags were chosen for are reached.
+    # The first half lets libFuzzer grow inputs slowly, as it does best for coverage: it starts
+    # at the length of the longest input, so the seeds at the length limits (limit-*) wait for
+    # the second half. That one (-len_control=0) mutates at any length up to the target's
+    # -max_len at once, from those seeds too, so that the limits the flags were chosen for are
+    # reached.
     half=$((minutes * 30))
+    short="$found/seeds"
+    rm -rf "$short"
+    mkdir -p "$short"
+    find "$root/fuzz/corpus/$name" -maxdepth 1 -type f ! -name 'limit-*' -exec cp {} "$short" \;
     for lengths in "" "-len_control=0"; do
         [ "$status" -eq 0 ] || break
+        seeds="$short"
+        [ -z "$lengths" ] || seeds="$root/fuzz/corpus/$name"
         # shellcheck disable=SC2046,SC2086
         nice -n 10 "$build/bin/fuzz_$name" $(flags "$name") $lengths \
             -max_total_time=$((half > 0 ? half : 1)) -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$found/" "$found/corpus" \
-            "$root/fuzz/corpus/$name" >>"$log" 2>&1 || status=$?
+            -print_final_stats=1 -artifact_prefix="$found/" "$found/corpus" "$seeds" \
+            >>"$log" 2>&1 || status=$?
     done
+    rm -rf "$short"
     result=$(verdict "$status" "$log")
     longest=$(find "$found/corpus" "$root/fuzz/corpus/$name" -type f -printf '%s\n' 2>/dev/null |
         sort -n | tail -n 1)
