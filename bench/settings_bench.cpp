@@ -65,12 +65,3 @@ BENCHMARK_CAPTURE(BM_ActivateSettingsPage, 6SpeedRWD_ShiftOptions, 6, 3, "6Speed
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

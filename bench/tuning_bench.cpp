@@ -145,12 +145,3 @@ void BM_CurveTableOperationOn10x10ToTheRepaintedView(benchmark::State& state) {
 BENCHMARK(BM_CurveTableOperationOn10x10ToTheRepaintedView)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
